@@ -1,0 +1,73 @@
+#include "engine/log/log.h"
+
+#include <cstdio>
+#include <map>
+
+namespace tidewind::engine {
+namespace {
+struct LogState {
+    std::map<int, Log::Sink> sinks;
+    int nextId = 1;
+    LogLevel consoleLevel = LogLevel::Info;
+};
+LogState& State() {
+    static LogState state;
+    return state;
+}
+}  // namespace
+
+const char* Log::LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "debug";
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+    auto& state = State();
+    if (level >= state.consoleLevel) {
+        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+    }
+    // Copy: a sink may add or remove sinks while it runs.
+    auto sinks = state.sinks;
+    for (auto& [id, sink] : sinks) sink(level, text);
+}
+
+int Log::AddSink(Sink sink) {
+    auto& state = State();
+    int id = state.nextId++;
+    state.sinks.emplace(id, std::move(sink));
+    return id;
+}
+
+void Log::RemoveSink(int id) { State().sinks.erase(id); }
+
+void Log::SetConsoleLevel(LogLevel minimum) { State().consoleLevel = minimum; }
+
+LogCapture::LogCapture() {
+    _sink = Log::AddSink([this](LogLevel level, std::string_view text) {
+        _entries.push_back({level, std::string(text)});
+    });
+}
+
+LogCapture::~LogCapture() { Log::RemoveSink(_sink); }
+
+bool LogCapture::Contains(std::string_view part) const { return Count(part) > 0; }
+
+bool LogCapture::Contains(LogLevel level, std::string_view part) const {
+    for (auto& e : _entries)
+        if (e.level == level && e.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+size_t LogCapture::Count(std::string_view part) const {
+    size_t n = 0;
+    for (auto& e : _entries)
+        if (e.text.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace tidewind::engine

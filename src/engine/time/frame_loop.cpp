@@ -1,0 +1,105 @@
+#include "engine/time/frame_loop.h"
+
+#include <algorithm>
+
+#include "engine/time/time.h"
+
+namespace tidewind::engine {
+
+FrameLoop& FrameLoop::Main() {
+    static FrameLoop loop;
+    return loop;
+}
+
+int FrameLoop::AddCallback(PlayerLoopTiming timing, int order, Callback callback) {
+    auto entry = std::make_shared<Entry>(Entry{_nextId++, order, timing, std::move(callback)});
+    auto at = std::upper_bound(_callbacks.begin(), _callbacks.end(), entry,
+                               [](auto& a, auto& b) { return a->order < b->order; });
+    _callbacks.insert(at, entry);
+    return entry->id;
+}
+
+void FrameLoop::RemoveCallback(int id) {
+    auto it = std::find_if(_callbacks.begin(), _callbacks.end(), [id](auto& e) { return e->id == id; });
+    if (it == _callbacks.end()) return;
+    (*it)->removed = true;
+    _callbacks.erase(it);
+}
+
+void FrameLoop::AddItem(PlayerLoopTiming timing, LoopItem item) {
+    _items[static_cast<int>(timing)].push_back(std::move(item));
+}
+
+void FrameLoop::Post(PlayerLoopTiming timing, std::coroutine_handle<> handle) {
+    AddItem(timing, [handle] {
+        handle.resume();
+        return false;
+    });
+}
+
+int64_t FrameLoop::FrameCount() const { return Time::frameCount(); }
+
+size_t FrameLoop::PendingItems() const { return _items[0].size() + _items[1].size() + _items[2].size(); }
+
+void FrameLoop::Reset() {
+    for (auto& c : _callbacks) c->removed = true;
+    _callbacks.clear();
+    for (auto& v : _items) v.clear();
+    _running.clear();
+    Time::Reset();
+}
+
+void FrameLoop::RunTiming(PlayerLoopTiming timing) {
+    // Callbacks, in order, and the loop items at their Async slot.
+    auto snapshot = _callbacks;
+    bool itemsDone = false;
+    auto runItems = [&] {
+        itemsDone = true;
+        auto& queue = _items[static_cast<int>(timing)];
+        // Items added while running wait for the next frame.
+        std::vector<LoopItem> running;
+        running.swap(queue);
+        std::vector<LoopItem> keep;
+        for (auto& item : running)
+            if (item()) keep.push_back(std::move(item));
+        // Re-queue survivors ahead of those added during this pass.
+        keep.insert(keep.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
+        queue.swap(keep);
+    };
+    for (auto& entry : snapshot) {
+        if (entry->timing != timing) continue;
+        if (!itemsDone && entry->order >= LoopOrder::Async) runItems();
+        if (!entry->removed) entry->callback();
+    }
+    if (!itemsDone) runItems();
+}
+
+void FrameLoop::Step(float realDeltaSeconds) {
+    auto& s = Time::s;
+    ++s.frameCount;
+    float unscaled = std::min(realDeltaSeconds, s.maximumDeltaTime);
+    s.unscaledDeltaTime = unscaled;
+    s.unscaledTime += unscaled;
+    s.deltaTime = unscaled * s.timeScale;
+    s.time += s.deltaTime;
+
+    // Fixed steps catch game time up, in whole steps.
+    s.fixedAccumulator += s.deltaTime;
+    s.inFixedStep = true;
+    while (s.fixedDeltaTime > 0 && s.fixedAccumulator + 1e-7 >= s.fixedDeltaTime) {
+        s.fixedAccumulator -= s.fixedDeltaTime;
+        s.fixedTime += s.fixedDeltaTime;
+        s.fixedUnscaledTime += s.timeScale > 0 ? s.fixedDeltaTime / s.timeScale : 0;
+        RunTiming(PlayerLoopTiming::FixedUpdate);
+    }
+    s.inFixedStep = false;
+
+    RunTiming(PlayerLoopTiming::Update);
+    RunTiming(PlayerLoopTiming::LateUpdate);
+}
+
+void FrameLoop::Run(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+}  // namespace tidewind::engine

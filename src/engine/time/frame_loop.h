@@ -1,0 +1,68 @@
+#pragma once
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tidewind::engine {
+
+// Where in a frame a callback or a continuation runs.
+enum class PlayerLoopTiming { FixedUpdate = 0, Update = 1, LateUpdate = 2 };
+
+// Order of the per-frame callbacks inside one timing; lower runs first.
+namespace LoopOrder {
+constexpr int Container = 100;    // the container's tick entry points
+constexpr int World = 200;        // the level's entity world
+constexpr int Components = 300;   // the components' own updates
+constexpr int Async = 400;        // pending continuations
+constexpr int Tweens = 500;       // running motions
+}  // namespace LoopOrder
+
+// The main thread's frame loop. Each Step is one frame: clocks, fixed steps,
+// update, late update. Nothing here is thread-safe; everything runs on main.
+class FrameLoop {
+public:
+    using Callback = std::function<void()>;
+    // Polled once per frame at its timing until it returns false.
+    using LoopItem = std::function<bool()>;
+
+    static FrameLoop& Main();
+
+    // One frame of `realDeltaSeconds` of real time.
+    void Step(float realDeltaSeconds);
+    // `frames` frames of `dt` each.
+    void Run(int frames, float dt = 1.0f / 60.0f);
+
+    // A callback run every frame at its timing, in `order`, then in adding order.
+    // The returned id removes it; removal during a frame takes effect at once.
+    int AddCallback(PlayerLoopTiming timing, int order, Callback callback);
+    void RemoveCallback(int id);
+
+    // An item first polled at the next frame's timing (never in the frame that adds it).
+    void AddItem(PlayerLoopTiming timing, LoopItem item);
+    // A coroutine resumed at the next frame's timing.
+    void Post(PlayerLoopTiming timing, std::coroutine_handle<> handle);
+
+    int64_t FrameCount() const;
+    // Drops every callback and item and resets the clocks; for tests.
+    void Reset();
+    size_t PendingItems() const;
+
+private:
+    struct Entry {
+        int id;
+        int order;
+        PlayerLoopTiming timing;
+        Callback callback;
+        bool removed = false;
+    };
+    void RunTiming(PlayerLoopTiming timing);
+
+    std::vector<std::shared_ptr<Entry>> _callbacks;
+    std::vector<LoopItem> _items[3];
+    std::vector<LoopItem> _running;
+    int _nextId = 1;
+};
+
+}  // namespace tidewind::engine

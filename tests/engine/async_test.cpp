@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "engine/async/loop_awaiters.h"
+#include "engine/log/log.h"
+#include "engine/time/time.h"
+
+using namespace tidewind::engine;
+
+namespace {
+struct AsyncTest : ::testing::Test {
+    void SetUp() override { FrameLoop::Main().Reset(); }
+    void TearDown() override { FrameLoop::Main().Reset(); }
+    void Frames(int n) { FrameLoop::Main().Run(n); }
+};
+
+Task<int> Twice(Task<int> inner) { co_return 2 * co_await inner; }
+}  // namespace
+
+TEST_F(AsyncTest, EagerStartAndFrameWaits) {
+    std::vector<int64_t> seen;
+    auto flow = [&]() -> Task<> {
+        seen.push_back(Time::frameCount());
+        co_await NextFrame();
+        seen.push_back(Time::frameCount());
+        co_await DelayFrame(4);
+        seen.push_back(Time::frameCount());
+        co_await Delay(0.5f);
+        seen.push_back(Time::frameCount());
+    };
+    auto t = flow();
+    EXPECT_EQ(seen, (std::vector<int64_t>{0}));  // ran up to its first wait at once
+    Frames(1);
+    EXPECT_EQ(seen.back(), 1);
+    Frames(4);
+    EXPECT_EQ(seen.back(), 5);
+    EXPECT_FALSE(t.IsCompleted());
+    Frames(30);
+    EXPECT_EQ(seen.back(), 35);  // 0.5 s at 60 frames a second
+    EXPECT_TRUE(t.IsCompleted());
+}
+
+TEST_F(AsyncTest, CancellationIsToldApartFromErrors) {
+    CancellationTokenSource cts;
+    bool after = false;
+    auto waiting = [&]() -> Task<> {
+        co_await Delay(10, false, cts.Token());
+        after = true;
+    }();
+    auto failing = []() -> Task<> {
+        co_await NextFrame();
+        throw std::runtime_error("boom");
+    }();
+    LogCapture log;
+    waiting.Forget();
+    failing.Forget();
+    cts.Cancel();  // at once, not at the next poll
+    EXPECT_TRUE(waiting.IsCanceled());
+    EXPECT_FALSE(after);
+    Frames(1);
+    EXPECT_TRUE(failing.IsFaulted());
+    EXPECT_EQ(log.Count("boom"), 1u);
+    EXPECT_FALSE(log.Contains("canceled"));
+    EXPECT_THROW(Task<>::FromCanceled().Result(), OperationCanceledException);
+}
+
+TEST_F(AsyncTest, CompletionSourceWhenAllAndResults) {
+    TaskCompletionSource<int> a;
+    auto doubled = Twice(a.GetTask());
+    std::vector<Task<>> all{DelayFrame(2), DelayFrame(3)};
+    auto both = WhenAll(all);
+    a.TrySetResult(21);
+    EXPECT_FALSE(a.TrySetResult(5));
+    EXPECT_EQ(doubled.Result(), 42);
+    Frames(2);
+    EXPECT_FALSE(both.IsCompleted());
+    Frames(1);
+    EXPECT_TRUE(both.IsCompleted());
+
+    auto failed = WhenAll(std::vector<Task<>>{Task<>::FromCanceled(),
+                                              Task<>::FromException(std::make_exception_ptr(std::logic_error("x")))});
+    EXPECT_TRUE(failed.IsFaulted());  // an error wins over a cancellation
+}
+
+TEST_F(AsyncTest, TimeScaleAndFixedSteps) {
+    Time::SetTimeScale(0.5f);
+    int fixed = 0;
+    FrameLoop::Main().AddCallback(PlayerLoopTiming::FixedUpdate, 0, [&] { ++fixed; });
+    auto scaled = Delay(1.0f);
+    auto unscaled = Delay(1.0f, true);
+    Frames(60);
+    EXPECT_TRUE(unscaled.IsCompleted());
+    EXPECT_FALSE(scaled.IsCompleted());
+    EXPECT_NEAR(Time::time(), 0.5f, 1e-4);
+    EXPECT_EQ(fixed, 25);  // 0.5 s of game time in 0.02 s steps
+    Frames(60);
+    EXPECT_TRUE(scaled.IsCompleted());
+}
