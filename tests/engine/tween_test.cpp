@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/time/frame_loop.h"
@@ -28,6 +29,10 @@ TEST(EaseTest, EndsAndOvershoot) {
     EXPECT_LT(Evaluate(Ease::InOutBack, 0.1f), 0.0f);
     EXPECT_NEAR(Evaluate(Ease::OutQuint, 0.5f), 1 - 0.03125f, 1e-6f);
     EXPECT_NEAR(Evaluate(Ease::InOutSine, 0.5f), 0.5f, 1e-6f);
+    EXPECT_EQ(Punch(0, 10, 1), 0.0f);
+    EXPECT_EQ(Punch(1, 10, 1), 0.0f);
+    EXPECT_GT(Punch(0.025f, 10, 1), 0.5f);                                                // first swing out
+    EXPECT_LT(std::fabs(Punch(0.925f, 10, 1)), std::fabs(Punch(0.025f, 10, 1)) * 0.05f);  // dies down
 }
 
 TEST_F(TweenTest, StepsFromFirstFrameToEndThenCompletes) {
