@@ -154,7 +154,8 @@ void ObjectSystem::RunStarts() {
 }
 
 void ObjectSystem::RunPass(int timing) {
-    RunStarts();
+    // Late update only reaches components that have started in an earlier pass.
+    if (timing != static_cast<int>(PlayerLoopTiming::LateUpdate)) RunStarts();
     _iterating = true;
     // Components enabled during the pass wait for the next one.
     for (size_t i = 0, n = _running.size(); i < n; ++i) {
