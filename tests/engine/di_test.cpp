@@ -126,6 +126,25 @@ TEST_F(DiTest, InitializeErrorStopsTheBuildAndTickErrorsAreLoggedPerCall) {
     EXPECT_EQ(log.Count("Throwing Tick error: bad frame"), 2u);
 }
 
+TEST_F(DiTest, ATickThatEndsItsOwnScopeStopsTheRest) {
+    // Only the scope holds the ender: it must survive its own Tick.
+    struct Ender : ITickable {
+        explicit Ender(IObjectResolver& r) : scope(r.Resolve<LifetimeScope>().get()) {}
+        ~Ender() override { events.push_back("ender gone"); }
+        void Tick() override {
+            scope->Dispose();
+            events.push_back("ender still here");
+        }
+        LifetimeScope* scope;
+    };
+    ContainerBuilder b;
+    b.Register<Ender>(Lifetime::Singleton);
+    b.Register<Probe<OnTick, OnDispose>>(Lifetime::Singleton, Make<Probe<OnTick, OnDispose>>("next"));
+    auto scope = b.Build();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"dispose next", "ender still here", "ender gone"}));
+}
+
 TEST_F(DiTest, ServiceTypesAndResolveAll) {
     ContainerBuilder b;
     b.Register<Greeter>(Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
