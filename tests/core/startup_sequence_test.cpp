@@ -31,10 +31,15 @@ struct FakeInstaller : InstallerBase {
 };
 
 std::vector<InstallerType> Types(Record& r, int count, int failing = -1) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (int i = 0; i < 12; ++i) n.push_back("Installer" + std::to_string(i));
+        return n;
+    }();
     std::vector<InstallerType> types;
     for (int i = 0; i < count; ++i) {
-        std::string name = "Installer" + std::to_string(i);
-        types.push_back({name, [&r, name, fail = i == failing] {
+        const std::string& name = names[i];
+        types.push_back({name, typeid(FakeInstaller), [&r, name, fail = i == failing] {
                              return std::make_unique<FakeInstaller>(name, &r, fail);
                          }});
     }

@@ -13,7 +13,9 @@ struct AsyncTest : ::testing::Test {
     void Frames(int n) { FrameLoop::Main().Run(n); }
 };
 
-Task<int> Twice(Task<int> inner) { co_return 2 * co_await inner; }
+Task<int> Twice(Task<int> inner) {
+    co_return 2 * co_await inner;
+}
 }  // namespace
 
 TEST_F(AsyncTest, EagerStartAndFrameWaits) {
@@ -76,8 +78,8 @@ TEST_F(AsyncTest, CompletionSourceWhenAllAndResults) {
     Frames(1);
     EXPECT_TRUE(both.IsCompleted());
 
-    auto failed = WhenAll(std::vector<Task<>>{Task<>::FromCanceled(),
-                                              Task<>::FromException(std::make_exception_ptr(std::logic_error("x")))});
+    auto failed = WhenAll(std::vector<Task<>>{
+        Task<>::FromCanceled(), Task<>::FromException(std::make_exception_ptr(std::logic_error("x")))});
     EXPECT_TRUE(failed.IsFaulted());  // an error wins over a cancellation
 }
 

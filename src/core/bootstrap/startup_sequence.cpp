@@ -30,7 +30,7 @@ engine::Task<> StartupSequence::Run(const BootstrapArgs& args) {
         try {
             co_await installer->Initialize(args);
         } catch (const std::exception& e) {
-            Log::Error(ErrorText(type.name, "Initialize", e));
+            Log::Error(ErrorText(std::string(type.name), "Initialize", e));
             throw;
         }
         lines += fmt::format("  • <i>{}</i> {}ms\n", type.name,

@@ -5,23 +5,20 @@
 #include <vector>
 
 #include "core/bootstrap/installer_base.h"
+#include "core/util/class_list.h"
 #include "engine/async/task.h"
 
 namespace tidewind {
 
 // One installer class in the fixed start-up order.
-struct InstallerType {
-    std::string name;
-    std::function<std::unique_ptr<InstallerBase>()> create;
-};
+using InstallerType = Util::ClassList<InstallerBase>::Entry;
 
 // The timed start-up of the root scope: 4 frames, then each installer's
 // Initialize with a frame after each, the container build (every Install), each
 // PostBuild, and the installer report.
 class StartupSequence {
 public:
-    // Builds the container from the builder the installers filled; returns the
-    // milliseconds it took is measured by the sequence.
+    // Runs every listed installer's Install and builds the container.
     using BuildContainer = std::function<void(const std::vector<InstallerBase*>& installers)>;
 
     StartupSequence(std::vector<InstallerType> types, BuildContainer build)

@@ -1,0 +1,30 @@
+#pragma once
+#include <map>
+#include <variant>
+
+#include "engine/prefs/preference_store.h"
+
+namespace tidewind::engine {
+
+// Keeps everything in memory for the process; for tests and as the fallback when the
+// database cannot be used.
+class MemoryPreferenceStore : public IPreferenceStore {
+public:
+    int GetInt(std::string_view key, int fallback = 0) override;
+    float GetFloat(std::string_view key, float fallback = 0) override;
+    std::string GetString(std::string_view key, std::string_view fallback = {}) override;
+    void SetInt(std::string_view key, int value) override;
+    void SetFloat(std::string_view key, float value) override;
+    void SetString(std::string_view key, std::string_view value) override;
+    bool HasKey(std::string_view key) override;
+    void DeleteKey(std::string_view key) override;
+    void DeleteAll() override { _values.clear(); }
+
+private:
+    using Value = std::variant<int, float, std::string>;
+    template <class T>
+    const T* Find(std::string_view key) const;
+    std::map<std::string, Value, std::less<>> _values;
+};
+
+}  // namespace tidewind::engine

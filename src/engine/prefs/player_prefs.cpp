@@ -1,0 +1,27 @@
+#include "engine/prefs/player_prefs.h"
+
+#include "engine/prefs/data_paths.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/sqlite_preference_store.h"
+
+namespace tidewind::engine {
+namespace {
+std::unique_ptr<IPreferenceStore>& Current() {
+    static std::unique_ptr<IPreferenceStore> store = std::make_unique<MemoryPreferenceStore>();
+    return store;
+}
+}  // namespace
+
+IPreferenceStore& PlayerPrefs::Store() {
+    return *Current();
+}
+
+void PlayerPrefs::SetStore(std::unique_ptr<IPreferenceStore> store) {
+    Current() = store ? std::move(store) : std::make_unique<MemoryPreferenceStore>();
+}
+
+void PlayerPrefs::UseDatabase() {
+    SetStore(SqlitePreferenceStore::OpenOrMemory(DataPaths::PreferencesFile()));
+}
+
+}  // namespace tidewind::engine
