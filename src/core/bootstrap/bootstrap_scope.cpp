@@ -1,0 +1,58 @@
+#include "core/bootstrap/bootstrap_scope.h"
+
+#include "engine/di/container_builder.h"
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+
+namespace tidewind {
+using engine::Log;
+
+namespace {
+struct Statics {
+    BootstrapArgs args;
+    bool initialized = false;
+    std::vector<InstallerType> types;
+};
+Statics& S() {
+    static Statics s;
+    return s;
+}
+}  // namespace
+
+BootstrapArgs& BootstrapScope::InitializeArgs() { return S().args; }
+bool BootstrapScope::IsInitialized() { return S().initialized; }
+void BootstrapScope::SetInstallerTypes(std::vector<InstallerType> types) { S().types = std::move(types); }
+const std::vector<InstallerType>& BootstrapScope::InstallerTypes() { return S().types; }
+void BootstrapScope::ResetStatics() { S() = Statics{}; }
+
+const std::vector<std::unique_ptr<InstallerBase>>& BootstrapScope::Installers() const {
+    static const std::vector<std::unique_ptr<InstallerBase>> none;
+    return _sequence ? _sequence->Installers() : none;
+}
+
+void BootstrapScope::Start() {
+    engine::Object::DontDestroyOnLoad(gameObject());
+    _startup = RunStartup();
+    _startup.Forget();
+}
+
+engine::Task<> BootstrapScope::RunStartup() {
+    _sequence = std::make_unique<StartupSequence>(
+        S().types, [this](const std::vector<InstallerBase*>& installers) {
+            engine::ContainerBuilder builder;
+            for (auto* installer : installers) {
+                try {
+                    installer->Install(builder);
+                } catch (const std::exception& e) {
+                    Log::Error(StartupSequence::ErrorText(installer->Name(), "Install", e));
+                    throw;
+                }
+            }
+            _container = builder.Build();
+        });
+    co_await _sequence->Run(S().args);
+    S().initialized = true;
+    Log::Info(_sequence->Report());
+}
+
+}  // namespace tidewind

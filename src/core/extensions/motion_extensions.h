@@ -1,0 +1,65 @@
+#pragma once
+#include <vector>
+
+#include "core/util/vector3h.h"
+#include "engine/math/math.h"
+#include "engine/spline/spline.h"
+#include "engine/time/time.h"
+#include "engine/tween/tween.h"
+
+// Bindings of a prepared value motion to one property of one target. Each
+// keeps its target inside the motion: binding allocates the motion, stepping nothing.
+namespace tidewind::Extensions {
+
+// The follower's follow speed.
+inline engine::MotionHandle BindToFollowerSpeed(engine::MotionBuilder<float> builder,
+                                                engine::SplineFollower* follower) {
+    return builder.Bind([follower](float v) {
+        if (follower) follower->followSpeed = v;
+    });
+}
+
+// The engine's global time scale.
+inline engine::MotionHandle BindToTimeScale(engine::MotionBuilder<float> builder) {
+    return builder.Bind([](float v) { engine::Time::SetTimeScale(v); });
+}
+
+// Each component raised to at least Vector3H::AlmostZero, so an undershooting
+// easing never writes a zero or negative scale.
+inline engine::Vector3 NonNegativeScale(engine::Vector3 v) {
+    return engine::Vector3::Max(v, Util::Vector3H::AlmostZero);
+}
+
+// The jump's position at t: straight from p0 to p1 (t clamped), lifted by
+// sin(pi t) * jumpPower * pi * t with t unclamped, so an overshooting easing
+// holds the target and dips.
+inline engine::Vector3 JumpPosition(engine::Vector3 p0, engine::Vector3 p1, float jumpPower, float t) {
+    constexpr float Pi = 3.1415927f;
+    float c = engine::Mathf::Clamp01(t);
+    engine::Vector3 p = p0 + (p1 - p0) * c;
+    p.y += std::sin(Pi * t) * jumpPower * Pi * t;
+    return p;
+}
+
+// Registers the motion with its owner (a pooled view's Register, or a group),
+// so that the owner's return cancels it; returns the handle for chaining.
+template <class Owner>
+engine::MotionHandle AddTo(engine::MotionHandle handle, Owner* owner) {
+    if (owner) owner->Register(handle);
+    return handle;
+}
+inline engine::MotionHandle AddTo(engine::MotionHandle handle, engine::MotionGroup& group) {
+    return handle.AddTo(group);
+}
+
+// True when any motion still runs; stops at the first active one.
+inline bool HasPlayingMotions(const std::vector<engine::MotionHandle>& group) {
+    for (const auto& h : group)
+        if (h.IsActive()) return true;
+    return false;
+}
+inline bool HasPlayingMotions(const engine::MotionGroup& group) {
+    return group.IsPlaying();
+}
+
+}  // namespace tidewind::Extensions

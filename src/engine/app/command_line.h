@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewind::engine {
+
+// The program's options. Unknown or malformed options are reported, never fatal.
+struct CommandLine {
+    bool headless = false;
+    std::optional<int64_t> frames;       // stop after this many frames
+    std::optional<uint64_t> seed;        // shared random source
+    std::optional<std::string> dataDir;  // preference store location
+    std::optional<std::string> remoteConfig;
+    std::optional<std::string> resources;
+    std::optional<std::string> inputScript;
+    std::optional<std::string> screenshot;
+    std::optional<std::pair<int, int>> size;
+    bool help = false;
+    std::vector<std::string> errors;
+
+    static CommandLine Parse(int argc, const char* const* argv);
+    static const char* Usage();
+};
+
+}  // namespace tidewind::engine

@@ -1,0 +1,215 @@
+#include "engine/object/transform.h"
+
+#include <algorithm>
+
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/object/object_system.h"
+#include "engine/scene/scene_manager.h"
+
+namespace tidewind::engine {
+
+namespace {
+// Rotation-scale matrix and translation: the local-to-world map.
+struct Affine {
+    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vector3 t;
+
+    static Affine TRS(Vector3 p, Quaternion q, Vector3 s) {
+        Affine a;
+        Vector3 cols[3] = {q * Vector3(s.x, 0, 0), q * Vector3(0, s.y, 0), q * Vector3(0, 0, s.z)};
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r) a.m[r][c] = cols[c][r];
+        a.t = p;
+        return a;
+    }
+    Vector3 Linear(Vector3 v) const {
+        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+    }
+    Vector3 Point(Vector3 p) const { return Linear(p) + t; }
+    Affine operator*(const Affine& b) const {
+        Affine r;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j];
+        r.t = Point(b.t);
+        return r;
+    }
+    // A degenerate map (a zero scale) inverts to the zero map.
+    Affine Inverse() const {
+        Affine r;
+        float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        float k = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
+        r.m[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) * k;
+        r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * k;
+        r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * k;
+        r.m[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) * k;
+        r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * k;
+        r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * k;
+        r.m[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) * k;
+        r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k;
+        r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k;
+        r.t = -r.Linear(t);
+        return r;
+    }
+};
+
+Affine LocalToWorld(const Transform* t) {
+    Affine local = Affine::TRS(t->localPosition(), t->localRotation(), t->localScale());
+    return t->parent() ? LocalToWorld(t->parent()) * local : local;
+}
+}  // namespace
+
+Transform::Transform(const Transform& other)
+    : Component(other),
+      _localPosition(other._localPosition),
+      _localRotation(other._localRotation),
+      _localScale(other._localScale) {}
+
+Transform::~Transform() = default;
+
+Transform* Transform::root() const {
+    auto* t = const_cast<Transform*>(this);
+    while (t->_parent) t = t->_parent;
+    return t;
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return _children[index];
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!_parent) return 0;
+    auto& s = _parent->_children;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!_parent) return;
+    auto& s = _parent->_children;
+    s.erase(s.begin() + GetSiblingIndex());
+    index = std::clamp(index, 0, static_cast<int>(s.size()));
+    s.insert(s.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() {
+    if (_parent) SetSiblingIndex(_parent->childCount());
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* at = this;
+    while (at && !path.empty()) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        const Transform* next = nullptr;
+        for (auto* c : at->_children)
+            if (c->name() == part) {
+                next = c;
+                break;
+            }
+        at = next;
+    }
+    return const_cast<Transform*>(at);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+    for (auto* t = this; t; t = t->_parent)
+        if (t == ancestor) return true;
+    return false;
+}
+
+Vector3 Transform::position() const {
+    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+}
+
+Quaternion Transform::rotation() const {
+    return _parent ? _parent->rotation() * _localRotation : _localRotation;
+}
+
+Vector3 Transform::lossyScale() const {
+    return _parent ? Vector3::Scale(_parent->lossyScale(), _localScale) : _localScale;
+}
+
+void Transform::SetPosition(Vector3 p) {
+    _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
+}
+
+void Transform::SetRotation(Quaternion q) {
+    _localRotation = _parent ? _parent->rotation().Inverse() * q : q;
+}
+
+void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vector3 Transform::TransformPoint(Vector3 p) const {
+    return LocalToWorld(this).Point(p);
+}
+Vector3 Transform::InverseTransformPoint(Vector3 p) const {
+    return LocalToWorld(this).Inverse().Point(p);
+}
+Vector3 Transform::InverseTransformDirection(Vector3 d) const {
+    return rotation().Inverse() * d;
+}
+Vector3 Transform::TransformVector(Vector3 v) const {
+    return LocalToWorld(this).Linear(v);
+}
+Vector3 Transform::InverseTransformVector(Vector3 v) const {
+    return LocalToWorld(this).Inverse().Linear(v);
+}
+
+void Transform::LookAt(Vector3 target, Vector3 worldUp) {
+    Vector3 dir = target - position();
+    if (dir.sqrMagnitude() < 1e-12f) return;
+    SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+void Transform::LookAt(const Transform* target, Vector3 worldUp) {
+    if (target) LookAt(target->position(), worldUp);
+}
+
+void Transform::Unlink() {
+    if (_parent) {
+        auto& s = _parent->_children;
+        s.erase(std::find(s.begin(), s.end(), this));
+        _parent = nullptr;
+    } else if (gameObject()) {
+        detail::SceneRemoveRoot(gameObject()->_scene, gameObject());
+    }
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == _parent) return;
+    if (parent && parent->IsChildOf(this)) {
+        Log::Error("Cannot parent \"{}\" under itself or its own child \"{}\"", name(), parent->name());
+        return;
+    }
+    Vector3 wp = position(), ws = lossyScale();
+    Quaternion wr = rotation();
+    GameObject* go = gameObject();
+    Unlink();
+    _parent = parent;
+    if (parent) {
+        parent->_children.push_back(this);
+        // A child lives in its parent's scene.
+        go->SetSceneOfTree(parent->gameObject()->_scene);
+    } else {
+        detail::SceneAddRoot(go->_scene, go);
+    }
+    if (worldPositionStays) {
+        SetPosition(wp);
+        SetRotation(wr);
+        Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
+        auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
+        _localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+    detail::ObjectSystem::Get().Refresh(go);
+}
+
+}  // namespace tidewind::engine

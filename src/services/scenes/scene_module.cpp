@@ -1,0 +1,43 @@
+#include "services/scenes/scene_module.h"
+
+#include "core/bootstrap/scene_scope_base.h"
+#include "core/util/time_tracker.h"
+#include "engine/async/loop_awaiters.h"
+#include "engine/di/object_resolver.h"
+#include "engine/object/game_object.h"
+#include "engine/scene/scene_manager.h"
+
+namespace tidewind {
+
+SceneModule::SceneModule(engine::IObjectResolver& resolver) : _bus(resolver.Resolve<engine::MessageBus>()) {}
+
+engine::LifetimeScope* SceneModule::Container() const {
+    auto* scope = _scope.Get();
+    return scope ? scope->Container() : nullptr;
+}
+
+engine::Task<> SceneModule::Load(SceneIndexRefs target, bool waitPostLoad, bool cleanUpResources) {
+    (void)cleanUpResources;  // nothing to unload: resources are read on demand
+    _isSceneReady = false;
+    if (_sceneLoadCts) _sceneLoadCts->Cancel();
+    _sceneLoadCts = std::make_unique<engine::CancellationTokenSource>();
+    auto token = _sceneLoadCts->Token();
+
+    co_await _bus->PublishAsync(ScenePreLoadMessage{}, token);
+    _bus->Publish(ScenePreLoadMessage{});
+    {
+        auto tracker = TimeTracker::Begin("Scene loaded in {0:0.000}s");
+        co_await engine::AttachExternalCancellation(engine::SceneManager::LoadSceneAsync(static_cast<int>(target)),
+                                                    token);
+        _scope = engine::FindObjectOfType<SceneScopeBase>(true);
+    }
+    co_await engine::NextFrame(token);
+    _isSceneReady = true;
+
+    auto postLoad = _bus->PublishAsync(ScenePostLoadMessage{}, token);
+    if (waitPostLoad) co_await postLoad;
+    else postLoad.Forget();
+    _bus->Publish(ScenePostLoadMessage{});
+}
+
+}  // namespace tidewind
