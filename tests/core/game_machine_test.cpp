@@ -68,8 +68,9 @@ struct GameMachineTest : ::testing::Test {
 TEST_F(GameMachineTest, StartsInBootstrapAndChangesCompleteBeforeReturning) {
     EXPECT_TRUE(machine->IsInState<BootState>());
     machine->RequestStateChange<PlayState>();
-    EXPECT_EQ(journal->lines, (std::vector<std::string>{"msg exit GameBootstrapState", "exit GameBootstrapState",
-                                                        "msg enter GamePlayingState", "enter GamePlayingState"}));
+    EXPECT_EQ(journal->lines,
+              (std::vector<std::string>{"msg exit GameBootstrapState", "exit GameBootstrapState",
+                                        "msg enter GamePlayingState", "enter GamePlayingState"}));
     EXPECT_TRUE(machine->IsInState<PlayState>());
     EXPECT_FALSE(machine->IsTransitionPending());
 }
