@@ -86,10 +86,11 @@ TEST_F(GameMachineTest, SameStateByTypeIsIgnoredByNameReentered) {
 TEST_F(GameMachineTest, LeavingAStateCancelsItsPendingWaits) {
     auto* boot = static_cast<GameStateBase*>(machine->ActiveState());
     bool ranLate = false;
-    auto step = [&]() -> engine::Task<> {
+    auto flow = [&]() -> engine::Task<> {
         co_await engine::Delay(1.0f, false, boot->ExitToken());
         ranLate = true;
-    }();
+    };
+    auto step = flow();
     machine->RequestStateChange<PlayState>();
     engine::FrameLoop::Main().Run(120);
     EXPECT_TRUE(step.IsCanceled());

@@ -77,12 +77,15 @@ void Object::DontDestroyOnLoad(Object* object) {
     if (root != go)
         Log::Warning("DontDestroyOnLoad of \"{}\", which is not a root: keeping its root \"{}\"", go->name(),
                      root->name());
-    int keep = detail::DontDestroyOnLoadHandle();
-    if (root->_scene == keep) return;
-    detail::SceneRemoveRoot(root->_scene, root);
-    root->SetSceneOfTree(keep);
-    detail::SceneAddRoot(keep, root);
-    detail::ObjectSystem::Get().Refresh(root);
+    detail::MoveRootToScene(root, detail::DontDestroyOnLoadHandle());
+}
+
+void detail::MoveRootToScene(GameObject* root, int scene) {
+    if (root->_scene == scene) return;
+    SceneRemoveRoot(root->_scene, root);
+    root->SetSceneOfTree(scene);
+    SceneAddRoot(scene, root);
+    ObjectSystem::Get().Refresh(root);
 }
 
 }  // namespace tidewind::engine

@@ -16,6 +16,8 @@ namespace detail {
 class ObjectSystem;
 // An object in no scene (a template, a clone being built): no callbacks run.
 GameObject* CreateDetached(std::string name, std::unique_ptr<Transform> transform);
+// Moves a root object and its tree into a scene and wakes what became active.
+void MoveRootToScene(GameObject* root, int scene);
 }  // namespace detail
 
 // A node of a scene: a name, an active switch, a layer, a Transform and the
@@ -115,6 +117,7 @@ private:
     friend class SceneManager;
     friend class detail::ObjectSystem;
     friend GameObject* detail::CreateDetached(std::string, std::unique_ptr<Transform>);
+    friend void detail::MoveRootToScene(GameObject*, int);
     explicit GameObject(std::string name);
     void SetSceneOfTree(int scene);
     void Attach(std::unique_ptr<Transform> transform);

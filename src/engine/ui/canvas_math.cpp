@@ -15,19 +15,20 @@ CanvasGroupEffect CombineCanvasGroups(const std::vector<CanvasGroupValues>& near
     return e;
 }
 
+bool DrawsAbove(const RaycastCandidate& x, const RaycastCandidate& y) {
+    if (x.sortingOrder != y.sortingOrder) return x.sortingOrder > y.sortingOrder;
+    if (x.canvasIndex != y.canvasIndex) return x.canvasIndex > y.canvasIndex;
+    return x.depth > y.depth;
+}
+
 std::vector<size_t> OrderRaycastHits(const std::vector<RaycastCandidate>& candidates, Vector2 point) {
     std::vector<size_t> hits;
     for (size_t i = 0; i < candidates.size(); ++i) {
         const auto& c = candidates[i];
         if (c.raycastTarget && c.blocksRaycasts && c.screenRect.Contains(point)) hits.push_back(i);
     }
-    std::stable_sort(hits.begin(), hits.end(), [&](size_t a, size_t b) {
-        const auto& x = candidates[a];
-        const auto& y = candidates[b];
-        if (x.sortingOrder != y.sortingOrder) return x.sortingOrder > y.sortingOrder;
-        if (x.canvasIndex != y.canvasIndex) return x.canvasIndex > y.canvasIndex;
-        return x.depth > y.depth;
-    });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [&](size_t a, size_t b) { return DrawsAbove(candidates[a], candidates[b]); });
     return hits;
 }
 

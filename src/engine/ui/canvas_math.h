@@ -31,8 +31,11 @@ struct RaycastCandidate {
     int depth = 0;         // draw order within the canvas
     bool raycastTarget = true;
     bool blocksRaycasts = true;  // from its canvas groups
-    Rect screenRect;
+    Rect screenRect{};
 };
+
+// Whether a draws above b.
+bool DrawsAbove(const RaycastCandidate& a, const RaycastCandidate& b);
 
 // Indices of the candidates under the point, topmost first.
 std::vector<size_t> OrderRaycastHits(const std::vector<RaycastCandidate>& candidates, Vector2 point);

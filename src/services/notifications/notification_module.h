@@ -1,9 +1,16 @@
 #pragma once
 #include "core/bootstrap/installer_base.h"
+#include "engine/di/container_builder.h"
+#include "services/notifications/provider_initialize.h"
 
 namespace tidewind {
 
-// Registered in the module list; its behaviour arrives with its own feature.
-class NotificationModule : public ModuleBase {};
+// Local notifications; started by the bootstrap state. Scheduling arrives with
+// the notifications feature.
+class NotificationModule : public ModuleBase, public IProviderInitialize {
+public:
+    using Interfaces = engine::TypeList<IProviderInitialize>;
+    engine::Task<> InitializeAsync() override { return engine::CompletedTask(); }
+};
 
 }  // namespace tidewind

@@ -2,17 +2,16 @@
 #include <memory>
 
 #include "core/bootstrap/installer_base.h"
+#include "core/bootstrap/scene_scope_base.h"
 #include "engine/async/cancellation.h"
 #include "engine/async/task.h"
 #include "engine/bus/message_bus.h"
-#include "engine/object/object.h"
 
 namespace tidewind {
 namespace engine {
 class IObjectResolver;
 class LifetimeScope;
 }  // namespace engine
-class SceneScopeBase;
 
 // The build scenes, by index.
 enum class SceneIndexRefs { ATT = 0, Pivora = 1, Bootstrap = 2, Empty = 3, Game = 4, MainMenu = 5 };

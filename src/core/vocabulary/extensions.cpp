@@ -1,0 +1,233 @@
+#include "core/vocabulary/extensions.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+#include "core/vocabulary/item_names.h"
+
+namespace tidewind {
+
+std::string EconomyQuantityKey(Item item) {
+    return fmt::format("economy_item_quantity_{0}", static_cast<int>(item));
+}
+
+std::function<std::string(const std::string&)> Extensions::LocalizeGet;
+std::function<std::string(const std::string&, const std::string&)> Extensions::LocalizeFormat;
+
+std::string Extensions::Localize(const std::string& key) {
+    return LocalizeGet ? LocalizeGet(key) : key;
+}
+
+const std::map<BoosterType, Item>& Extensions::BoosterItemByBoosterType() {
+    static const std::map<BoosterType, Item> map = {
+        {BoosterType::Shuffle, Item::ShuffleBooster},
+        {BoosterType::Capacity, Item::CapacityBooster},
+        {BoosterType::Undo, Item::UndoBooster},
+    };
+    return map;
+}
+
+std::string Extensions::ToAnalyticsName(BoosterType type) {
+    switch (type) {
+        case BoosterType::Shuffle:
+            return "booster_2";
+        case BoosterType::Capacity:
+            return "booster_1";
+        case BoosterType::Undo:
+            return "booster_3";
+        default:
+            return "unknown_booster";
+    }
+}
+
+std::string Extensions::ToAnalyticsName(FeatureType type) {
+    switch (type) {
+        case FeatureType::Rock:
+            return "barrier";
+        case FeatureType::Ice:
+            return "ice";
+        case FeatureType::Lock:
+            return "lock_key";
+        case FeatureType::HiddenTruck:
+            return "curtain";
+        case FeatureType::HiddenCube:
+            return "hidden_cube";
+        case FeatureType::Tag:
+            return "flag";
+        case FeatureType::Connected:
+            return "tape";
+        case FeatureType::Carpet:
+            return "carpet";
+        case FeatureType::Tunnel:
+            return "spawner";
+        default:
+            return "unknown_feature";
+    }
+}
+
+std::string Extensions::ToAnalyticsName(Item item) {
+    switch (item) {
+        case Item::None:
+            return "none";
+        case Item::Gold:
+            return "coins";
+        case Item::Life:
+            return "extra_life";
+        case Item::NoAds:
+            return "no_ads";
+        case Item::PiggyBank:
+            return "piggy_bank";
+        case Item::ShuffleBooster:
+            return "booster_2";
+        case Item::UndoBooster:
+            return "booster_3";
+        case Item::CapacityBooster:
+            return "booster_1";
+        case Item::Boosters:
+            return "boosters";
+        case Item::Block:
+            return "block";
+        case Item::BattlePassKey:
+            return "battle_pass_key";
+        case Item::CollectionBarToken:
+            return "collection_bar_token";
+        case Item::IAP:
+            return "iap";
+        case Item::RV:
+            return "rewarded_video";
+        default:
+            return "unknown_item";
+    }
+}
+
+std::string Extensions::ToAnalyticsName(LiveOps liveOps) {
+    switch (liveOps) {
+        case LiveOps::WeeklyMissions:
+            return "weekly_missions";
+        case LiveOps::BattlePass:
+            return "battle_pass";
+        case LiveOps::CollectionBar:
+            return "collection_bar";
+        case LiveOps::LavaQuest:
+            return "lava_quest";
+        case LiveOps::DailyRewards:
+            return "daily_rewards";
+        case LiveOps::StreakTower:
+            return "streak_tower";
+        default:
+            return "unknown_liveops";
+    }
+}
+
+bool Extensions::HasTracking(LiveOps liveOps) {
+    return ToAnalyticsName(liveOps) != "unknown_liveops";
+}
+
+std::string Extensions::ToInGamePurchasePlacement(BoosterType type) {
+    return "in_game_" + ToAnalyticsName(type) + "_purchase";
+}
+
+Item Extensions::ToEconomyItem(BoosterType type) {
+    return BoosterItemByBoosterType().at(type);
+}
+
+bool Extensions::IsBooster(Item item) {
+    for (const auto& [booster, boosterItem] : BoosterItemByBoosterType())
+        if (boosterItem == item) return true;
+    return false;
+}
+
+Item Extensions::ToItem(LiveOps liveOps) {
+    switch (liveOps) {
+        case LiveOps::BattlePass:
+            return Item::BattlePassKey;
+        case LiveOps::CollectionBar:
+            return Item::CollectionBarToken;
+        default:
+            return Item::None;
+    }
+}
+
+std::string Extensions::ToClassType(LiveOps liveOps) {
+    if (liveOps == LiveOps::DeepLink) return "LiveOpsDeepLink";
+    int v = static_cast<int>(liveOps);
+    if (v < static_cast<int>(LiveOps::StarterBundleOffer) || v > static_cast<int>(LiveOps::DailyGoldGift))
+        throw std::invalid_argument(fmt::format("Unknown LiveOps Class Type: {0}", EnumName(liveOps)));
+    return EnumName(liveOps);  // every other class is named after its event
+}
+
+std::string Extensions::ToProductId(LiveOps liveOps) {
+    switch (liveOps) {
+        case LiveOps::StarterBundleOffer:
+            return "com.brolune.tidewind.starterbundle";
+        case LiveOps::ParisOffer:
+            return "com.brolune.tidewind.parisoffer";
+        case LiveOps::PiggyBank:
+            return "com.brolune.tidewind.piggybank";
+        case LiveOps::CoinRush:
+            return "com.brolune.tidewind.coinrush2";
+        default:
+            throw std::invalid_argument(fmt::format("Unknown LiveOps Product Id: {0}", EnumName(liveOps)));
+    }
+}
+
+std::string Extensions::ToLocalizedName(BoosterType type) {
+    return Localize("booster_" + ToLowerInvariant(EnumName(type)) + "_name");
+}
+
+std::string Extensions::ToLocalizedDesc(BoosterType type) {
+    return Localize("booster_" + ToLowerInvariant(EnumName(type)) + "_desc");
+}
+
+std::string Extensions::ToLocalizedName(LiveOps liveOps) {
+    return Localize(fmt::format("liveops_{0}_name", ToLowerInvariant(EnumName(liveOps))));
+}
+
+std::string Extensions::ToLocalizedName(AreaType area) {
+    return Localize(fmt::format("area_name_{0}", ToLowerInvariant(EnumName(area))));
+}
+
+std::string Extensions::ToDescription(const WeeklyMissionArgs& mission) {
+    std::string key = "weeklymissions_" + ToLowerInvariant(EnumName(mission.Type));
+    std::string value = std::to_string(mission.Quantity);
+    return LocalizeFormat ? LocalizeFormat(key, value) : key;
+}
+
+BaseColor Extensions::WrapBaseColor(BaseColor base, int shift) {
+    long long sum = static_cast<long long>(base) - 1 + shift;
+    long long r = sum % ColorCount;
+    if (r < 0) r += ColorCount;
+    return static_cast<BaseColor>(r + 1);
+}
+
+ColorType Extensions::ShiftColor(ColorType colorType, int shift) {
+    return ColorType(WrapBaseColor(colorType.Base, shift), colorType.Shade);
+}
+
+std::string Extensions::ToReadableString(std::chrono::nanoseconds span) {
+    using namespace std::chrono;
+    // fields of the span as a whole; a negative span has no positive field and shows "0s"
+    long long totalSeconds = duration_cast<seconds>(span).count();
+    long long d = totalSeconds / 86400;
+    long long h = (totalSeconds / 3600) % 24;
+    long long m = (totalSeconds / 60) % 60;
+    long long s = totalSeconds % 60;
+    std::string text;
+    auto append = [&](long long value, const char* key) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(value) + Localize(key);
+    };
+    if (d > 0) append(d, "time_day_firstletter");
+    if (h > 0) append(h, "time_hour_firstletter");
+    if (text.size() < 5) {
+        if (m > 0) append(m, "time_minute_firstletter");
+        if (text.size() < 5) {
+            if (s > 0) append(s, "time_second_firstletter");
+            if (text.empty()) return "0" + Localize("time_second_firstletter");
+        }
+    }
+    return text;
+}
+
+}  // namespace tidewind

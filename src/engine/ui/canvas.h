@@ -1,0 +1,41 @@
+#pragma once
+#include "engine/object/component.h"
+#include "engine/ui/canvas_math.h"
+
+namespace tidewind::engine {
+
+class GameObject;
+class RectTransform;
+
+enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
+// The root of a UI tree (or a nested canvas that sorts on its own).
+class Canvas : public Component {
+public:
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    bool overrideSorting = false;
+    int sortingOrder = 0;
+
+    bool isRootCanvas() const;
+    Canvas* rootCanvas() const;
+    // The order this canvas draws and receives rays in: its own when it is a root or
+    // overrides sorting, else its parent canvas's.
+    int EffectiveSortingOrder() const;
+    RectTransform* rectTransform() const;
+};
+
+// Fades and locks a subtree: alpha multiplies down the tree, interactable and raycast
+// blocking must hold on every group up to one that ignores its parents.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    bool ignoreParentGroups = false;
+
+    CanvasGroupValues values() const { return {alpha, interactable, blocksRaycasts, ignoreParentGroups}; }
+    // What the enabled groups on the object and its parents make of it.
+    static CanvasGroupEffect EffectOn(const GameObject* object);
+};
+
+}  // namespace tidewind::engine

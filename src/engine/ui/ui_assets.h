@@ -1,0 +1,47 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/math/math.h"
+
+namespace tidewind::engine {
+
+// A picture cut from a texture: its size in pixels, its nine-slice border and how many
+// pixels make one unit of the canvas.
+struct Sprite {
+    std::string name;
+    Vector2 size{100, 100};
+    Vector4 border{};  // left, bottom, right, top in pixels
+    float pixelsPerUnit = 100;
+    bool HasBorder() const { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+// Named float properties of a shader; the UI only reads and writes floats.
+class Material {
+public:
+    explicit Material(std::string name = "Default UI Material") : _name(std::move(name)) {}
+    // A per-object copy; named as the engine marks its copies.
+    std::shared_ptr<Material> Clone() const;
+
+    const std::string& name() const { return _name; }
+    void DeclareFloat(const std::string& property, float value) { _floats[property] = value; }
+    bool HasProperty(const std::string& property) const { return _floats.count(property) > 0; }
+    // Only declared properties take a value, as a shader only has the properties it declares.
+    void SetFloat(const std::string& property, float value);
+    float GetFloat(const std::string& property) const;
+
+private:
+    std::string _name;
+    std::map<std::string, float> _floats;
+};
+using MaterialPtr = std::shared_ptr<Material>;
+
+struct FontAsset {
+    std::string name;
+    MaterialPtr material;
+};
+using FontAssetPtr = std::shared_ptr<const FontAsset>;
+
+}  // namespace tidewind::engine

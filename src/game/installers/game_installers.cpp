@@ -1,0 +1,28 @@
+#include "game/installers/game_installers.h"
+
+#include "engine/di/container_builder.h"
+#include "game/installers/modules.h"
+#include "game/states/game_states.h"
+
+namespace tidewind {
+namespace {
+template <class... T>
+void RegisterStates(engine::ContainerBuilder& builder, engine::TypeList<T...>) {
+    (builder.Register<T>(engine::Lifetime::Singleton).AsSelf().template As<GameStateBase>().AsImplementedInterfaces(),
+     ...);
+}
+template <class... T>
+void RegisterModules(engine::ContainerBuilder& builder, engine::TypeList<T...>) {
+    (builder.Register<T>(engine::Lifetime::Singleton).AsSelf().template As<ModuleBase>().AsImplementedInterfaces(),
+     ...);
+}
+}  // namespace
+
+void GameMachineInstaller::Install(engine::ContainerBuilder& builder) {
+    builder.Register<GameMachine>(engine::Lifetime::Singleton).AsSelf();
+    RegisterStates(builder, GameStates{});
+}
+
+void ModuleInstaller::Install(engine::ContainerBuilder& builder) { RegisterModules(builder, Modules{}); }
+
+}  // namespace tidewind

@@ -1,0 +1,68 @@
+#pragma once
+#include <memory>
+
+#include "core/states/game_machine.h"
+#include "engine/async/task.h"
+
+namespace tidewind {
+class SceneModule;
+class TimeModule;
+
+// Start-up: stamps the install, starts the asynchronous providers, then goes
+// home or straight into a level.
+class GameBootstrapState : public GameStateBase {
+public:
+    static constexpr const char* StateName = "GameBootstrapState";
+    using GameStateBase::GameStateBase;
+    const char* Name() const override { return StateName; }
+    void OnEnter() override;
+
+private:
+    engine::Task<> Run(engine::CancellationToken token);
+};
+
+// Loads the level scene with time paused, then hands over to playing.
+class GameStartState : public GameStateBase {
+public:
+    static constexpr const char* StateName = "GameStartState";
+    explicit GameStartState(engine::IObjectResolver& resolver);
+    const char* Name() const override { return StateName; }
+    void OnEnter() override;
+
+private:
+    engine::Task<> Run();
+    std::shared_ptr<SceneModule> _sceneModule;
+    std::shared_ptr<TimeModule> _timeModule;
+};
+
+class GamePlayingState : public GameStateBase {
+public:
+    static constexpr const char* StateName = "GamePlayingState";
+    explicit GamePlayingState(engine::IObjectResolver& resolver);
+    const char* Name() const override { return StateName; }
+    void OnEnter() override;
+
+private:
+    std::shared_ptr<TimeModule> _timeModule;
+};
+
+class GameTutorialState : public GameStateBase {
+public:
+    static constexpr const char* StateName = "GameTutorialState";
+    using GameStateBase::GameStateBase;
+    const char* Name() const override { return StateName; }
+};
+
+class GameSettingsState : public GameStateBase {
+public:
+    static constexpr const char* StateName = "GameSettingsState";
+    explicit GameSettingsState(engine::IObjectResolver& resolver);
+    const char* Name() const override { return StateName; }
+    void OnEnter() override;
+    void OnExit() override;
+
+private:
+    std::shared_ptr<TimeModule> _timeModule;
+};
+
+}  // namespace tidewind

@@ -1,0 +1,57 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/object/component.h"
+#include "engine/object/game_object.h"
+#include "ui/stateful/references.h"
+
+namespace tidewind::engine {
+class RectTransform;
+}
+
+namespace tidewind {
+
+class StatefulComponent;
+
+// The list part of a view: copies one item template and keeps every copy for reuse.
+// Clearing only switches items off; the next item asked for is the first switched-off one,
+// so a refilled list shows its rows in the same objects as before.
+class ContainerView : public engine::Component {
+public:
+    Ref<engine::GameObject> Template;  // a loaded template, not an object of the scene
+    Ref<engine::Transform> RootOverride;
+    std::vector<Ref<engine::GameObject>> Instances;
+
+    engine::Transform* Root() const;
+    engine::RectTransform* UiRect() const;
+
+    engine::GameObject* AddInstance();
+    template <class T>
+    T* AddInstance() {
+        return AddInstance()->GetComponent<T>();
+    }
+    // The view on a new or reused item's root, localized with its inner views.
+    StatefulComponent* AddStatefulComponent();
+
+    template <class T>
+    void FillWithItems(const std::vector<T>& items,
+                       const std::function<void(StatefulComponent*, const T&)>& callback,
+                       bool keepItems = false) {
+        if (!keepItems) Clear();
+        for (const auto& item : items)
+            if (auto* view = AddItemView()) callback(view, item);
+    }
+
+    void Clear();
+    void Remove(engine::GameObject* item, bool withDestroy = true);
+    void Restore(engine::GameObject* item);
+
+    void RemapReferences(const engine::ObjectRemap& remap) override;
+
+private:
+    // An item with its view, adding one to the item's root when the template has none.
+    StatefulComponent* AddItemView();
+};
+
+}  // namespace tidewind
