@@ -9,9 +9,11 @@
 #include "core/util/release_build_visibility.h"
 #include "core/util/scene_h.h"
 #include "core/util/transform_extensions.h"
+#include "core/util/util_components.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/render/camera.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 #include "engine/ui/graphic.h"
@@ -159,6 +161,13 @@ TEST_F(ObjectFixture, ReleaseBuildVisibilityActsOnCreation) {
         }
     }
     EXPECT_EQ(ReleaseBuildVisibility().State, VisibilityState::Hide);
+
+    RegisterUtilComponents();
+    auto* tmpl = Resources::BuildTemplate(
+        nlohmann::json::parse(R"({"components": [{"type": "ReleaseBuildVisibility", "State": 0}]})"),
+        "Debug");
+    ASSERT_NE(tmpl->GetComponent<ReleaseBuildVisibility>(), nullptr);
+    EXPECT_EQ(tmpl->GetComponent<ReleaseBuildVisibility>()->State, VisibilityState::Show);
 }
 
 TEST_F(ObjectFixture, ActiveCameraIsTheDeepestRunningOneLaterWinningTies) {
