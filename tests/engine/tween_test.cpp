@@ -164,3 +164,19 @@ TEST_F(TweenTest, LoopResetDropsMotions) {
     Frames(1);
     EXPECT_EQ(writes, 1);
 }
+
+TEST_F(TweenTest, AwaitedMotionResumesTheFlow) {
+    std::vector<float> seen;
+    bool after = false;
+    auto flow = [&]() -> Task<> {
+        co_await Tween::Create(0.0f, 1.0f, 0.25f).Bind([&](float v) { seen.push_back(v); });
+        after = true;
+    };
+    auto task = flow();
+    Frames(2);
+    EXPECT_FALSE(after);
+    Frames(1);
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(task.IsCompleted());
+    EXPECT_EQ(seen.back(), 1.0f);
+}

@@ -54,3 +54,69 @@ void AnimationClip::Sample(float time, const std::function<void(const CurveBindi
 }
 
 }  // namespace tidewind::engine
+
+#include <unordered_map>
+
+#include "engine/log/log.h"
+#include "engine/resources/resources.h"
+
+namespace tidewind::engine {
+namespace {
+std::unordered_map<std::string, std::shared_ptr<const AnimationClip>>& ClipCache() {
+    static std::unordered_map<std::string, std::shared_ptr<const AnimationClip>> cache;
+    return cache;
+}
+float At(const nlohmann::json& a, size_t i) { return i < a.size() && a[i].is_number() ? a[i].get<float>() : 0; }
+}  // namespace
+
+std::shared_ptr<const AnimationClip> AnimationClips::FromJson(const nlohmann::json& j, const std::string& name) {
+    if (!j.is_object()) return nullptr;
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = name;
+    clip->length = j.value("length", 0.0f);
+    clip->isLooping = j.value("loop", false);
+    if (auto it = j.find("curves"); it != j.end() && it->is_array())
+        for (const auto& c : *it) {
+            if (!c.is_object()) continue;
+            CurveBinding b{c.value("path", std::string()), c.value("type", std::string()),
+                           c.value("property", std::string()), {}};
+            if (auto k = c.find("keys"); k != c.end() && k->is_array())
+                for (const auto& key : *k)
+                    if (key.is_array()) b.curve.AddKey({At(key, 0), At(key, 1), At(key, 2), At(key, 3)});
+            clip->curves.push_back(std::move(b));
+        }
+    if (auto it = j.find("events"); it != j.end() && it->is_array())
+        for (const auto& e : *it) {
+            if (!e.is_object()) continue;
+            AnimationEvent ev;
+            ev.time = e.value("time", 0.0f);
+            ev.functionName = e.value("function", std::string());
+            ev.stringParameter = e.value("string", std::string());
+            ev.intParameter = e.value("int", 0);
+            ev.floatParameter = e.value("float", 0.0f);
+            ev.objectReferenceParameter = e.value("object", std::string());
+            clip->AddEvent(std::move(ev));
+        }
+    return clip;
+}
+
+std::shared_ptr<const AnimationClip> AnimationClips::Load(const std::string& path) {
+    auto& cache = ClipCache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    std::shared_ptr<const AnimationClip> clip;
+    try {
+        if (auto json = Resources::LoadJson(path)) clip = FromJson(*json, path);
+    } catch (const nlohmann::json::exception& e) {
+        Log::Error("Animation clip \"{}\" is unreadable: {}", path, e.what());
+        return nullptr;
+    }
+    if (!clip) {
+        Log::Error("No animation clip at \"{}\"", path);
+        return nullptr;
+    }
+    return cache[path] = clip;
+}
+
+void AnimationClips::Reset() { ClipCache().clear(); }
+
+}  // namespace tidewind::engine

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -64,5 +66,20 @@ public:
 private:
     std::vector<AnimationEvent> _events;
 };
+
+}  // namespace tidewind::engine
+
+namespace tidewind::engine {
+
+// Clips are JSON resources:
+//   {"length": 1, "loop": false,
+//    "curves": [{"path": "Icon", "type": "Image", "property": "color.a", "keys": [[t, v, in, out], ...]}],
+//    "events": [{"time": 0.5, "function": "OnAnimatorEvent", "string": "Pop", "int": 0, "float": 0}]}
+// Cached by path for the run; none (with one log line) when missing or unreadable.
+namespace AnimationClips {
+std::shared_ptr<const AnimationClip> Load(const std::string& path);
+std::shared_ptr<const AnimationClip> FromJson(const nlohmann::json& j, const std::string& name);
+void Reset();
+}  // namespace AnimationClips
 
 }  // namespace tidewind::engine

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/math/math.h"
 
@@ -43,5 +44,28 @@ struct FontAsset {
     MaterialPtr material;
 };
 using FontAssetPtr = std::shared_ptr<const FontAsset>;
+
+}  // namespace tidewind::engine
+
+namespace tidewind::engine {
+
+// Sprites and sprite atlases are JSON resources:
+//   sprite: {"sprite": {"size": [w, h], "border": [l, b, r, t], "pixelsPerUnit": 100}}
+//   atlas:  {"atlas": [{"name": "Gold", "size": [w, h], ...}, ...]}
+// Both are cached by path for the run.
+class SpriteAtlas {
+public:
+    std::vector<SpritePtr> sprites;
+    SpritePtr GetSprite(const std::string& name) const;
+};
+using SpriteAtlasPtr = std::shared_ptr<const SpriteAtlas>;
+
+namespace Sprites {
+// None when there is no sprite resource at the path (silently).
+SpritePtr Load(const std::string& path);
+SpriteAtlasPtr LoadAtlas(const std::string& path);
+// Forgets the caches; for tests.
+void Reset();
+}  // namespace Sprites
 
 }  // namespace tidewind::engine

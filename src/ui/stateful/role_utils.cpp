@@ -76,6 +76,17 @@ const std::string& RoleUtils::GetName(Marker marker, int32_t roleId) {
     return index < names.size() ? names[index] : names.front();
 }
 
+bool RoleUtils::TryGetRoleId(Marker marker, std::string_view name, int32_t& roleId) {
+    const auto* e = Find(marker);
+    if (!e) return false;
+    for (size_t i = 0; i < e->Names.size(); ++i)
+        if (e->Names[i] == name) {
+            roleId = e->Values[i];
+            return true;
+        }
+    return false;
+}
+
 void RoleUtils::AddTemporaryRole(Marker marker, const std::string& name, int32_t value) {
     auto* e = Find(marker);
     if (!e) return;

@@ -49,6 +49,9 @@ public:
     static int32_t GetValue(Marker marker, int index);
     static const std::string& GetName(Marker marker, int32_t roleId);
 
+    // The id of a member name of the kind, for templates that name roles; false when the kind lacks it.
+    static bool TryGetRoleId(Marker marker, std::string_view name, int32_t& roleId);
+
     template <class E>
     static const std::string& GetName(E role) {
         return GetName(MarkerOf<E>(), RoleValue(role));
