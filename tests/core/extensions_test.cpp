@@ -67,7 +67,7 @@ TEST(SplineExtensionsTest, TravelWrapsForwardsAndBackwards) {
     }
     SplineFollower follower;
     EXPECT_EQ(Extensions::TravelUnclamped(follower, 0.4, 8), 0.4);
-    follower.spline = &s;
+    follower.SetSpline(&s);
     EXPECT_NEAR(Extensions::TravelUnclamped(follower, 0.9, 8), 0.1, 1e-4);
 }
 
@@ -127,7 +127,7 @@ struct View {
 TEST_F(LoopFixture, BindingsAndOwnerRegistration) {
     Spline s = Track();
     SplineFollower follower;
-    follower.spline = &s;
+    follower.SetSpline(&s);
     View view;
     auto h =
         Extensions::AddTo(Extensions::BindToFollowerSpeed(Tween::Create(0.0f, 4.0f, 1.0f), &follower), &view);

@@ -68,8 +68,9 @@ struct GameMachineTest : ::testing::Test {
 TEST_F(GameMachineTest, StartsInBootstrapAndChangesCompleteBeforeReturning) {
     EXPECT_TRUE(machine->IsInState<BootState>());
     machine->RequestStateChange<PlayState>();
-    EXPECT_EQ(journal->lines, (std::vector<std::string>{"msg exit GameBootstrapState", "exit GameBootstrapState",
-                                                        "msg enter GamePlayingState", "enter GamePlayingState"}));
+    EXPECT_EQ(journal->lines,
+              (std::vector<std::string>{"msg exit GameBootstrapState", "exit GameBootstrapState",
+                                        "msg enter GamePlayingState", "enter GamePlayingState"}));
     EXPECT_TRUE(machine->IsInState<PlayState>());
     EXPECT_FALSE(machine->IsTransitionPending());
 }
@@ -85,10 +86,11 @@ TEST_F(GameMachineTest, SameStateByTypeIsIgnoredByNameReentered) {
 TEST_F(GameMachineTest, LeavingAStateCancelsItsPendingWaits) {
     auto* boot = static_cast<GameStateBase*>(machine->ActiveState());
     bool ranLate = false;
-    auto step = [&]() -> engine::Task<> {
+    auto flow = [&]() -> engine::Task<> {
         co_await engine::Delay(1.0f, false, boot->ExitToken());
         ranLate = true;
-    }();
+    };
+    auto step = flow();
     machine->RequestStateChange<PlayState>();
     engine::FrameLoop::Main().Run(120);
     EXPECT_TRUE(step.IsCanceled());

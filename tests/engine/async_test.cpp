@@ -16,6 +16,12 @@ struct AsyncTest : ::testing::Test {
 Task<int> Twice(Task<int> inner) {
     co_return 2 * co_await inner;
 }
+
+// A coroutine lambda's captures die with the closure; a function keeps its arguments.
+Task<> RecordAfterNextFrame(std::vector<int64_t>* out) {
+    co_await NextFrame();
+    out->push_back(Time::frameCount());
+}
 }  // namespace
 
 TEST_F(AsyncTest, EagerStartAndFrameWaits) {
@@ -44,14 +50,17 @@ TEST_F(AsyncTest, EagerStartAndFrameWaits) {
 TEST_F(AsyncTest, CancellationIsToldApartFromErrors) {
     CancellationTokenSource cts;
     bool after = false;
-    auto waiting = [&]() -> Task<> {
+    // Named closures: a coroutine lambda's captures live in the closure.
+    auto waitingFlow = [&]() -> Task<> {
         co_await Delay(10, false, cts.Token());
         after = true;
-    }();
-    auto failing = []() -> Task<> {
+    };
+    auto failingFlow = []() -> Task<> {
         co_await NextFrame();
         throw std::runtime_error("boom");
-    }();
+    };
+    auto waiting = waitingFlow();
+    auto failing = failingFlow();
     LogCapture log;
     waiting.Forget();
     failing.Forget();
@@ -96,4 +105,18 @@ TEST_F(AsyncTest, TimeScaleAndFixedSteps) {
     EXPECT_EQ(fixed, 25);  // 0.5 s of game time in 0.02 s steps
     Frames(60);
     EXPECT_TRUE(scaled.IsCompleted());
+}
+
+TEST_F(AsyncTest, NextFrameFromAFrameCallbackWaitsForTheNextFrame) {
+    std::vector<int64_t> resumed;
+    bool started = false;
+    FrameLoop::Main().AddCallback(PlayerLoopTiming::Update, LoopOrder::Components, [&] {
+        if (started) return;
+        started = true;
+        RecordAfterNextFrame(&resumed).Forget();
+    });
+    Frames(1);
+    EXPECT_TRUE(resumed.empty());
+    Frames(1);
+    EXPECT_EQ(resumed, (std::vector<int64_t>{2}));
 }

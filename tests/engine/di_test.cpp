@@ -5,6 +5,8 @@
 
 #include "engine/di/lifetime_scope.h"
 #include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 
 using namespace tidewind::engine;
@@ -124,6 +126,25 @@ TEST_F(DiTest, InitializeErrorStopsTheBuildAndTickErrorsAreLoggedPerCall) {
     Frames(2);
     EXPECT_EQ(Take(), (std::vector<std::string>{"tick after", "tick after"}));
     EXPECT_EQ(log.Count("Throwing Tick error: bad frame"), 2u);
+}
+
+TEST_F(DiTest, ATickThatEndsItsOwnScopeStopsTheRest) {
+    // Only the scope holds the ender: it must survive its own Tick.
+    struct Ender : ITickable {
+        explicit Ender(IObjectResolver& r) : scope(r.Resolve<LifetimeScope>().get()) {}
+        ~Ender() override { events.push_back("ender gone"); }
+        void Tick() override {
+            scope->Dispose();
+            events.push_back("ender still here");
+        }
+        LifetimeScope* scope;
+    };
+    ContainerBuilder b;
+    b.Register<Ender>(Lifetime::Singleton);
+    b.Register<Probe<OnTick, OnDispose>>(Lifetime::Singleton, Make<Probe<OnTick, OnDispose>>("next"));
+    auto scope = b.Build();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"dispose next", "ender still here", "ender gone"}));
 }
 
 TEST_F(DiTest, ServiceTypesAndResolveAll) {
@@ -294,4 +315,31 @@ TEST_F(DiTest, InjectionOfObjectsTheContainerDidNotCreate) {
     EXPECT_EQ(component.ticks, 2);
     scope.reset();  // the scope's end leaves the component alone
     EXPECT_EQ(component.greeter->Greet(), "hello");
+}
+
+TEST_F(DiTest, InjectingAWholeGameObject) {
+    SceneManager::Reset();
+    struct Needs : Component, IInjectable {
+        void Inject(IObjectResolver& r) override {
+            events.push_back(r.Resolve<IGreeter>()->Greet() + " " + tag);
+        }
+        std::string tag;
+    };
+    struct Plain : Component {};
+    auto* root = GameObject::Create("root");
+    root->AddComponent<Plain>();
+    root->AddComponent<Needs>()->tag = "root";
+    auto* child = GameObject::Create("child");
+    child->transform()->SetParent(root->transform());
+    child->SetActive(false);
+    child->AddComponent<Needs>()->tag = "inactive child";
+    auto* outside = GameObject::Create("outside");
+    outside->AddComponent<Needs>()->tag = "outside";
+
+    ContainerBuilder b;
+    b.Register<Greeter>(Lifetime::Singleton).As<IGreeter>();
+    auto scope = b.Build();
+    scope->InjectGameObject(*root);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"hello root", "hello inactive child"}));
+    SceneManager::Reset();
 }

@@ -74,22 +74,22 @@ TEST(SplineTest, FollowerWrapsOnClosedStopsOnOpenAndFiresForwardTriggers) {
     s.AddTrigger(
         0.5, [&](SplineFollower&) { fired.push_back(-1); }, 7);
     SplineFollower f;
-    f.spline = &s;
+    f.SetSpline(&s);
     f.followSpeed = 8;  // 0.2 of the track per second
     f.SetPercent(0.9);
-    f.Update(1.0f);
+    f.Step(1.0f);
     EXPECT_NEAR(f.GetPercent(), 0.1, 1e-6);
     ASSERT_EQ(fired.size(), 1u);  // 0.1 passed through the end
     f.followSpeed = -8;
-    f.Update(1.0f);
+    f.Step(1.0f);
     EXPECT_EQ(fired.size(), 1u);  // backward passes fire nothing
     s.RemoveTriggerGroup(7);
     f.followSpeed = 8;
     f.SetPercent(0.4);
-    f.Update(1.0f);
+    f.Step(1.0f);
     EXPECT_EQ(fired.size(), 1u);
     s.SetClosed(false);
     f.SetPercent(0.9);
-    f.Update(10.0f);
+    f.Step(10.0f);
     EXPECT_DOUBLE_EQ(f.GetPercent(), 1.0);
 }

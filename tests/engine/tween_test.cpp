@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/time/frame_loop.h"
@@ -28,6 +29,10 @@ TEST(EaseTest, EndsAndOvershoot) {
     EXPECT_LT(Evaluate(Ease::InOutBack, 0.1f), 0.0f);
     EXPECT_NEAR(Evaluate(Ease::OutQuint, 0.5f), 1 - 0.03125f, 1e-6f);
     EXPECT_NEAR(Evaluate(Ease::InOutSine, 0.5f), 0.5f, 1e-6f);
+    EXPECT_EQ(Punch(0, 10, 1), 0.0f);
+    EXPECT_EQ(Punch(1, 10, 1), 0.0f);
+    EXPECT_GT(Punch(0.025f, 10, 1), 0.5f);                                                // first swing out
+    EXPECT_LT(std::fabs(Punch(0.925f, 10, 1)), std::fabs(Punch(0.025f, 10, 1)) * 0.05f);  // dies down
 }
 
 TEST_F(TweenTest, StepsFromFirstFrameToEndThenCompletes) {
@@ -50,22 +55,22 @@ TEST_F(TweenTest, StepsFromFirstFrameToEndThenCompletes) {
     EXPECT_EQ(seen.size(), 5u);
 }
 
-TEST_F(TweenTest, DelayHoldsBackWritesAndClocksDiffer) {
+TEST_F(TweenTest, DelayHoldsTheStartValueAndClocksDiffer) {
     std::vector<float> scaled, unscaled;
-    Tween::Create(0.0f, 1.0f, 1.0f).WithDelay(0.25f).Bind([&](float v) { scaled.push_back(v); });
+    Tween::Create(3.0f, 4.0f, 1.0f).WithDelay(0.25f).Bind([&](float v) { scaled.push_back(v); });
     Tween::Create(0.0f, 1.0f, 1.0f).WithClock(TweenClock::Unscaled).Bind([&](float v) {
         unscaled.push_back(v);
     });
     Frames(2);
-    EXPECT_TRUE(scaled.empty());
+    EXPECT_EQ(scaled, (std::vector<float>{3, 3}));
     Time::SetTimeScale(0);
     Frames(3);  // game time stands still
-    EXPECT_TRUE(scaled.empty());
+    EXPECT_EQ(scaled.back(), 3.0f);
     EXPECT_NEAR(unscaled.back(), 0.5f, 1e-4f);
     Time::SetTimeScale(1);
     Frames(2);
-    ASSERT_EQ(scaled.size(), 2u);
-    EXPECT_NEAR(scaled[0], 0.05f, 1e-4f);
+    ASSERT_EQ(scaled.size(), 7u);
+    EXPECT_NEAR(scaled[5], 3.05f, 1e-4f);
 }
 
 TEST_F(TweenTest, FixedClockStepsWithPhysics) {
@@ -158,4 +163,20 @@ TEST_F(TweenTest, LoopResetDropsMotions) {
     Tween::Create(0.0f, 1.0f, 1.0f).Bind([&](float) { ++writes; });
     Frames(1);
     EXPECT_EQ(writes, 1);
+}
+
+TEST_F(TweenTest, AwaitedMotionResumesTheFlow) {
+    std::vector<float> seen;
+    bool after = false;
+    auto flow = [&]() -> Task<> {
+        co_await Tween::Create(0.0f, 1.0f, 0.25f).Bind([&](float v) { seen.push_back(v); });
+        after = true;
+    };
+    auto task = flow();
+    Frames(2);
+    EXPECT_FALSE(after);
+    Frames(1);
+    EXPECT_TRUE(after);
+    EXPECT_TRUE(task.IsCompleted());
+    EXPECT_EQ(seen.back(), 1.0f);
 }

@@ -7,8 +7,4 @@ std::map<std::type_index, engine::Handle<ScopeComponent>>& ScopeH::Cache() {
     return cache;
 }
 
-void ScopeH::InjectGameObject(engine::IObjectResolver& resolver, engine::GameObject& target) {
-    for (auto* injectable : target.GetComponentsInChildren<engine::IInjectable>(true)) resolver.Inject(*injectable);
-}
-
 }  // namespace tidewind

@@ -26,15 +26,13 @@ public:
         auto* scope = FindScope<T>();
         if (!scope || !scope->Container()) return false;
         if constexpr (std::is_base_of_v<engine::GameObject, Target>) {
-            InjectGameObject(*scope->Container(), target);
+            scope->Container()->InjectGameObject(target);
         } else {
             scope->Container()->TryInject(target);
         }
         return true;
     }
 
-    // Every injectable component on the object and below it, inactive ones included.
-    static void InjectGameObject(engine::IObjectResolver& resolver, engine::GameObject& target);
     static void ResetCache() { Cache().clear(); }
 
 private:

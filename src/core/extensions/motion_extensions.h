@@ -1,21 +1,25 @@
 #pragma once
 #include <vector>
 
+#include "core/util/transform_extensions.h"
 #include "core/util/vector3h.h"
 #include "engine/math/math.h"
+#include "engine/object/object.h"
+#include "engine/object/transform.h"
 #include "engine/spline/spline.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
 
 // Bindings of a prepared value motion to one property of one target. Each
-// keeps its target inside the motion: binding allocates the motion, stepping nothing.
+// keeps its target inside the motion: binding allocates the motion, stepping
+// nothing. Targets are held by handle: a destroyed target is no longer written.
 namespace tidewind::Extensions {
 
 // The follower's follow speed.
 inline engine::MotionHandle BindToFollowerSpeed(engine::MotionBuilder<float> builder,
                                                 engine::SplineFollower* follower) {
-    return builder.Bind([follower](float v) {
-        if (follower) follower->followSpeed = v;
+    return builder.Bind([target = engine::Handle<engine::SplineFollower>(follower)](float v) {
+        if (auto* f = target.Get()) f->followSpeed = v;
     });
 }
 
@@ -39,6 +43,33 @@ inline engine::Vector3 JumpPosition(engine::Vector3 p0, engine::Vector3 p1, floa
     engine::Vector3 p = p0 + (p1 - p0) * c;
     p.y += std::sin(Pi * t) * jumpPower * Pi * t;
     return p;
+}
+
+// The local scale, never below AlmostZero on any axis.
+inline engine::MotionHandle BindToLocalScaleNonNegative(engine::MotionBuilder<engine::Vector3> builder,
+                                                        engine::Transform* transform) {
+    return builder.Bind([target = engine::Handle<engine::Transform>(transform)](engine::Vector3 v) {
+        if (auto* t = target.Get()) t->SetLocalScale(NonNegativeScale(v));
+    });
+}
+
+// The local scale, about the world point `pivot` (Util ScaleAround).
+inline engine::MotionHandle BindToLocalScaleAround(engine::MotionBuilder<engine::Vector3> builder,
+                                                   engine::Transform* transform, engine::Vector3 pivot) {
+    return builder.Bind([target = engine::Handle<engine::Transform>(transform), pivot](engine::Vector3 v) {
+        if (auto* t = target.Get()) Util::Extensions::ScaleAround(t, pivot, v);
+    });
+}
+
+// A jump of the world position from where the transform is now to
+// `toPosition`; the motion runs t from 0 to 1 (JumpPosition).
+inline engine::MotionHandle BindToJump(engine::MotionBuilder<float> builder, engine::Transform* transform,
+                                       engine::Vector3 toPosition, float jumpPower) {
+    engine::Vector3 from = transform ? transform->position() : engine::Vector3{};
+    return builder.Bind(
+        [target = engine::Handle<engine::Transform>(transform), from, toPosition, jumpPower](float t) {
+            if (auto* tr = target.Get()) tr->SetPosition(JumpPosition(from, toPosition, jumpPower, t));
+        });
 }
 
 // Registers the motion with its owner (a pooled view's Register, or a group),

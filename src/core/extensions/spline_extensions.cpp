@@ -33,8 +33,9 @@ double TravelUnclamped(Spline& spline, double start, float distance, SplineDirec
 
 double TravelUnclamped(const engine::SplineFollower& follower, double start, float distance,
                        SplineDirection direction) {
-    if (!follower.spline) return start;
-    return TravelUnclamped(*follower.spline, start, distance, direction);
+    Spline* spline = follower.GetSpline();
+    if (!spline) return start;
+    return TravelUnclamped(*spline, start, distance, direction);
 }
 
 float CalculateLengthUnclamped(Spline& spline, double from, double to) {

@@ -5,9 +5,10 @@
 namespace tidewind {
 
 std::span<const Prefs::Entry> Prefs::Entries() {
-#define TIDEWIND_PREF_ENTRY(name)                    \
-    Entry {                                          \
-#name, [] { return Prefs::name.ToString(); } \
+#define TIDEWIND_PREF_ENTRY(name)                                                                           \
+    Entry {                                                                                                 \
+#name, []() -> const std::string& { return Prefs::name.Key(); },                                    \
+                                                                      [] { return Prefs::name.ToString(); } \
     }
     static const std::vector<Entry> entries = {
         TIDEWIND_PREF_ENTRY(SheetConverterType),

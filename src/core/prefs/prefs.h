@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,7 +84,8 @@ public:
     // screen's dump).
     struct Entry {
         std::string_view Name;
-        std::function<std::string()> Text;
+        const std::string& (*Key)();
+        std::string (*Text)();
     };
     static std::span<const Entry> Entries();
 };

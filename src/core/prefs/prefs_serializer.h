@@ -87,7 +87,7 @@ public:
     T Deserialize(std::string_view text) const override {
         if (text.empty()) return T{};
         auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-        if (!json.is_discarded()) {
+        if (json.is_object()) {
             try {
                 return json.template get<T>();
             } catch (const nlohmann::json::exception&) {

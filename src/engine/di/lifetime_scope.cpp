@@ -102,22 +102,35 @@ void LifetimeScope::StartTicking() {
 }
 
 void LifetimeScope::OnFrame() {
-    // Any step may end this scope; stop at once when one does.
+    // Any step may end this scope (which empties the lists): stop at once then.
+    // Its objects are dropped after the frame's steps, not under the running one.
+    _inFrame = true;
+    struct Leave {
+        LifetimeScope* scope;
+        ~Leave() {
+            scope->_inFrame = false;
+            Release(scope->_deferredRelease);
+        }
+    } leave{this};
     if (!_started) {
         _started = true;
-        for (auto& [startable, name] : _startables) {
-            if (_disposed) return;
-            RunLogged(*name, "Start", [s = startable] { s->Start(); });
+        for (size_t i = 0; !_disposed && i < _startables.size(); ++i) {
+            auto* startable = _startables[i].first;
+            RunLogged(*_startables[i].second, "Start", [startable] { startable->Start(); });
         }
     }
-    for (auto& [tickable, name] : _tickables) {
-        if (_disposed) return;
-        RunLogged(*name, "Tick", [t = tickable] { t->Tick(); });
+    for (size_t i = 0; !_disposed && i < _tickables.size(); ++i) {
+        auto* tickable = _tickables[i].first;
+        RunLogged(*_tickables[i].second, "Tick", [tickable] { tickable->Tick(); });
     }
 }
 
 LifetimeScope::~LifetimeScope() {
     Dispose();
+}
+
+void LifetimeScope::Release(std::vector<detail::ErasedPtr>& objects) {
+    while (!objects.empty()) objects.pop_back();
 }
 
 void LifetimeScope::Dispose() {
@@ -142,8 +155,15 @@ void LifetimeScope::Dispose() {
             RunLogged(created.registration->implName, "Dispose", [disposable] { disposable->Dispose(); });
     }
     // Dropped last to first, so an object outlives whatever was registered after it.
+    std::vector<detail::ErasedPtr> dropped;
+    for (auto& slot : _slots) dropped.push_back(std::move(slot.instance));
+    for (auto& created : _scopedFromParents) dropped.push_back(std::move(created.instance));
     _scopedFromParents.clear();
-    for (auto it = _slots.rbegin(); it != _slots.rend(); ++it) it->instance.reset();
+    if (_inFrame) {
+        _deferredRelease = std::move(dropped);
+    } else {
+        Release(dropped);
+    }
 
     if (_parent) {
         auto& siblings = _parent->_children;

@@ -54,6 +54,7 @@ private:
     detail::ErasedPtr Create(const detail::Registration& registration, IObjectResolver& resolver);
     detail::ErasedPtr ScopedInstance(const detail::Registration& registration);
     void ThrowIfDisposed() const;
+    static void Release(std::vector<detail::ErasedPtr>& objects);
 
     LifetimeScope* _parent;
     std::vector<Slot> _slots;  // registration order
@@ -63,7 +64,9 @@ private:
     // Each step with the name of the registration, for its error line.
     std::vector<std::pair<IStartable*, const std::string*>> _startables;
     std::vector<std::pair<ITickable*, const std::string*>> _tickables;
+    std::vector<detail::ErasedPtr> _deferredRelease;
     int _frameCallback = 0;
+    bool _inFrame = false;
     bool _started = false;
     bool _disposed = false;
 };

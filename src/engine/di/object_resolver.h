@@ -11,6 +11,8 @@
 
 namespace tidewind::engine {
 
+class GameObject;
+
 // Raised for a missing registration, a circular dependency or use of a
 // disposed scope; the message names the types involved.
 struct ResolveException : std::runtime_error {
@@ -50,9 +52,11 @@ public:
     // Hands this resolver to an object the container did not create.
     void Inject(IInjectable& target) { target.Inject(*this); }
 
+    // Every injectable component on the object and below it, inactive ones
+    // included, parents before children.
+    void InjectGameObject(GameObject& target);
+
     // For any object: injects it when it is injectable and tells whether it was.
-    // Whole engine objects (every component on it and below) go through
-    // InjectGameObject, which lives with the object layer.
     template <class T>
     bool TryInject(T& target) {
         if constexpr (std::is_base_of_v<IInjectable, T>) {

@@ -3,18 +3,55 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/object/transform.h"
+#include "engine/time/time.h"
+
 namespace tidewind::engine {
 
-void Spline::SetPoints(std::vector<SplinePoint> points) {
+Spline::Spline(const Spline& other)
+    : Component(other),
+      _points(other._points),
+      _closed(other._closed),
+      _type(other._type),
+      _resolution(other._resolution) {}
+
+SplinePoint Spline::ToLocal(SplinePoint p) const {
+    const Transform* t = transform();
+    if (!t) return p;
+    return {t->InverseTransformPoint(p.position), t->InverseTransformDirection(p.normal)};
+}
+
+SplinePoint Spline::ToWorld(SplinePoint p) const {
+    const Transform* t = transform();
+    if (!t) return p;
+    return {t->TransformPoint(p.position), t->TransformDirection(p.normal)};
+}
+
+Spline::Pose Spline::CurrentPose() const {
+    const Transform* t = transform();
+    if (!t) return {};
+    return {t->position(), t->lossyScale(), t->rotation()};
+}
+
+void Spline::SetPoints(std::vector<SplinePoint> points, SplineSpace space) {
     _points = std::move(points);
+    if (space == SplineSpace::World)
+        for (auto& p : _points) p = ToLocal(p);
     _dirty = true;
 }
 
-void Spline::SetPoint(int index, SplinePoint point) {
+void Spline::SetPoint(int index, SplinePoint point, SplineSpace space) {
     if (index < 0) return;
     if (index >= PointCount()) _points.resize(static_cast<size_t>(index) + 1);
-    _points[static_cast<size_t>(index)] = point;
+    _points[static_cast<size_t>(index)] = space == SplineSpace::World ? ToLocal(point) : point;
     _dirty = true;
+}
+
+std::vector<SplinePoint> Spline::GetPoints(SplineSpace space) const {
+    std::vector<SplinePoint> points = _points;
+    if (space == SplineSpace::World)
+        for (auto& p : points) p = ToWorld(p);
+    return points;
 }
 
 void Spline::SetClosed(bool closed) {
@@ -43,8 +80,8 @@ int Spline::SpanCount() const {
 Vector3 Spline::SpanPoint(int span, float t) const {
     int n = PointCount();
     auto at = [&](int i) {
-        if (_closed) return _points[static_cast<size_t>(((i % n) + n) % n)].position;
-        return _points[static_cast<size_t>(std::clamp(i, 0, n - 1))].position;
+        if (_closed) return _world[static_cast<size_t>(((i % n) + n) % n)].position;
+        return _world[static_cast<size_t>(std::clamp(i, 0, n - 1))].position;
     };
     Vector3 p1 = at(span), p2 = at(span + 1);
     if (_type == SplineType::Linear) return Vector3::LerpUnclamped(p1, p2, t);
@@ -57,20 +94,22 @@ Vector3 Spline::SpanPoint(int span, float t) const {
 
 Vector3 Spline::SpanNormal(int span, float t) const {
     int n = PointCount();
-    Vector3 a = _points[static_cast<size_t>(span % n)].normal;
-    Vector3 b = _points[static_cast<size_t>((span + 1) % n)].normal;
+    Vector3 a = _world[static_cast<size_t>(span % n)].normal;
+    Vector3 b = _world[static_cast<size_t>((span + 1) % n)].normal;
     return Vector3::LerpUnclamped(a, b, t);
 }
 
 void Spline::Rebuild() {
     _dirty = false;
+    _builtPose = CurrentPose();
+    _world = GetPoints(SplineSpace::World);
     _positions.clear();
     _normals.clear();
     _lengths.clear();
     int spans = SpanCount();
     if (PointCount() == 1) {
-        _positions.push_back(_points[0].position);
-        _normals.push_back(_points[0].normal);
+        _positions.push_back(_world[0].position);
+        _normals.push_back(_world[0].normal);
         _lengths.push_back(0);
     }
     for (int span = 0; span < spans; ++span) {
@@ -89,7 +128,7 @@ void Spline::Rebuild() {
 }
 
 void Spline::EnsureBuilt() {
-    if (_dirty) Rebuild();
+    if (_dirty || (transform() && CurrentPose() != _builtPose)) Rebuild();
 }
 
 int Spline::AddRebuildListener(std::function<void()> listener) {
@@ -218,10 +257,23 @@ void Spline::FireTriggers(double from, double to, SplineFollower& follower) {
 
 void SplineFollower::SetPercent(double percent) {
     _percent = std::clamp(percent, 0.0, 1.0);
-    if (onMove) onMove(Result());
+    Place();
 }
 
-void SplineFollower::Update(float deltaTime) {
+void SplineFollower::Update() {
+    Step(Time::deltaTime());
+}
+
+void SplineFollower::Place() {
+    Transform* t = transform();
+    if (!t && !onMove) return;
+    SplineSample sample = Result();
+    if (t) t->SetPositionAndRotation(sample.position, sample.rotation());
+    if (onMove) onMove(sample);
+}
+
+void SplineFollower::Step(float deltaTime) {
+    Spline* spline = GetSpline();
     if (!follow || !spline || followSpeed == 0 || deltaTime <= 0) return;
     float total = spline->CalculateLength();
     if (total <= 0) return;
@@ -235,11 +287,12 @@ void SplineFollower::Update(float deltaTime) {
         next = std::clamp(next, 0.0, 1.0);
     }
     _percent = next;
+    Place();
     if (followSpeed > 0) spline->FireTriggers(before, next, *this);
-    if (onMove) onMove(Result());
 }
 
 SplineSample SplineFollower::Result() const {
+    Spline* spline = GetSpline();
     if (!spline) return {};
     return spline->Evaluate(_percent);
 }

@@ -4,12 +4,16 @@
 #include <vector>
 
 #include "engine/math/math.h"
+#include "engine/object/component.h"
+#include "engine/object/object.h"
 
 namespace tidewind::engine {
 
 class SplineFollower;
 
 enum class SplineDirection { Forward, Backward };
+// Points are kept relative to the spline's own transform; World converts on the way in and out.
+enum class SplineSpace { Local, World };
 // CatmullRom curves through the points; Linear joins them with straight spans.
 enum class SplineType { CatmullRom, Linear };
 
@@ -27,18 +31,23 @@ struct SplineSample {
     Quaternion rotation() const { return Quaternion::LookRotation(forward, up); }
 };
 
-// A Catmull-Rom path through its control points, open or closed. A percent
-// (0 start, 1 end) is a fraction of the path's length, so equal steps of
-// percent cover equal distances. Samples are rebuilt lazily after any change,
-// or at once with Rebuild.
-class Spline {
+// A Catmull-Rom path through its control points, open or closed, as a
+// component: the path moves with its object. A percent (0 start, 1 end) is a
+// fraction of the path's length, so equal steps of percent cover equal
+// distances. Samples (in world space) are rebuilt lazily after any change of
+// the points or of the object's pose, or at once with Rebuild.
+class Spline : public Component {
 public:
     using TriggerCallback = std::function<void(SplineFollower&)>;
 
-    void SetPoints(std::vector<SplinePoint> points);
+    Spline() = default;
+    // A copy takes the path, not the listeners or triggers.
+    Spline(const Spline& other);
+
+    void SetPoints(std::vector<SplinePoint> points, SplineSpace space = SplineSpace::Local);
     // Grows the point list to hold `index`; new points start at the origin.
-    void SetPoint(int index, SplinePoint point);
-    const std::vector<SplinePoint>& GetPoints() const { return _points; }
+    void SetPoint(int index, SplinePoint point, SplineSpace space = SplineSpace::Local);
+    std::vector<SplinePoint> GetPoints(SplineSpace space = SplineSpace::Local) const;
     int PointCount() const { return static_cast<int>(_points.size()); }
 
     // Closed: the last point joins the first and percent 1 is percent 0's place.
@@ -72,6 +81,14 @@ public:
 
 private:
     void EnsureBuilt();
+    SplinePoint ToLocal(SplinePoint p) const;
+    SplinePoint ToWorld(SplinePoint p) const;
+    struct Pose {
+        Vector3 position, scale = Vector3::one();
+        Quaternion rotation;
+        bool operator==(const Pose&) const = default;
+    };
+    Pose CurrentPose() const;
     Vector3 SpanPoint(int span, float t) const;
     Vector3 SpanNormal(int span, float t) const;
     int SpanCount() const;
@@ -90,7 +107,9 @@ private:
     SplineType _type = SplineType::CatmullRom;
     int _resolution = 10;
     bool _dirty = true;
+    Pose _builtPose;
 
+    std::vector<SplinePoint> _world;  // the points as last built
     std::vector<Vector3> _positions;
     std::vector<Vector3> _normals;
     std::vector<double> _lengths;  // running length at each sample
@@ -101,13 +120,15 @@ private:
     int _nextTrigger = 1;
 };
 
-// Moves along a spline at a speed in distance per second. On a closed spline,
-// or with Loop, it wraps over the end; otherwise it stops at the end.
-class SplineFollower {
+// Moves its object along a spline at a speed in distance per second, each
+// frame on game time. On a closed spline, or with Loop, it wraps over the end;
+// otherwise it stops at the end.
+class SplineFollower : public Component {
 public:
     enum class WrapMode { Default, Loop };
 
-    Spline* spline = nullptr;
+    Spline* GetSpline() const { return _spline.Get(); }
+    void SetSpline(Spline* spline) { _spline = spline; }
     float followSpeed = 0;
     bool follow = true;
     WrapMode wrapMode = WrapMode::Default;
@@ -118,10 +139,19 @@ public:
     // Places the follower without firing triggers.
     void SetPercent(double percent);
     // One step of `deltaTime` seconds when following; fires passed triggers.
-    void Update(float deltaTime);
+    void Step(float deltaTime);
     SplineSample Result() const;
 
+    void RemapReferences(const ObjectRemap& remap) override { remap.Remap(_spline); }
+
+protected:
+    void Update() override;
+
 private:
+    // Puts the object at the sample, facing along the path.
+    void Place();
+
+    Handle<Spline> _spline;
     double _percent = 0;
 };
 

@@ -27,7 +27,7 @@ void FrameLoop::RemoveCallback(int id) {
 }
 
 void FrameLoop::AddItem(PlayerLoopTiming timing, LoopItem item) {
-    _items[static_cast<int>(timing)].push_back(std::move(item));
+    _items[static_cast<int>(timing)].push_back({Time::frameCount(), std::move(item)});
 }
 
 void FrameLoop::Post(PlayerLoopTiming timing, std::coroutine_handle<> handle) {
@@ -46,6 +46,7 @@ void FrameLoop::Reset() {
     _callbacks.clear();
     for (auto& v : _items) v.clear();
     _running.clear();
+    _keep.clear();
     Time::Reset();
 }
 
@@ -56,15 +57,17 @@ void FrameLoop::RunTiming(PlayerLoopTiming timing) {
     auto runItems = [&] {
         itemsDone = true;
         auto& queue = _items[static_cast<int>(timing)];
-        // Items added while running wait for the next frame.
-        std::vector<LoopItem> running;
-        running.swap(queue);
-        std::vector<LoopItem> keep;
-        for (auto& item : running)
-            if (item()) keep.push_back(std::move(item));
-        // Re-queue survivors ahead of those added during this pass.
-        keep.insert(keep.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
-        queue.swap(keep);
+        // Items added in this frame (earlier callbacks included) wait for the next one.
+        const int64_t frame = Time::frameCount();
+        _running.clear();
+        _running.swap(queue);
+        _keep.clear();
+        for (auto& pending : _running)
+            if (pending.addedInFrame >= frame || pending.item()) _keep.push_back(std::move(pending));
+        // Survivors stay ahead of those added during this pass.
+        for (auto& added : queue) _keep.push_back(std::move(added));
+        queue.swap(_keep);
+        _running.clear();
     };
     for (auto& entry : snapshot) {
         if (entry->timing != timing) continue;

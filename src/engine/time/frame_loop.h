@@ -59,9 +59,14 @@ private:
     };
     void RunTiming(PlayerLoopTiming timing);
 
+    struct Pending {
+        int64_t addedInFrame;
+        LoopItem item;
+    };
+
     std::vector<std::shared_ptr<Entry>> _callbacks;
-    std::vector<LoopItem> _items[3];
-    std::vector<LoopItem> _running;
+    std::vector<Pending> _items[3];
+    std::vector<Pending> _running, _keep;
     int _nextId = 1;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/tween/ease.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tidewind::engine {
@@ -58,6 +59,12 @@ float Evaluate(Ease ease, float t) {
                        : (std::pow(2 * t - 2, 2.0f) * ((BackInOut + 1) * (t * 2 - 2) + BackInOut) + 2) / 2;
     }
     return t;
+}
+
+float Punch(float t, int frequency, float dampingRatio) {
+    if (t <= 0 || t >= 1) return 0;
+    float decay = std::pow(1 - t, std::max(dampingRatio, 0.0f) + 1);
+    return std::sin(t * static_cast<float>(std::max(frequency, 1)) * 2 * Pi) * decay;
 }
 
 }  // namespace tidewind::engine

@@ -162,7 +162,10 @@ private:
             detail::MotionBase* m = Find(h);
             if (!m) continue;
             float elapsed = now - m->startTime - m->delay;
-            if (elapsed < 0) continue;
+            if (elapsed < 0) {
+                m->Apply(m->Eased(0.0f));  // the start value holds through the delay
+                continue;
+            }
             float t = m->duration > 0 ? elapsed / m->duration : 1.0f;
             if (t >= 1.0f) {
                 m->Apply(m->Eased(1.0f));

@@ -110,7 +110,8 @@ MotionHandle StartMotion(std::unique_ptr<MotionBase> motion);
 }  // namespace detail
 
 // A value motion being prepared: from, to, duration, then easing, delay, clock
-// and callbacks; Bind starts it. Nothing is written before the first step.
+// and callbacks; Bind starts it. Nothing is written before the first step; from
+// then on the start value is written through the delay.
 template <class T>
 class MotionBuilder {
 public:
@@ -126,7 +127,7 @@ public:
         _curve = std::move(curve);
         return *this;
     }
-    // Seconds on the motion's own clock before the first write.
+    // Seconds on the motion's own clock before it starts to move.
     MotionBuilder& WithDelay(float seconds) {
         _delay = seconds;
         return *this;

@@ -56,6 +56,14 @@ void PublisherSdk::Initialize() {
 int PublisherSdk::SubscribeOnInitFinishedEvent(InitFinished handler) {
     int id = _nextId++;
     _handlers.emplace_back(id, std::move(handler));
+    // A late subscriber still hears of it once, on the next frame.
+    if (_initialized) {
+        engine::FrameLoop::Main().AddItem(engine::PlayerLoopTiming::Update, [this, id] {
+            for (auto& [hid, h] : std::vector(_handlers))
+                if (hid == id) h();
+            return false;
+        });
+    }
     return id;
 }
 

@@ -23,7 +23,8 @@ public:
     void SetRemoteItems(RemoteItems items) { _items = std::move(items); }
     void SetCohortNames(std::vector<std::string> names) { _cohorts = std::move(names); }
 
-    // Starts initialisation; the finished event fires on the next frame.
+    // Starts initialisation; the finished event fires on the next frame, and on
+    // the frame after a later subscription.
     void Initialize();
     bool IsInitialized() const { return _initialized; }
     int SubscribeOnInitFinishedEvent(InitFinished handler);

@@ -19,11 +19,20 @@ using namespace tidewind::engine;
 namespace fs = std::filesystem;
 
 namespace {
+fs::path Root() {
+    return fs::path(testing::TempDir()) / ("tidewind_prefs_" + std::to_string(getpid()));
+}
+
 fs::path FreshDir(const std::string& name) {
-    fs::path dir = fs::path(testing::TempDir()) / ("tidewind_prefs_" + name + "_" + std::to_string(getpid()));
+    fs::path dir = Root() / name;
     fs::remove_all(dir);
     return dir;
 }
+
+struct RemoveTempFiles : testing::Environment {
+    void TearDown() override { fs::remove_all(Root()); }
+};
+[[maybe_unused]] auto* const removeTempFiles = testing::AddGlobalTestEnvironment(new RemoveTempFiles);
 
 // The same behaviour is asked of both backends.
 struct StoreTest : testing::TestWithParam<bool> {

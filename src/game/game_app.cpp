@@ -1,0 +1,116 @@
+#include "game/game_app.h"
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/core_installers.h"
+#include "core/bootstrap/scene_scope_base.h"
+#include "core/bootstrap/start_scenes.h"
+#include "data/sheets/sheet_installer.h"
+#include "engine/di/container_builder.h"
+#include "engine/log/log.h"
+#include "engine/object/component_registry.h"
+#include "engine/object/game_object.h"
+#include "engine/prefs/data_paths.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/random/random.h"
+#include "engine/render/engine_components.h"
+#include "engine/resources/resources.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/frame_loop.h"
+#include "game/installers/game_installers.h"
+#include "liveops/framework/live_ops_installer.h"
+#include "platform/sdk/publisher_sdk.h"
+#include "sdk/startup/pivora_bootstrapper.h"
+#include "sdk/startup/sdk_installer.h"
+#include "services/notifications/notification_installer.h"
+#include "services/purchasing/purchasing_installer.h"
+#include "ui/monitors/monitor_installer.h"
+#include "ui/monitors/monitors.h"
+
+namespace tidewind {
+using engine::Log;
+
+namespace {
+// Stands in the data containers' slot until they are built.
+class PendingDataInstaller : public InstallerBase {
+public:
+    const char* Name() const override { return "DataInstaller"; }
+};
+
+std::unique_ptr<InstallerBase> MakeSheetInstaller() {
+    SheetInstaller::RegisterContainer = [](engine::ContainerBuilder& builder, std::shared_ptr<SheetContainer> c) {
+        builder.RegisterInstance(std::move(c)).AsSelf();
+    };
+    ResourceTexts texts;
+    texts.LoadText = [](const std::string& path) { return engine::Resources::LoadText(path); };
+    return std::make_unique<SheetInstaller>(std::move(texts));
+}
+
+using Installers = Util::ClassList<InstallerBase>;
+// The installers in their fixed start-up order.
+const Installers& InstallerList() {
+    static const Installers list{
+        Installers::Of<SdkInstaller>("SdkInstaller"),
+        Installers::Of<PendingDataInstaller>("DataInstaller"),
+        Installers::Of<GameMachineInstaller>("GameMachineInstaller"),
+        Installers::Of<CameraInstaller>("CameraInstaller"),
+        Installers::Of<MessageBusInstaller>("MessageBusInstaller"),
+        Installers::Of<ShaderInstaller>("ShaderInstaller"),
+        Installers::Of<LiveOpsInstaller>("LiveOpsInstaller"),
+        Installers::Of<ModuleInstaller>("ModuleInstaller"),
+        Installers::Of<PurchasingInstaller>("PurchasingInstaller"),
+        Installers::Of<NotificationInstaller>("NotificationInstaller"),
+        Installers::Of<SheetInstaller>("SheetInstaller", MakeSheetInstaller),
+        Installers::Of<MonitorInstaller>("MonitorInstaller"),
+    };
+    return list;
+}
+
+template <class T>
+void SceneWith(engine::Scene, const char* objectName) {
+    engine::GameObject::Create(objectName)->AddComponent<T>();
+}
+
+void RegisterComponentTypes() {
+    engine::RegisterEngineComponents();
+    RegisterMonitorComponents();
+}
+
+void RegisterScenes() {
+    using engine::SceneManager;
+    SceneManager::Register(0, "ATT", [](engine::Scene s) { SceneWith<iOSATTHandler>(s, "ATT Handler"); });
+    SceneManager::Register(1, "Pivora", [](engine::Scene s) { SceneWith<PivoraBootstrapper>(s, "Pivora"); });
+    SceneManager::Register(2, "Bootstrap", [](engine::Scene s) { SceneWith<BootstrapScope>(s, "BootstrapScope"); });
+    SceneManager::Register(3, "Empty", [](engine::Scene) {});
+    SceneManager::Register(4, "Game", [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
+    SceneManager::Register(5, "MainMenu", [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
+}
+}  // namespace
+
+void GameApp::Configure() {
+    RegisterComponentTypes();
+    RegisterScenes();
+    BootstrapScope::SetInstallerTypes(InstallerList().Entries());
+}
+
+bool GameApp::ApplyOptions(const engine::CommandLine& options) {
+    if (options.resources) engine::Resources::SetRoot(*options.resources);
+    if (options.dataDir) engine::DataPaths::SetDataDir(*options.dataDir);
+    engine::PlayerPrefs::UseDatabase();
+    if (options.seed) engine::Random::InitState(*options.seed);
+    auto& sdk = platform::PublisherSdk::Instance();
+    if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
+    return true;
+}
+
+void GameApp::Boot() {
+    platform::PublisherSdk::Instance().Initialize();
+    engine::SceneManager::LoadScene(0);
+}
+
+int GameApp::RunHeadless(int64_t frames) {
+    auto& loop = engine::FrameLoop::Main();
+    for (int64_t i = 0; i < frames; ++i) loop.Step(1.0f / 60.0f);
+    return 0;
+}
+
+}  // namespace tidewind

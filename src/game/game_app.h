@@ -1,0 +1,20 @@
+#pragma once
+#include "engine/app/command_line.h"
+
+namespace tidewind {
+
+// The composition root: what the program starts with and in which order.
+class GameApp {
+public:
+    // Component types, scenes 0 to 5 and the installer list. Safe to call again.
+    static void Configure();
+    // Settings from the command line: data directory, preference store, seed,
+    // resources root, remote configuration.
+    static bool ApplyOptions(const engine::CommandLine& options);
+    // From scene 0, as the device starts the game.
+    static void Boot();
+    // Headless: a fixed 1/60 s per frame, `frames` frames (or until quit).
+    static int RunHeadless(int64_t frames);
+};
+
+}  // namespace tidewind

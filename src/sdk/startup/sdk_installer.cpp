@@ -1,0 +1,12 @@
+#include "sdk/startup/sdk_installer.h"
+
+#include "engine/di/container_builder.h"
+#include "sdk/providers/dialora_provider.h"
+
+namespace tidewind {
+
+void SdkInstaller::Install(engine::ContainerBuilder& builder) {
+    builder.Register<DialoraProvider>(engine::Lifetime::Singleton).AsSelf().As<IRemoteConfigProvider>();
+}
+
+}  // namespace tidewind
