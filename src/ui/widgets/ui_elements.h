@@ -92,8 +92,8 @@ public:
     CanvasAlphaTransitionElement() = default;
     CanvasAlphaTransitionElement(const CanvasAlphaTransitionElement& o);
     ~CanvasAlphaTransitionElement() override;
-    void OnPointerDown(engine::PointerEventData& e) override { FadeTo(0); }
-    void OnPointerUp(engine::PointerEventData& e) override { FadeTo(1); }
+    void OnPointerDown(engine::PointerEventData&) override { FadeTo(0); }
+    void OnPointerUp(engine::PointerEventData&) override { FadeTo(1); }
     void RemapReferences(const engine::ObjectRemap& remap) override;
 
 protected:
