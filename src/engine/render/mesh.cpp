@@ -4,6 +4,24 @@
 
 namespace tidewind::engine {
 
+uint64_t Mesh::NextUid() {
+    static uint64_t next = 1;
+    return next++;
+}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+    if (this == &other) return *this;
+    _name = other._name;
+    _vertices = other._vertices;
+    _normals = other._normals;
+    _colors = other._colors;
+    _uvs = other._uvs;
+    _subMeshes = other._subMeshes;
+    _bounds = other._bounds;
+    Touch();
+    return *this;
+}
+
 void Mesh::SetVertices(std::vector<Vector3> v) {
     _vertices = std::move(v);
     RecalculateBounds();

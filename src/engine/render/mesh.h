@@ -15,11 +15,16 @@ class Mesh {
 public:
     static constexpr int kUvChannels = 8;
 
-    explicit Mesh(std::string name = "Mesh") : _name(std::move(name)) {}
+    explicit Mesh(std::string name = "Mesh") : _name(std::move(name)), _uid(NextUid()) {}
+    Mesh(const Mesh& other) : Mesh(other._name) { *this = other; }
+    // Keeps this mesh's own identity.
+    Mesh& operator=(const Mesh& other);
 
     const std::string& name() const { return _name; }
     void SetName(std::string name) { _name = std::move(name); }
     uint64_t version() const { return _version; }
+    // Unique for the run, so a cache keyed by address can tell a new mesh at an old address.
+    uint64_t uid() const { return _uid; }
 
     const std::vector<Vector3>& vertices() const { return _vertices; }
     const std::vector<Vector3>& normals() const { return _normals; }
@@ -71,8 +76,10 @@ public:
 private:
     static int Channel(int c) { return std::clamp(c, 0, kUvChannels - 1); }
     void Touch() { ++_version; }
+    static uint64_t NextUid();
 
     std::string _name;
+    uint64_t _uid;
     uint64_t _version = 1;
     std::vector<Vector3> _vertices, _normals;
     std::vector<Color> _colors;
