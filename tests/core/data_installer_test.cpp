@@ -77,7 +77,7 @@ TEST_F(DataInstallerTest, OverrideBeforeBaseAndFirstOfATypeWins) {
     std::vector<std::string> chain;
     for (auto& c : installer.Containers()) chain.push_back(c->name());
     EXPECT_EQ(chain, (std::vector<std::string>{"Over", "Over", "Empty", "Base"}));
-    EXPECT_EQ(scope->Resolve<Sounds>()->name(), "A");  // first in the override's own order
+    EXPECT_EQ(scope->Resolve<Sounds>()->name(), "A");       // first in the override's own order
     EXPECT_EQ(scope->Resolve<Themes>()->name(), "Themes");  // the base still fills what overrides lack
     auto flags = scope->Resolve<DataFlags>();
     EXPECT_EQ(flags->Flags, (std::vector<std::string>{"ombrix_shop", "ombrix_shop", "x", "base"}));
@@ -96,8 +96,8 @@ TEST_F(DataInstallerTest, OnlyTheBaseWithoutOverrides) {
 }
 
 TEST_F(DataInstallerTest, BrokenOverrideListsAreLoggedAndIgnored) {
-    const std::vector<std::string> broken = {"", "x", Config("\"Over\"").substr(1), "\"[1, 2]\"",
-                                             Config("1"), "\"{\"Paths\": \"Over\"}\""};
+    const std::vector<std::string> broken = {"",           "x",         Config("\"Over\"").substr(1),
+                                             "\"[1, 2]\"", Config("1"), "\"{\"Paths\": \"Over\"}\""};
     for (auto& value : broken) {
         engine::LogCapture log;
         DataInstaller installer;
@@ -138,8 +138,9 @@ TEST(DataAssetsTest, ShippedBaseContainerHoldsEveryCoreAsset) {
     EXPECT_TRUE(DataAssets::Load<Features>("Data/Features")->Get(FeatureType::Lock).Material);
     EXPECT_FALSE(DataAssets::Load<Features>("Data/Features")->Get(FeatureType::None).Material);
     // Only the gameplay's own types may be unknown here, until the gameplay layer declares them.
-    for (auto& e : log.Entries())
+    for (auto& e : log.Entries()) {
         if (e.level >= engine::LogLevel::Warning)
             EXPECT_NE(e.text.find("unknown type"), std::string::npos) << e.text;
+    }
     DataAssets::ResetCache();
 }

@@ -109,7 +109,8 @@ TEST_F(PrefabModuleTest, EveryRentedCloneIsBackBeforeASceneLoad) {
 
 TEST_F(PrefabModuleTest, ReturnerOnDisableReturnsOneFrameLaterButNeverARentAgain) {
     original = engine::Resources::BuildTemplate(
-        nlohmann::json{{"name", "Effect"}, {"components", {{{"type", "PrefabReturnerOnDisable"}}}}}, "Effect");
+        nlohmann::json{{"name", "Effect"}, {"components", {{{"type", "PrefabReturnerOnDisable"}}}}},
+        "Effect");
     auto* effect = pools->Rent(original);
     effect->SetActive(false);  // the effect ended itself
     EXPECT_TRUE(pools->IsObjectPooled(effect));

@@ -19,7 +19,9 @@ struct SceneModuleTest : ServicesTest {
 
     void SetUp() override {
         ServicesTest::SetUp();
-        BuildRoot([](engine::ContainerBuilder& b) { b.Register<SceneModule>(engine::Lifetime::Singleton).AsSelf(); });
+        BuildRoot([](engine::ContainerBuilder& b) {
+            b.Register<SceneModule>(engine::Lifetime::Singleton).AsSelf();
+        });
         module = root->Resolve<SceneModule>();
         // The async handlers take a frame each, as the transition screen's fades do.
         subs += bus->SubscribeAsync<ScenePreLoadMessage>(
@@ -51,14 +53,15 @@ TEST_F(SceneModuleTest, MessagesInOrderAroundALoadThatIsLoggedAndTimed) {
     EXPECT_FALSE(module->IsSceneReady());
     Finish(load);
     load.Result();
-    EXPECT_EQ(journal, (std::vector<std::string>{"pre async", "pre async done", "pre sync", "post async ready=1",
-                                                 "post sync"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"pre async", "pre async done", "pre sync",
+                                                 "post async ready=1", "post sync"}));
     EXPECT_TRUE(module->IsSceneReady());
     ASSERT_NE(module->Scope(), nullptr);
     EXPECT_EQ(module->Container(), module->Scope()->Container());
     EXPECT_EQ(engine::SceneManager::GetActiveScene().buildIndex, 4);
     bool logged = false;
-    for (auto& e : log.Entries()) logged |= std::regex_match(e.text, std::regex(R"(Scene loaded in \d+\.\d{3}s)"));
+    for (auto& e : log.Entries())
+        logged |= std::regex_match(e.text, std::regex(R"(Scene loaded in \d+\.\d{3}s)"));
     EXPECT_TRUE(logged);
 }
 
@@ -87,7 +90,9 @@ struct AssetModuleTest : ServicesTest {
     engine::DisposableBag subs;
     void SetUp() override {
         ServicesTest::SetUp();
-        BuildRoot([](engine::ContainerBuilder& b) { b.Register<AssetModule>(engine::Lifetime::Singleton).AsSelf(); });
+        BuildRoot([](engine::ContainerBuilder& b) {
+            b.Register<AssetModule>(engine::Lifetime::Singleton).AsSelf();
+        });
         module = root->Resolve<AssetModule>();
         subs += bus->Subscribe<AssetLoadStartMessage>([this](auto&) { journal.push_back("start"); });
         subs += bus->Subscribe<AssetLoadCompleteMessage>(
@@ -107,7 +112,8 @@ TEST_F(AssetModuleTest, OverlappingLoadsReportTheLastAsAllLoaded) {
     module->AddAssetHandle({2, second.GetTask()});
     module->AddAssetHandle({1, first.GetTask()});  // still pending: nothing more
     EXPECT_EQ(journal, (std::vector<std::string>{"start", "start"}));
-    first.TrySetException(std::make_exception_ptr(std::runtime_error("missing bundle")));  // a failure ends it too
+    first.TrySetException(
+        std::make_exception_ptr(std::runtime_error("missing bundle")));  // a failure ends it too
     second.TrySetResult();
     EXPECT_EQ(journal, (std::vector<std::string>{"start", "start", "some", "all"}));
     EXPECT_EQ(module->PendingCount(), 0u);

@@ -31,7 +31,8 @@ engine::SpritePtr AssetRefs::Sprite(const std::string& name) {
 }
 
 engine::MaterialPtr AssetRefs::ReadMaterial(const nlohmann::json& j) {
-    return j.is_string() && !j.get_ref<const std::string&>().empty() ? Material(j.get<std::string>()) : nullptr;
+    return j.is_string() && !j.get_ref<const std::string&>().empty() ? Material(j.get<std::string>())
+                                                                     : nullptr;
 }
 
 engine::SpritePtr AssetRefs::ReadSprite(const nlohmann::json& j) {

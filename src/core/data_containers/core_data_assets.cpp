@@ -11,7 +11,8 @@ void RegisterFeatures() {
         .Reader([](Features& f, const nlohmann::json& j, engine::TemplateReader& reader) {
             auto it = j.find("Collection");
             if (it == j.end()) return;
-            if (!it->is_object()) return reader.Warn("Features \"Collection\" must map feature names to entries");
+            if (!it->is_object())
+                return reader.Warn("Features \"Collection\" must map feature names to entries");
             for (auto& [key, entry] : it->items()) {
                 auto type = ParseEnum<FeatureType>(key);
                 if (!type || !entry.is_object()) {
@@ -21,7 +22,8 @@ void RegisterFeatures() {
                 auto& data = f.Collection[*type];
                 if (auto p = entry.find("Prefab"); p != entry.end())
                     engine::FieldIO<engine::GameObject*>::Read(*p, data.Prefab, reader);
-                if (auto m = entry.find("Material"); m != entry.end()) data.Material = AssetRefs::ReadMaterial(*m);
+                if (auto m = entry.find("Material"); m != entry.end())
+                    data.Material = AssetRefs::ReadMaterial(*m);
                 if (auto i = entry.find("Icon"); i != entry.end()) data.Icon = AssetRefs::ReadSprite(*i);
                 if (auto s = entry.find("IconScaleMultiplier"); s != entry.end() && s->is_number())
                     data.IconScaleMultiplier = s->get<float>();
@@ -30,27 +32,28 @@ void RegisterFeatures() {
 }
 
 void RegisterColors() {
-    DataAssets::Register<Colors>("Colors").Reader(
-        [](Colors& c, const nlohmann::json& j, engine::TemplateReader& reader) {
-            auto it = j.find("Collection");
-            if (it == j.end()) return;
-            if (!it->is_array()) return reader.Warn("Colors \"Collection\" must be a list");
-            for (auto& entry : *it) {
-                auto type = entry.find("Type");
-                if (!entry.is_object() || type == entry.end() || !type->is_string()) {
-                    reader.Warn("Colors entry without a \"Type\" text skipped");
-                    continue;
-                }
-                Colors::Data data;
-                if (auto m = entry.find("Material"); m != entry.end()) data.Material = AssetRefs::ReadMaterial(*m);
-                if (auto s = entry.find("Sprite"); s != entry.end()) data.Sprite = AssetRefs::ReadSprite(*s);
-                if (auto col = entry.find("Color"); col != entry.end() &&
-                                                    !engine::FieldIO<engine::Color>::Read(*col, data.Color, reader))
-                    reader.Warn(fmt::format("Colors entry \"{}\": colour unreadable", type->get<std::string>()));
-                c.Collection.emplace_back(ColorType(type->get<std::string>()), std::move(data));
+    DataAssets::Register<Colors>("Colors").Reader([](Colors& c, const nlohmann::json& j,
+                                                     engine::TemplateReader& reader) {
+        auto it = j.find("Collection");
+        if (it == j.end()) return;
+        if (!it->is_array()) return reader.Warn("Colors \"Collection\" must be a list");
+        for (auto& entry : *it) {
+            auto type = entry.find("Type");
+            if (!entry.is_object() || type == entry.end() || !type->is_string()) {
+                reader.Warn("Colors entry without a \"Type\" text skipped");
+                continue;
             }
-            c.Reindex();
-        });
+            Colors::Data data;
+            if (auto m = entry.find("Material"); m != entry.end())
+                data.Material = AssetRefs::ReadMaterial(*m);
+            if (auto s = entry.find("Sprite"); s != entry.end()) data.Sprite = AssetRefs::ReadSprite(*s);
+            if (auto col = entry.find("Color");
+                col != entry.end() && !engine::FieldIO<engine::Color>::Read(*col, data.Color, reader))
+                reader.Warn(fmt::format("Colors entry \"{}\": colour unreadable", type->get<std::string>()));
+            c.Collection.emplace_back(ColorType(type->get<std::string>()), std::move(data));
+        }
+        c.Reindex();
+    });
 }
 }  // namespace
 
@@ -62,7 +65,8 @@ void RegisterCoreDataAssets() {
         .Reader([](Materials& m, const nlohmann::json& j, engine::TemplateReader&) {
             if (auto it = j.find("HiddenBlock"); it != j.end()) m.HiddenBlock = AssetRefs::ReadMaterial(*it);
         });
-    DataAssets::Register<MonitorContainer>("MonitorContainer").Field("Collection", &MonitorContainer::Collection);
+    DataAssets::Register<MonitorContainer>("MonitorContainer")
+        .Field("Collection", &MonitorContainer::Collection);
     DataAssets::Register<Particles>("Particles")
         .Field("CarrierComplete", &Particles::CarrierComplete)
         .Field("CarrierIceBreak", &Particles::CarrierIceBreak)

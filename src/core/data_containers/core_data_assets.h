@@ -56,8 +56,8 @@ class Themes : public Data {};
 class Sounds : public Data {
 public:
     engine::AudioClipPtr Click, Lose, Win, WinText, WinReward, Confetti, Coin, GiftUnlock, BoosterSelect,
-        MainMenuMusic, PlayingMusic, HardLevelMusic, Fabulous, Perfect, Great, Good, AddBlock, CarrierTransfer,
-        CarrierComplete, CarrierTransferAb, CarrierCompleteAb;
+        MainMenuMusic, PlayingMusic, HardLevelMusic, Fabulous, Perfect, Great, Good, AddBlock,
+        CarrierTransfer, CarrierComplete, CarrierTransferAb, CarrierCompleteAb;
 };
 
 // Declares the data asset types of the application core (these, the

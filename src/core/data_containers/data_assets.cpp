@@ -99,7 +99,8 @@ DataPtr DataAssets::Build(const nlohmann::json& j, std::string_view where, std::
     }
     DataPtr asset = type->create();
     auto nameIt = j.find("name");
-    asset->SetName(nameIt != j.end() && nameIt->is_string() ? nameIt->get<std::string>() : std::move(defaultName));
+    asset->SetName(nameIt != j.end() && nameIt->is_string() ? nameIt->get<std::string>()
+                                                            : std::move(defaultName));
     engine::TemplateReader reader{std::string(where)};
     for (auto& read : type->readers) read(*asset, j, reader);
     reader.RunDeferred();

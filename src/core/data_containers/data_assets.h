@@ -41,11 +41,13 @@ public:
                 auto it = j.find(key);
                 if (it == j.end()) return;
                 if (!engine::FieldIO<F>::Read(*it, static_cast<T&>(d).*member, reader))
-                    reader.Warn(fmt::format("field \"{}\" of {} has the wrong type; default kept", key, typeName));
+                    reader.Warn(
+                        fmt::format("field \"{}\" of {} has the wrong type; default kept", key, typeName));
             });
         return *this;
     }
-    DataAssetRegistration& Reader(std::function<void(T&, const nlohmann::json&, engine::TemplateReader&)> read) {
+    DataAssetRegistration& Reader(
+        std::function<void(T&, const nlohmann::json&, engine::TemplateReader&)> read) {
         _type->readers.push_back(
             [read = std::move(read)](Data& d, const nlohmann::json& j, engine::TemplateReader& reader) {
                 read(static_cast<T&>(d), j, reader);

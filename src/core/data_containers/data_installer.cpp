@@ -27,7 +27,8 @@ void AppendRemotePaths(const std::string& value, std::vector<std::string>& paths
     std::vector<std::string> found;
     for (auto& p : *list) {
         if (!p.is_string()) {
-            engine::Log::Error("<b>DataInstaller</b>: DataContainerConfig holds a path that is not text; ignored");
+            engine::Log::Error(
+                "<b>DataInstaller</b>: DataContainerConfig holds a path that is not text; ignored");
             return;
         }
         found.push_back(p.get<std::string>());
@@ -57,8 +58,10 @@ engine::Task<> DataInstaller::Initialize(const BootstrapArgs& args) {
         if (path.empty()) continue;
         // A missing override is no fault: remote lists may name containers of later builds.
         auto asset = co_await DataAssets::LoadAsync(path);
-        if (auto container = std::dynamic_pointer_cast<DataContainer>(asset)) _containers.push_back(container);
-        else if (asset) engine::Log::Error("<b>DataInstaller</b>: \"{}\" is not a data container; ignored", path);
+        if (auto container = std::dynamic_pointer_cast<DataContainer>(asset))
+            _containers.push_back(container);
+        else if (asset)
+            engine::Log::Error("<b>DataInstaller</b>: \"{}\" is not a data container; ignored", path);
     }
     auto base = std::dynamic_pointer_cast<DataContainer>(co_await DataAssets::LoadAsync(BaseContainerPath));
     if (!base) throw std::runtime_error(std::string("Base data container not found: ") + BaseContainerPath);

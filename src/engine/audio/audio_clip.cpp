@@ -21,9 +21,15 @@ const std::vector<float>& AudioClip::GetData() const {
         phase -= std::floor(phase);
         float v = 0;
         switch (_tone.wave) {
-            case Wave::Sine: v = static_cast<float>(std::sin(2 * std::numbers::pi * phase)); break;
-            case Wave::Square: v = phase < 0.5 ? 1.f : -1.f; break;
-            case Wave::Triangle: v = static_cast<float>(phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase); break;
+            case Wave::Sine:
+                v = static_cast<float>(std::sin(2 * std::numbers::pi * phase));
+                break;
+            case Wave::Square:
+                v = phase < 0.5 ? 1.f : -1.f;
+                break;
+            case Wave::Triangle:
+                v = static_cast<float>(phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
+                break;
             case Wave::Noise:
                 noise ^= noise << 13;
                 noise ^= noise >> 17;
@@ -49,11 +55,16 @@ std::shared_ptr<AudioClip> AudioClip::FromJson(const nlohmann::json& j, const st
     };
     if (auto it = j.find("wave"); it != j.end()) {
         const std::string w = it->is_string() ? it->get<std::string>() : "";
-        if (w == "Sine") tone.wave = Wave::Sine;
-        else if (w == "Square") tone.wave = Wave::Square;
-        else if (w == "Triangle") tone.wave = Wave::Triangle;
-        else if (w == "Noise") tone.wave = Wave::Noise;
-        else return nullptr;
+        if (w == "Sine")
+            tone.wave = Wave::Sine;
+        else if (w == "Square")
+            tone.wave = Wave::Square;
+        else if (w == "Triangle")
+            tone.wave = Wave::Triangle;
+        else if (w == "Noise")
+            tone.wave = Wave::Noise;
+        else
+            return nullptr;
     }
     number("frequency", tone.frequency);
     number("endFrequency", tone.endFrequency);

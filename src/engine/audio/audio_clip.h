@@ -16,12 +16,12 @@ public:
     enum class Wave { Sine, Square, Triangle, Noise };
     struct Tone {
         Wave wave = Wave::Sine;
-        float frequency = 440;     // Hz at the start
-        float endFrequency = 0;    // Hz at the end; 0 keeps `frequency`
-        float length = 0.1f;       // seconds
-        float attack = 0.005f;     // seconds of fade-in
-        float release = 0.05f;     // seconds of fade-out
-        float gain = 0.8f;         // peak amplitude, 0 to 1
+        float frequency = 440;   // Hz at the start
+        float endFrequency = 0;  // Hz at the end; 0 keeps `frequency`
+        float length = 0.1f;     // seconds
+        float attack = 0.005f;   // seconds of fade-in
+        float release = 0.05f;   // seconds of fade-out
+        float gain = 0.8f;       // peak amplitude, 0 to 1
     };
 
     AudioClip(std::string name, Tone tone, int frequency = 22050)

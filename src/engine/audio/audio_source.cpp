@@ -21,9 +21,13 @@ std::shared_ptr<IAudioOutput>& Current() {
 void AudioOutput::Set(std::shared_ptr<IAudioOutput> output) {
     Current() = output ? std::move(output) : std::make_shared<SilentOutput>();
 }
-IAudioOutput& AudioOutput::Get() { return *Current(); }
+IAudioOutput& AudioOutput::Get() {
+    return *Current();
+}
 
-float AudioSource::Now() const { return Time::unscaledTime(); }
+float AudioSource::Now() const {
+    return Time::unscaledTime();
+}
 
 float AudioSource::Duration(const AudioClip& c, float pitch) {
     return c.length() / std::max(std::fabs(pitch), 0.01f);

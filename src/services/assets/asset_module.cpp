@@ -8,7 +8,8 @@ namespace tidewind {
 
 AssetModule::AssetModule(engine::IObjectResolver& resolver)
     : _assetLoadStartPub(resolver.Resolve<engine::MessageBus>()->GetPublisher<AssetLoadStartMessage>()),
-      _assetLoadCompletePub(resolver.Resolve<engine::MessageBus>()->GetPublisher<AssetLoadCompleteMessage>()) {}
+      _assetLoadCompletePub(
+          resolver.Resolve<engine::MessageBus>()->GetPublisher<AssetLoadCompleteMessage>()) {}
 
 void AssetModule::AddAssetHandle(AssetLoadHandle handle) {
     if (std::find(_assetHandles.begin(), _assetHandles.end(), handle.Id) != _assetHandles.end()) return;

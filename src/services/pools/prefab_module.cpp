@@ -53,13 +53,18 @@ void PrefabModuleCallbackHelper::InvokeOnReturn(engine::GameObject* clone) {
     Invoke(clone, [](IPooledObject& p) { p.OnReturn(); });
 }
 
-PrefabModule::PrefabModule(engine::IObjectResolver& resolver) : _bus(resolver.TryResolve<engine::MessageBus>()) {}
+PrefabModule::PrefabModule(engine::IObjectResolver& resolver)
+    : _bus(resolver.TryResolve<engine::MessageBus>()) {}
 
 void PrefabModule::Initialize() {
-    if (_bus) _scenePreLoadSub = _bus->Subscribe<ScenePreLoadMessage>([this](const ScenePreLoadMessage&) { ReturnAll(); });
+    if (_bus)
+        _scenePreLoadSub =
+            _bus->Subscribe<ScenePreLoadMessage>([this](const ScenePreLoadMessage&) { ReturnAll(); });
 }
 
-engine::Scene PrefabModule::ActiveScene() { return engine::SceneManager::GetActiveScene(); }
+engine::Scene PrefabModule::ActiveScene() {
+    return engine::SceneManager::GetActiveScene();
+}
 
 engine::GameObject* PrefabModule::Rent(engine::GameObject* original) {
     return RentImpl(original, Placement::None, {}, {}, nullptr);
@@ -119,10 +124,18 @@ engine::GameObject* PrefabModule::RentImpl(engine::GameObject* original, Placeme
         clone->SetActive(true);
     } else {
         switch (placement) {
-            case Placement::None: clone = engine::Instantiate(original); break;
-            case Placement::Parent: clone = engine::Instantiate(original, parent); break;
-            case Placement::Pose: clone = engine::Instantiate(original, position, rotation); break;
-            case Placement::PoseAndParent: clone = engine::Instantiate(original, position, rotation, parent); break;
+            case Placement::None:
+                clone = engine::Instantiate(original);
+                break;
+            case Placement::Parent:
+                clone = engine::Instantiate(original, parent);
+                break;
+            case Placement::Pose:
+                clone = engine::Instantiate(original, position, rotation);
+                break;
+            case Placement::PoseAndParent:
+                clone = engine::Instantiate(original, position, rotation, parent);
+                break;
         }
     }
     PoolParent(original, pool);
@@ -151,8 +164,10 @@ void PrefabModule::ReturnAll() {
     std::vector<std::pair<uint64_t, engine::Handle<engine::GameObject>>> rented;
     rented.reserve(_cloneReferences.size());
     for (auto& [id, ref] : _cloneReferences) rented.emplace_back(ref.serial, ref.clone);
-    std::erase_if(_cloneReferences, [](auto& entry) { return !entry.second.clone.IsAlive(); });  // leaks, reported
-    std::sort(rented.begin(), rented.end(), [](auto& a, auto& b) { return a.first < b.first; });  // rent order
+    std::erase_if(_cloneReferences,
+                  [](auto& entry) { return !entry.second.clone.IsAlive(); });  // leaks, reported
+    std::sort(rented.begin(), rented.end(),
+              [](auto& a, auto& b) { return a.first < b.first; });  // rent order
     for (auto& [serial, clone] : rented) Return(clone.Get());
 }
 
@@ -182,7 +197,8 @@ uint64_t PrefabModule::RentSerial(const engine::GameObject* object) const {
 size_t PrefabModule::IdleCount(const engine::GameObject* original) const {
     auto it = original ? _pools.find(original->GetInstanceID()) : _pools.end();
     if (it == _pools.end()) return 0;
-    return std::count_if(it->second->stack.begin(), it->second->stack.end(), [](auto& h) { return h.IsAlive(); });
+    return std::count_if(it->second->stack.begin(), it->second->stack.end(),
+                         [](auto& h) { return h.IsAlive(); });
 }
 
 }  // namespace tidewind

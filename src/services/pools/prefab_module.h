@@ -29,9 +29,10 @@ public:
     // In the active scene at the root.
     engine::GameObject* Rent(engine::GameObject* original);
     engine::GameObject* Rent(engine::GameObject* original, engine::Transform* parent);
-    engine::GameObject* Rent(engine::GameObject* original, engine::Vector3 position, engine::Quaternion rotation);
-    engine::GameObject* Rent(engine::GameObject* original, engine::Vector3 position, engine::Quaternion rotation,
-                             engine::Transform* parent);
+    engine::GameObject* Rent(engine::GameObject* original, engine::Vector3 position,
+                             engine::Quaternion rotation);
+    engine::GameObject* Rent(engine::GameObject* original, engine::Vector3 position,
+                             engine::Quaternion rotation, engine::Transform* parent);
     void Return(engine::GameObject* clone);
     void Prewarm(engine::GameObject* original, int maxCount);
     bool IsObjectPooled(const engine::GameObject* object) const;

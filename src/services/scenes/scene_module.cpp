@@ -28,8 +28,8 @@ engine::Task<> SceneModule::Load(SceneIndexRefs target, bool waitPostLoad, bool 
     _bus->Publish(ScenePreLoadMessage{});
     // The measurement spans the load, the scope lookup and the first frame.
     auto tracker = TimeTracker::Begin("Scene loaded in {0:0.000}s");
-    co_await engine::AttachExternalCancellation(engine::SceneManager::LoadSceneAsync(static_cast<int>(target)),
-                                                token);
+    co_await engine::AttachExternalCancellation(
+        engine::SceneManager::LoadSceneAsync(static_cast<int>(target)), token);
     _scope = engine::FindObjectOfType<SceneScopeBase>(true);
     co_await engine::NextFrame(token);
     engine::Log::Info("Scene loaded in {:.3f}s", tracker.Elapsed());
@@ -37,8 +37,10 @@ engine::Task<> SceneModule::Load(SceneIndexRefs target, bool waitPostLoad, bool 
     _isSceneReady = true;
 
     auto postLoad = _bus->PublishAsync(ScenePostLoadMessage{}, token);
-    if (waitPostLoad) co_await postLoad;
-    else postLoad.Forget();
+    if (waitPostLoad)
+        co_await postLoad;
+    else
+        postLoad.Forget();
     _bus->Publish(ScenePostLoadMessage{});
 }
 
