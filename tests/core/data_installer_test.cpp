@@ -139,8 +139,8 @@ TEST(DataAssetsTest, ShippedBaseContainerHoldsEveryCoreAsset) {
     EXPECT_FALSE(DataAssets::Load<Features>("Data/Features")->Get(FeatureType::None).Material);
     // Only the gameplay's own types may be unknown here, until the gameplay layer declares them.
     for (auto& e : log.Entries()) {
-        if (e.level >= engine::LogLevel::Warning)
-            EXPECT_NE(e.text.find("unknown type"), std::string::npos) << e.text;
+        if (e.level < engine::LogLevel::Warning) continue;
+        EXPECT_NE(e.text.find("unknown type"), std::string::npos) << e.text;
     }
     DataAssets::ResetCache();
 }
