@@ -12,12 +12,11 @@ std::string EconomyQuantityKey(Item item) {
     return fmt::format("economy_item_quantity_{0}", static_cast<int>(item));
 }
 
-std::function<std::string(const std::string&)> Extensions::LocalizeGet;
-std::function<std::string(const std::string&, const std::string&)> Extensions::LocalizeFormat;
-
-std::string Extensions::Localize(const std::string& key) {
-    return LocalizeGet ? LocalizeGet(key) : key;
+namespace {
+std::string Localize(const std::string& key) {
+    return Extensions::LocalizeGet ? Extensions::LocalizeGet(key) : key;
 }
+}  // namespace
 
 const std::map<BoosterType, Item>& Extensions::BoosterItemByBoosterType() {
     static const std::map<BoosterType, Item> map = {
@@ -191,13 +190,13 @@ std::string Extensions::ToLocalizedName(AreaType area) {
 std::string Extensions::ToDescription(const WeeklyMissionArgs& mission) {
     std::string key = "weeklymissions_" + ToLowerInvariant(EnumName(mission.Type));
     std::string value = std::to_string(mission.Quantity);
-    return LocalizeFormat ? LocalizeFormat(key, value) : key;
+    return Extensions::LocalizeFormat ? Extensions::LocalizeFormat(key, value) : key;
 }
 
 BaseColor Extensions::WrapBaseColor(BaseColor base, int shift) {
     long long sum = static_cast<long long>(base) - 1 + shift;
-    long long r = sum % ColorCount;
-    if (r < 0) r += ColorCount;
+    long long r = sum % Extensions::ColorCount;
+    if (r < 0) r += Extensions::ColorCount;
     return static_cast<BaseColor>(r + 1);
 }
 

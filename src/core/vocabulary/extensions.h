@@ -22,46 +22,44 @@ struct WeeklyMissionArgs {
     int Quantity = 0;
 };
 
-class Extensions {
-public:
-    static constexpr int MinColor = 1;
-    static constexpr int MaxColor = 13;
-    static constexpr int ColorCount = 13;
+// A namespace, like the other Extensions families, so each keeps its own files.
+namespace Extensions {
+inline constexpr int MinColor = 1;
+inline constexpr int MaxColor = 13;
+inline constexpr int ColorCount = 13;
 
-    // The localisation service's look-ups; until it sets them the key itself is returned.
-    static std::function<std::string(const std::string& key)> LocalizeGet;
-    static std::function<std::string(const std::string& key, const std::string& value)> LocalizeFormat;
+// The localisation service's look-ups; until it sets them the key itself is returned.
+inline std::function<std::string(const std::string& key)> LocalizeGet;
+inline std::function<std::string(const std::string& key, const std::string& value)> LocalizeFormat;
 
-    static const std::map<BoosterType, Item>& BoosterItemByBoosterType();
+const std::map<BoosterType, Item>& BoosterItemByBoosterType();
 
-    static std::string ToAnalyticsName(BoosterType type);
-    static std::string ToAnalyticsName(FeatureType type);
-    static std::string ToAnalyticsName(Item item);
-    static std::string ToAnalyticsName(LiveOps liveOps);
-    static bool HasTracking(LiveOps liveOps);
-    static std::string ToInGamePurchasePlacement(BoosterType type);
-    // Raises std::out_of_range for a booster without an item (None, Hammer, Select).
-    static Item ToEconomyItem(BoosterType type);
-    static bool IsBooster(Item item);
-    static Item ToItem(LiveOps liveOps);
-    // The class name of the live-op; raises "Unknown LiveOps Class Type: {0}" for None.
-    static std::string ToClassType(LiveOps liveOps);
-    // Raises "Unknown LiveOps Product Id: {0}" for a live-op that is not sold.
-    static std::string ToProductId(LiveOps liveOps);
+std::string ToAnalyticsName(BoosterType type);
+std::string ToAnalyticsName(FeatureType type);
+std::string ToAnalyticsName(Item item);
+std::string ToAnalyticsName(LiveOps liveOps);
+bool HasTracking(LiveOps liveOps);
+std::string ToInGamePurchasePlacement(BoosterType type);
+// Raises std::out_of_range for a booster without an item (None, Hammer, Select).
+Item ToEconomyItem(BoosterType type);
+bool IsBooster(Item item);
+Item ToItem(LiveOps liveOps);
+// The class name of the live-op; raises "Unknown LiveOps Class Type: {0}" for None.
+std::string ToClassType(LiveOps liveOps);
+// Raises "Unknown LiveOps Product Id: {0}" for a live-op that is not sold.
+std::string ToProductId(LiveOps liveOps);
 
-    static std::string ToLocalizedName(BoosterType type);
-    static std::string ToLocalizedDesc(BoosterType type);
-    static std::string ToLocalizedName(LiveOps liveOps);
-    static std::string ToLocalizedName(AreaType area);
-    static std::string ToDescription(const WeeklyMissionArgs& mission);
+std::string ToLocalizedName(BoosterType type);
+std::string ToLocalizedDesc(BoosterType type);
+std::string ToLocalizedName(LiveOps liveOps);
+std::string ToLocalizedName(AreaType area);
+std::string ToDescription(const WeeklyMissionArgs& mission);
 
-    static ColorType ShiftColor(ColorType colorType, int shift);
-    static BaseColor WrapBaseColor(BaseColor base, int shift);
-    // Short remaining time, at most two units: "1d 5h", "12m 5s", "0s".
-    static std::string ToReadableString(std::chrono::nanoseconds span);
+ColorType ShiftColor(ColorType colorType, int shift);
+BaseColor WrapBaseColor(BaseColor base, int shift);
+// Short remaining time, at most two units: "1d 5h", "12m 5s", "0s".
+std::string ToReadableString(std::chrono::nanoseconds span);
 
-private:
-    static std::string Localize(const std::string& key);
-};
+}  // namespace Extensions
 
 }  // namespace tidewind

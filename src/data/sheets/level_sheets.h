@@ -199,6 +199,7 @@ public:
     using Level = LevelSheetLevel;
 
     void ResolveReferences(const SheetContainer& container) override;
+    std::vector<std::string> ReferencedSheets() const override { return {"Grids", "Carriers", "Splines"}; }
     // The level to play: by position, cycling through maxLevelOffset..n-1 after the last row.
     const Level& GetCurrent(int maxLevelOffset, int levelOffset) const;
     ThemeType GetNextTheme(int frequency) const;

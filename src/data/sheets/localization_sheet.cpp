@@ -1,7 +1,10 @@
 #include "data/sheets/localization_sheet.h"
 
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
 #include "data/sheets/row_prefs.h"
 #include "data/sheets/sheet_container.h"
+#include "engine/di/lifetime_scope.h"
 
 namespace tidewind {
 
@@ -58,7 +61,12 @@ void LocalizationSheet::SetDefaultLanguageIfNeeded() {
     if (!RowPrefs().GetString(kLanguageKey)) SetSystemLanguage();
 }
 
-std::function<std::shared_ptr<const SheetContainer>()> SheetLocalizationProvider::FindContainer;
+std::function<std::shared_ptr<const SheetContainer>()> SheetLocalizationProvider::FindContainer =
+    []() -> std::shared_ptr<const SheetContainer> {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    if (!scope || !scope->Container()) return nullptr;
+    return scope->Container()->TryResolve<SheetContainer>();
+};
 
 void SheetLocalizationProvider::ResetForTests() {
     g_sheet.reset();

@@ -153,6 +153,8 @@ public:
     virtual void Load(const SheetJson& root) = 0;
     // Links references to rows of other sheets; runs once every sheet is loaded.
     virtual void ResolveReferences(const SheetContainer&) {}
+    // The sheets whose rows this one names.
+    virtual std::vector<std::string> ReferencedSheets() const { return {}; }
 };
 
 template <class K, class R>

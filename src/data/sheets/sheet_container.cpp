@@ -144,26 +144,54 @@ bool SheetContainer::Bake(const Importers& list) {
     }
     for (size_t i = 0; i < slots.size(); ++i) slots[i].assign(baked, loaded[i].sheet);
 
-    // References need every sheet in place; a remote sheet naming rows that do not exist is rejected too.
+    // References need every sheet in place. Remote sheets that leave a reference dangling (the
+    // naming sheet or the sheets it names) give way to their local sheets.
+    auto indexOf = [&](const std::string& name) {
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].name == name) return i;
+        return slots.size();
+    };
+    auto useLocal = [&](size_t i, const std::exception& why) {
+        rejectRemote(slots[i], why);
+        auto local = loadLocal(slots[i]);
+        if (!local) return false;
+        loaded[i] = {local, false};
+        slots[i].assign(baked, local);
+        return true;
+    };
+    for (size_t i = 0; i < slots.size(); ++i) {
+        for (;;) {
+            try {
+                loaded[i].sheet->ResolveReferences(baked);
+                break;
+            } catch (const std::exception& e) {
+                size_t culprit = slots.size();
+                if (loaded[i].remote) {
+                    culprit = i;
+                } else {
+                    for (const std::string& name : loaded[i].sheet->ReferencedSheets()) {
+                        size_t j = indexOf(name);
+                        if (j < slots.size() && loaded[j].remote) {
+                            culprit = j;
+                            break;
+                        }
+                    }
+                }
+                if (culprit == slots.size()) {
+                    Log::Error("[SheetContainer] Sheet {} could not be baked: {}", slots[i].name, e.what());
+                    return false;
+                }
+                if (!useLocal(culprit, e)) return false;
+            }
+        }
+    }
+    // a sheet that fell back may be named by sheets resolved before it
     for (size_t i = 0; i < slots.size(); ++i) {
         try {
             loaded[i].sheet->ResolveReferences(baked);
         } catch (const std::exception& e) {
-            if (!loaded[i].remote) {
-                Log::Error("[SheetContainer] Sheet {} could not be baked: {}", slots[i].name, e.what());
-                return false;
-            }
-            rejectRemote(slots[i], e);
-            auto local = loadLocal(slots[i]);
-            if (!local) return false;
-            loaded[i] = {local, false};
-            slots[i].assign(baked, loaded[i].sheet);
-            try {
-                loaded[i].sheet->ResolveReferences(baked);
-            } catch (const std::exception& local) {
-                Log::Error("[SheetContainer] Sheet {} could not be baked: {}", slots[i].name, local.what());
-                return false;
-            }
+            Log::Error("[SheetContainer] Sheet {} could not be baked: {}", slots[i].name, e.what());
+            return false;
         }
     }
     for (size_t i = 0; i < slots.size(); ++i) slots[i].assign(*this, loaded[i].sheet);

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "data/sheets/row_prefs.h"
+#include "engine/di/container_builder.h"
 #include "engine/log/log.h"
+#include "engine/resources/resources.h"
 
 namespace tidewind {
 
@@ -41,8 +43,11 @@ std::string Spreadsheets::GetNameOf(int idx) const {
     return Groups.at(static_cast<size_t>(idx)).Name;
 }
 
-std::function<void(engine::ContainerBuilder&, std::shared_ptr<SheetContainer>)>
-    SheetInstaller::RegisterContainer;
+ResourceTexts SheetInstaller::EngineResources() {
+    ResourceTexts r;
+    r.LoadText = [](const std::string& path) { return engine::Resources::LoadText(path); };
+    return r;
+}
 
 engine::Task<std::string> SheetInstaller::ValidateSheetGroupName(std::string name,
                                                                  const ResourceTexts& resources) {
@@ -87,7 +92,7 @@ engine::Task<> SheetInstaller::Initialize(const BootstrapArgs& args) {
 
 void SheetInstaller::Install(engine::ContainerBuilder& builder) {
     if (!_bakeSucceeded || !_container) return;
-    if (RegisterContainer) RegisterContainer(builder, _container);
+    builder.RegisterInstance(_container);
 }
 
 }  // namespace tidewind

@@ -29,16 +29,16 @@ struct Spreadsheets {
 // Bakes the sheet container at start-up from the shipped sheets and their remote replacements.
 class SheetInstaller : public InstallerBase {
 public:
+    SheetInstaller() : _resources(EngineResources()) {}
     explicit SheetInstaller(ResourceTexts resources) : _resources(std::move(resources)) {}
+
+    // The game's text resources.
+    static ResourceTexts EngineResources();
 
     engine::Task<> Initialize(const BootstrapArgs& args) override;
     // Registers the container as a single instance when the bake succeeded, else nothing.
     void Install(engine::ContainerBuilder& builder) override;
     const char* Name() const override { return "SheetInstaller"; }
-
-    // How the container goes into the builder; set by the composition until the container can be
-    // registered here directly.
-    static std::function<void(engine::ContainerBuilder&, std::shared_ptr<SheetContainer>)> RegisterContainer;
 
     static engine::Task<std::string> ValidateSheetGroupName(std::string name, const ResourceTexts& resources);
     engine::Task<SheetContainer::Importers> LoadLocalSheetConverters();
