@@ -99,9 +99,7 @@ struct Recorder : System {
     Recorder(std::string n, SystemStep s) : name(std::move(n)), step(s) {}
     SystemStep Step() const override { return step; }
     void OnAwake() override { g_log.push_back("awake " + name + (GetWorld() ? "" : " without world")); }
-    void OnUpdate(float) override {
-        g_log.push_back((Time::inFixedTimeStep() ? "fixed " : "frame ") + name);
-    }
+    void OnUpdate(float) override { g_log.push_back((Time::inFixedTimeStep() ? "fixed " : "frame ") + name); }
     void Dispose() override { g_log.push_back("dispose " + name); }
 };
 

@@ -6,7 +6,9 @@
 
 namespace tidewind::engine::ecs {
 
-World::~World() { Dispose(); }
+World::~World() {
+    Dispose();
+}
 
 int World::NewEntity() {
     int id;
@@ -58,7 +60,8 @@ void Filter::Snapshot(std::vector<int>& out) const {
 }
 
 void World::AddGroup(std::shared_ptr<SystemGroup> group, int order) {
-    auto at = std::find_if(_groups.begin(), _groups.end(), [&](const GroupEntry& g) { return g.order > order; });
+    auto at =
+        std::find_if(_groups.begin(), _groups.end(), [&](const GroupEntry& g) { return g.order > order; });
     _groups.insert(at, GroupEntry{std::move(group), order, false});
 }
 
