@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "data/sheets/row_prefs.h"
+#include "core/prefs/prefs.h"
 #include "data/sheets/sheet_container.h"
 #include "data/sheets/text_split.h"
 #include "engine/log/log.h"
@@ -270,7 +270,7 @@ void LevelSheet::ResolveReferences(const SheetContainer& container) {
 }
 
 const LevelSheetLevel& LevelSheet::GetCurrent(int maxLevelOffset, int levelOffset) const {
-    int i = SavedLevel() + levelOffset;
+    int i = Prefs::Level.Value() + levelOffset;
     int n = Count();
     if (n == 0) throw std::out_of_range("The level sheet has no rows");
     if (i < n) return At(std::max(i, 0));
@@ -284,12 +284,12 @@ const LevelSheetLevel& LevelSheet::GetCurrent(int maxLevelOffset, int levelOffse
 ThemeType LevelSheet::GetNextTheme(int frequency) const {
     if (frequency == 0) return ThemeType::Default;
     static constexpr ThemeType kThemes[2] = {ThemeType::Default, ThemeType::Blue};
-    int step = ((SavedLevel() + 1) / frequency) % 2;
+    int step = ((Prefs::Level.Value() + 1) / frequency) % 2;
     return kThemes[step < 0 ? step + 2 : step];
 }
 
 int LevelSheet::GetLoopCount() const {
-    return Count() == 0 ? 1 : SavedLevel() / Count() + 1;
+    return Count() == 0 ? 1 : Prefs::Level.Value() / Count() + 1;
 }
 
 }  // namespace tidewind

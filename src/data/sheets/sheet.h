@@ -26,11 +26,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires {
-    EnumNames<E>::Members;
-};
-
 // --- cell readers -------------------------------------------------------------------------------
 
 inline void ReadValue(const SheetJson& j, std::string& out) {
