@@ -255,6 +255,7 @@ namespace {
 template <class S, class Ref>
 void Resolve(const std::shared_ptr<S>& sheet, Ref& ref, const char* what, int levelId) {
     ref.Target = sheet ? sheet->Find(ref.Id) : nullptr;
+    ref.Owner = sheet;
     if (!ref.Target)
         throw SheetError(
             fmt::format("level {} names {} row {}, which does not exist", levelId, what, ref.Id));

@@ -124,11 +124,13 @@ std::string KeyText(const K& key) {
         return std::to_string(key);
 }
 
-// A reference to a row of another sheet, written as that row's Id.
+// A reference to a row of another sheet, written as that row's Id. It keeps the named sheet
+// alive, so rows taken before a reload still reach what they named.
 template <class Row>
 struct SheetRef {
     int Id = 0;
     const Row* Target = nullptr;
+    std::shared_ptr<const void> Owner;
     const Row* operator->() const { return Target; }
     const Row& operator*() const { return *Target; }
     explicit operator bool() const { return Target != nullptr; }
@@ -137,6 +139,7 @@ template <class Row>
 void ReadValue(const SheetJson& j, SheetRef<Row>& out) {
     ReadValue(j, out.Id);
     out.Target = nullptr;
+    out.Owner.reset();
 }
 
 // --- sheets -------------------------------------------------------------------------------------
