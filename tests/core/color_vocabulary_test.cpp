@@ -3,11 +3,11 @@
 #include <unordered_set>
 
 #include "core/colors/color_type.h"
+#include "core/items/item.h"
 #include "core/vocabulary/extensions.h"
-#include "core/vocabulary/item_names.h"
 
 using namespace tidewind;
-using namespace std::chrono_literals;
+using engine::TimeSpan;
 
 TEST(ColorTypeTest, SheetTextForms) {
     struct {
@@ -99,11 +99,13 @@ TEST(VocabularyTest, LocalisationKeys) {
     EXPECT_EQ(Extensions::ToDescription({MissionType::WinHard, 3}), "weeklymissions_winhard|3");
 
     struct {
-        std::chrono::nanoseconds span;
+        TimeSpan span;
         const char* text;
     } cases[] = {
-        {24h + 5h + 3min, "1d 5h"}, {24h + 3min, "1d 3m"}, {12min + 5s, "12m 5s"}, {0s, "0s"},
-        {48h + 30min, "2d 30m"},    {-5min, "0s"},         {5h + 7s, "5h 7s"},
+        {TimeSpan::FromMinutes(29 * 60 + 3), "1d 5h"},   {TimeSpan::FromMinutes(24 * 60 + 3), "1d 3m"},
+        {TimeSpan::FromSeconds(12 * 60 + 5), "12m 5s"},  {TimeSpan(), "0s"},
+        {TimeSpan::FromMinutes(48 * 60 + 30), "2d 30m"}, {TimeSpan::FromMinutes(-5), "0s"},
+        {TimeSpan::FromSeconds(5 * 3600 + 7), "5h 7s"},
     };
     for (const auto& c : cases) EXPECT_EQ(Extensions::ToReadableString(c.span), c.text);
     Extensions::LocalizeGet = nullptr;

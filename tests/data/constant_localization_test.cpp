@@ -40,9 +40,9 @@ protected:
     void TearDown() override {
         SheetLocalizationProvider::FindContainer = _saved;
         SheetLocalizationProvider::ResetForTests();
-        LocalizationSheet::SystemLanguage = nullptr;
+        LocalizationSheet::SystemLanguage = [] { return platform::SystemLanguage::English; };
     }
-    void SetLanguage(SheetLanguage l) { RowPrefs().SetString("Language", std::to_string(int(l))); }
+    void SetLanguage(platform::SystemLanguage l) { Prefs::Language.Set(l); }
 
     FreshPrefs prefs;
     std::shared_ptr<SheetContainer> container = std::make_shared<SheetContainer>();
@@ -54,11 +54,11 @@ TEST_F(LocalizationTest, PhrasesFallBackToEnglishThenTheDefault) {
         R"([{"Id": "hello", "English": "Hello", "German": "Hallo"}, {"Id": "only_de", "German": "Nur"},
             {"Id": "empty_fr", "English": "Empty", "French": ""}])");
     SheetLocalizationProvider p;
-    SetLanguage(SheetLanguage::German);
+    SetLanguage(platform::SystemLanguage::German);
     EXPECT_EQ(p.GetPhrase("hello", "d"), "Hallo");
     EXPECT_EQ(p.GetPhrase("only_de", "d"), "Nur");
     EXPECT_EQ(p.GetPhrase("missing", "d"), "d");
-    SetLanguage(SheetLanguage::French);
+    SetLanguage(platform::SystemLanguage::French);
     EXPECT_EQ(p.GetPhrase("hello", "d"), "Hello");
     EXPECT_EQ(p.GetPhrase("only_de", "d"), "d");
     EXPECT_EQ(p.GetPhrase("empty_fr", "d"), "d");
@@ -74,9 +74,9 @@ TEST_F(LocalizationTest, NoContainerGivesTheDefault) {
 }
 
 TEST_F(LocalizationTest, EveryBakeSetsTheDeviceLanguage) {
-    SetLanguage(SheetLanguage::French);
-    LocalizationSheet::SystemLanguage = [] { return int(SheetLanguage::German); };
+    SetLanguage(platform::SystemLanguage::French);
+    LocalizationSheet::SystemLanguage = [] { return platform::SystemLanguage::German; };
     LoadSheet<LocalizationSheet>(R"([{"Id": "a", "English": "A"}])");
-    EXPECT_EQ(RowPrefs().GetString("Language"), std::to_string(int(SheetLanguage::German)));
+    EXPECT_EQ(engine::PlayerPrefs::GetString("Language"), "15");
     EXPECT_THROW(LoadSheet<LocalizationSheet>(R"([{"Id": "a", "Klingon": "A"}])"), std::exception);
 }

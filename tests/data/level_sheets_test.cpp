@@ -145,10 +145,10 @@ TEST(LevelSheetTest, CurrentLevelCyclesThroughTheTail) {
         int saved, offset, row;
     } cases[] = {{0, 20, 0}, {99, 20, 99}, {100, 20, 20}, {179, 20, 99}, {180, 20, 20}, {150, 99, 99}};
     for (const auto& c : cases) {
-        RowPrefs().SetInt("Level", c.saved);
+        Prefs::Level.Set(c.saved);
         EXPECT_EQ(sheet->GetCurrent(c.offset, 0).Index, c.row) << c.saved;
     }
-    RowPrefs().SetInt("Level", 250);
+    Prefs::Level.Set(250);
     EXPECT_EQ(sheet->GetLoopCount(), 3);
 }
 
@@ -161,7 +161,7 @@ TEST(LevelSheetTest, ThemeFollowsTheFrequency) {
     } cases[] = {{0, ThemeType::Default}, {8, ThemeType::Default},  {9, ThemeType::Blue},
                  {18, ThemeType::Blue},   {19, ThemeType::Default}, {28, ThemeType::Default}};
     for (const auto& c : cases) {
-        RowPrefs().SetInt("Level", c.level);
+        Prefs::Level.Set(c.level);
         EXPECT_EQ(sheet->GetNextTheme(10), c.theme) << c.level;
     }
     EXPECT_EQ(sheet->GetNextTheme(0), ThemeType::Default);

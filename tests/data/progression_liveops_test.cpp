@@ -6,17 +6,16 @@
 
 using namespace tidewind;
 using namespace tidewind::test;
-using namespace std::chrono;
 
 namespace {
 class ProgressionTest : public ::testing::Test {
 protected:
     FreshPrefs prefs;
-    void SetLevel(int level) { RowPrefs().SetInt("Level", level); }
+    void SetLevel(int level) { Prefs::Level.Set(level); }
 };
 
-UtcTime At(int y, unsigned m, unsigned d, int h, int min = 0) {
-    return UtcTime(sys_days(year(y) / month(m) / day(d)) + hours(h) + minutes(min));
+engine::DateTimeOffset At(int y, int m, int d, int h, int min = 0) {
+    return engine::DateTimeOffset(y, m, d, h, min, 0, engine::TimeSpan());
 }
 }  // namespace
 
@@ -49,7 +48,7 @@ TEST_F(ProgressionTest, BoostersKeepCountsInTheEconomyAndStartLocked) {
     EXPECT_EQ(capacity.Count.Key(), "economy_item_quantity_12");
     capacity.AddCount(2);
     EXPECT_TRUE(capacity.IsAvailable());
-    EXPECT_EQ(RowPrefs().GetInt("economy_item_quantity_12"), 2);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("economy_item_quantity_12"), 2);
     capacity.Unlock();
     EXPECT_TRUE(capacity.IsUnlocked());
     SetLevel(4);
@@ -79,6 +78,9 @@ TEST_F(ProgressionTest, FeatureProgressBetweenUnlocks) {
     EXPECT_FALSE(features->GetCurrentProgress().HasProgress());
     FeatureType f;
     EXPECT_TRUE(features->TryGetUnlockedFeature(8, f));
+    auto first = LoadSheet<FeatureSheet>(R"([{"Id": "Ice", "UnlockLevel": 1, "Progress": true}])");
+    SetLevel(0);
+    EXPECT_FLOAT_EQ(first->GetCurrentProgress().ToPercent, 1.0f);
     EXPECT_EQ(f, FeatureType::Tag);
 }
 
@@ -104,7 +106,7 @@ TEST_F(ProgressionTest, LiveOpsRowsPersistPerEventAndReadWeeklyMoments) {
     EXPECT_EQ(coin.JoinCount.Key(), "JoinCount_CoinRush");
     EXPECT_EQ(coin.RefreshTimestampUtc.Key(), "RefreshTimestamp_CoinRush");
     EXPECT_EQ(coin.IntervalTimestampUtc.Key(), "IntervalTimestamp_CoinRush");
-    EXPECT_EQ(coin.JoinTimestampUtc.Value(), MinUtcTime());
+    EXPECT_EQ(coin.JoinTimestampUtc.Value(), engine::DateTimeOffset::MinValue());
     EXPECT_EQ(coin.JoinCount.Value(), 0);
     ASSERT_TRUE(coin.WeeklyMoments);
     ASSERT_EQ(coin.WeeklyMoments->size(), 2u);
@@ -115,7 +117,7 @@ TEST_F(ProgressionTest, LiveOpsRowsPersistPerEventAndReadWeeklyMoments) {
     EXPECT_FALSE(sheet->Find(LiveOps::LavaQuest)->HasWeeklySchedule());
 
     coin.JoinTimestampUtc.Set(At(2026, 3, 1, 9, 30));
-    EXPECT_EQ(RowPrefs().GetString("JoinTimestamp_CoinRush"), "2026-03-01T09:30:00.0000000+00:00");
+    EXPECT_EQ(engine::PlayerPrefs::GetString("JoinTimestamp_CoinRush"), "2026-03-01T09:30:00.0000000+00:00");
     EXPECT_EQ(coin.JoinTimestampUtc.Value(), At(2026, 3, 1, 9, 30));
 
     for (const char* bad : {"Someday-3", "Monday", "Monday-x"})
@@ -160,9 +162,9 @@ TEST_F(ProgressionTest, HomeSlotsRotateAndLock) {
     EXPECT_EQ(slot.GetCurrent(), LiveOps::BattlePass);
     EXPECT_EQ(slots->FindSlot(LiveOps::CoinRush)->Id, 3);
     EXPECT_EQ(slots->FindSlot(LiveOps::LavaQuest), nullptr);
-    RowPrefs().SetInt("Level", 3);
+    Prefs::Level.Set(3);
     EXPECT_TRUE(slot.IsLocked());
-    RowPrefs().SetInt("Level", 4);
+    Prefs::Level.Set(4);
     EXPECT_FALSE(slot.IsLocked());
     for (const char* bad : {"BattlePass\n\nCoinRush", "Nothing", ""})
         EXPECT_THROW(

@@ -121,6 +121,8 @@ TEST_F(SheetContainerTest, ReloadRebakesAndReportsTheResult) {
     EXPECT_TRUE(log.Contains("Sheets reloaded. Result: True"));
     EXPECT_EQ(c->Levels->At(0).Map, 8);
     EXPECT_EQ(old->At(0).Map, 9);  // what consumers took stays
+    c->Carriers.reset();
+    EXPECT_TRUE(old->At(0).Carriers->Id == 1);
 
     levels = std::nullopt;
     log.Clear();

@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "core/prefs/pref_cache.h"
+#include "core/prefs/prefs.h"
 #include "data/files/file_systems.h"
-#include "data/sheets/row_prefs.h"
 #include "data/sheets/sheet_container.h"
 #include "data/sheets/sheet_installer.h"
+#include "engine/prefs/player_prefs.h"
 
 namespace tidewind::test {
 
@@ -62,8 +64,12 @@ inline std::shared_ptr<SheetContainer> Bake(const ResourceTexts& resources,
 
 // Each test starts with an empty persisted store.
 struct FreshPrefs {
-    FreshPrefs() { SetRowPrefStore(nullptr); }
-    ~FreshPrefs() { SetRowPrefStore(nullptr); }
+    FreshPrefs() { Reset(); }
+    ~FreshPrefs() { Reset(); }
+    static void Reset() {
+        engine::PlayerPrefs::SetStore(nullptr);
+        PrefCaches::ResetCaches();
+    }
 };
 
 template <class S>

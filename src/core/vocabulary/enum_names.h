@@ -8,18 +8,19 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/prefs/enum_text.h"
+
 namespace tidewind {
 
-// Member names of an enumeration, in declaration order. Specialise with TIDEWIND_ENUM_NAMES;
-// extra entries after the declared names act as aliases (parsed, never printed).
-template <class E>
-struct EnumNames;
-
+// Member names of an enumeration, in declaration order (the engine's enum text). Extra entries
+// after the declared names act as aliases (parsed, never printed).
 #define TIDEWIND_ENUM_NAMES(E, ...)                                                \
     template <>                                                                    \
-    struct EnumNames<E> {                                                          \
+    struct engine::EnumText<E> {                                                   \
         static constexpr std::pair<E, std::string_view> Members[] = {__VA_ARGS__}; \
     };
+
+using engine::NamedEnum;
 
 inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -52,25 +53,19 @@ inline std::optional<int> ParseInvariantInt(std::string_view s) {
 }
 
 // The declared name of a member; the number in decimal for a value without one.
-template <class E>
+template <NamedEnum E>
 std::string EnumName(E value) {
-    for (const auto& [v, n] : EnumNames<E>::Members)
-        if (v == value) return std::string(n);
-    return std::to_string(static_cast<long long>(value));
+    return engine::EnumToString(value);
 }
 
 // A member by name (case ignored unless asked) or by its decimal number.
-template <class E>
+template <NamedEnum E>
 std::optional<E> ParseEnum(std::string_view text, bool ignoreCase = true) {
-    std::string_view t = TrimBlanks(text);
-    for (const auto& [v, n] : EnumNames<E>::Members)
-        if (ignoreCase ? EqualsIgnoreCase(n, t) : n == t) return v;
-    if (auto number = ParseInvariantInt(t)) return static_cast<E>(*number);
-    return std::nullopt;
+    return engine::EnumParse<E>(TrimBlanks(text), ignoreCase);
 }
 
 // As ParseEnum, raising when the text names no member; for sheet texts, whose errors fail the row.
-template <class E>
+template <NamedEnum E>
 E ParseEnumOrThrow(std::string_view text, const char* what) {
     if (auto v = ParseEnum<E>(text)) return *v;
     throw std::invalid_argument(std::string("Unknown ") + what + ": '" + std::string(text) + "'");

@@ -4,13 +4,9 @@
 
 #include <stdexcept>
 
-#include "core/vocabulary/item_names.h"
+#include "core/items/item.h"
 
 namespace tidewind {
-
-std::string EconomyQuantityKey(Item item) {
-    return fmt::format("economy_item_quantity_{0}", static_cast<int>(item));
-}
 
 namespace {
 std::string Localize(const std::string& key) {
@@ -204,14 +200,9 @@ ColorType Extensions::ShiftColor(ColorType colorType, int shift) {
     return ColorType(WrapBaseColor(colorType.Base, shift), colorType.Shade);
 }
 
-std::string Extensions::ToReadableString(std::chrono::nanoseconds span) {
-    using namespace std::chrono;
-    // fields of the span as a whole; a negative span has no positive field and shows "0s"
-    long long totalSeconds = duration_cast<seconds>(span).count();
-    long long d = totalSeconds / 86400;
-    long long h = (totalSeconds / 3600) % 24;
-    long long m = (totalSeconds / 60) % 60;
-    long long s = totalSeconds % 60;
+std::string Extensions::ToReadableString(engine::TimeSpan span) {
+    // a negative span has no positive field and shows "0s"
+    long long d = span.Days(), h = span.Hours(), m = span.Minutes(), s = span.Seconds();
     std::string text;
     auto append = [&](long long value, const char* key) {
         if (!text.empty()) text += ' ';

@@ -2,7 +2,6 @@
 // The game's words for its enumerations: analytics names, placements, localisation keys, economy
 // items, live-op classes and product ids. Analytics names and product ids leave the device, so the
 // tables are fixed.
-#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,11 +10,9 @@
 #include "core/colors/color_type.h"
 #include "core/items/item.h"
 #include "core/vocabulary/game_enums.h"
+#include "engine/datetime/time_span.h"
 
 namespace tidewind {
-
-// The economy quantity key of an item: "economy_item_quantity_{number}".
-std::string EconomyQuantityKey(Item item);
 
 struct WeeklyMissionArgs {
     MissionType Type = MissionType::Login;
@@ -58,7 +55,7 @@ std::string ToDescription(const WeeklyMissionArgs& mission);
 ColorType ShiftColor(ColorType colorType, int shift);
 BaseColor WrapBaseColor(BaseColor base, int shift);
 // Short remaining time, at most two units: "1d 5h", "12m 5s", "0s".
-std::string ToReadableString(std::chrono::nanoseconds span);
+std::string ToReadableString(engine::TimeSpan span);
 
 }  // namespace Extensions
 

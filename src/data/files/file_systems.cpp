@@ -40,7 +40,8 @@ std::optional<std::string> CustomFileSystem::ReadRemote(const std::string& path)
             return UnwrapRemote(it->second);
         }
     } catch (const std::exception& e) {
-        Log::Error("[CustomFileSystem] {}: {}", resourcePath, e.what());
+        Log::Error("[CustomFileSystem] Remote item for {} is unusable, reading the resource: {}",
+                   resourcePath, e.what());
     }
     return std::nullopt;
 }

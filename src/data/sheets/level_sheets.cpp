@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/prefs/prefs.h"
 #include "data/sheets/path_cells.h"
-#include "data/sheets/row_prefs.h"
 #include "data/sheets/sheet_container.h"
 #include "data/sheets/text_split.h"
 #include "engine/log/log.h"
@@ -259,6 +259,7 @@ namespace {
 template <class S, class Ref>
 void Resolve(const std::shared_ptr<S>& sheet, Ref& ref, const char* what, int levelId) {
     ref.Target = sheet ? sheet->Find(ref.Id) : nullptr;
+    ref.Owner = sheet;
     if (!ref.Target)
         throw SheetError(
             fmt::format("level {} names {} row {}, which does not exist", levelId, what, ref.Id));
@@ -274,7 +275,7 @@ void LevelSheet::ResolveReferences(const SheetContainer& container) {
 }
 
 const LevelSheetLevel& LevelSheet::GetCurrent(int maxLevelOffset, int levelOffset) const {
-    int i = SavedLevel() + levelOffset;
+    int i = Prefs::Level.Value() + levelOffset;
     int n = Count();
     if (n == 0) throw std::out_of_range("The level sheet has no rows");
     if (i < n) return At(std::max(i, 0));
@@ -288,12 +289,12 @@ const LevelSheetLevel& LevelSheet::GetCurrent(int maxLevelOffset, int levelOffse
 ThemeType LevelSheet::GetNextTheme(int frequency) const {
     if (frequency == 0) return ThemeType::Default;
     static constexpr ThemeType kThemes[2] = {ThemeType::Default, ThemeType::Blue};
-    int step = ((SavedLevel() + 1) / frequency) % 2;
+    int step = ((Prefs::Level.Value() + 1) / frequency) % 2;
     return kThemes[step < 0 ? step + 2 : step];
 }
 
 int LevelSheet::GetLoopCount() const {
-    return Count() == 0 ? 1 : SavedLevel() / Count() + 1;
+    return Count() == 0 ? 1 : Prefs::Level.Value() / Count() + 1;
 }
 
 }  // namespace tidewind

@@ -21,9 +21,9 @@ int ParseDay(std::string_view text) {
 
 }  // namespace
 
-UtcTime LiveOpsSheetRow::GlobalAnchor() {
-    using namespace std::chrono;
-    return UtcTime(sys_days(year(2026) / January / 1) + hours(11));
+engine::DateTimeOffset LiveOpsSheetRow::GlobalAnchor() {
+    static const engine::DateTimeOffset anchor(2026, 1, 1, 11, 0, 0, engine::TimeSpan());
+    return anchor;
 }
 
 void LiveOpsSheetRow::Read(const SheetJson& j) {
@@ -40,10 +40,13 @@ bool LiveOpsSheetRow::HasWeeklySchedule() const {
 
 void LiveOpsSheetRow::OnLoaded() {
     std::string name = EnumName(Id);
-    RefreshTimestampUtc = RowPrefTime("RefreshTimestamp_" + name, MinUtcTime());
-    JoinTimestampUtc = RowPrefTime("JoinTimestamp_" + name, MinUtcTime());
-    IntervalTimestampUtc = RowPrefTime("IntervalTimestamp_" + name, MinUtcTime());
-    JoinCount = RowPrefInt("JoinCount_" + name, 0);
+    RefreshTimestampUtc = PrefTimestamp("RefreshTimestamp_" + name, &DateTimeOffsetSerializer::Instance(),
+                                        engine::DateTimeOffset::MinValue());
+    JoinTimestampUtc = PrefTimestamp("JoinTimestamp_" + name, &DateTimeOffsetSerializer::Instance(),
+                                     engine::DateTimeOffset::MinValue());
+    IntervalTimestampUtc = PrefTimestamp("IntervalTimestamp_" + name, &DateTimeOffsetSerializer::Instance(),
+                                         engine::DateTimeOffset::MinValue());
+    JoinCount = PrefInt("JoinCount_" + name, 0);
     WeeklyMoments.reset();
     if (!HasWeeklySchedule()) return;
     std::vector<WeeklyMoment> moments;
@@ -58,24 +61,25 @@ void LiveOpsSheetRow::OnLoaded() {
     WeeklyMoments = std::move(moments);
 }
 
-UtcTime LiveOpsSheetRow::GetJoinStartTime(UtcTime now) const {
-    using namespace std::chrono;
+engine::DateTimeOffset LiveOpsSheetRow::GetJoinStartTime(engine::DateTimeOffset now) const {
+    using engine::TimeSpan;
     if (Sync) {
-        auto period = minutes(static_cast<long long>(RefreshMinutes) + IntervalMinutes);
-        if (period.count() <= 0) return now;
-        auto elapsed = now - GlobalAnchor();
-        auto periods = elapsed / period;
-        if (elapsed % period < elapsed.zero()) --periods;  // round down before the anchor too
-        return GlobalAnchor() + periods * period;
+        int64_t period = (static_cast<int64_t>(RefreshMinutes) + IntervalMinutes) * TimeSpan::TicksPerMinute;
+        if (period <= 0) return now;
+        int64_t elapsed = (now - GlobalAnchor()).Ticks();
+        int64_t periods = elapsed / period;
+        if (elapsed % period < 0) --periods;  // round down before the anchor too
+        return GlobalAnchor() + TimeSpan(periods * period);
     }
     if (WeeklyMoments) {
-        auto today = floor<days>(now);
-        int todayDow = static_cast<int>(weekday(sys_days(today)).c_encoding());
-        UtcTime latest = MinUtcTime();
+        engine::DateTimeOffset today = now.Date();
+        int todayDow = static_cast<int>(now.DayOfWeek());
+        engine::DateTimeOffset latest = engine::DateTimeOffset::MinValue();
         for (const WeeklyMoment& m : *WeeklyMoments) {
-            UtcTime at = today + days(m.Day - todayDow) + hours(m.Hour);
-            if (at > now) at -= days(7);
-            latest = std::max(latest, at);
+            engine::DateTimeOffset at = today + TimeSpan((m.Day - todayDow) * TimeSpan::TicksPerDay +
+                                                         m.Hour * TimeSpan::TicksPerHour);
+            if (at > now) at -= TimeSpan(7 * TimeSpan::TicksPerDay);
+            if (at > latest) latest = at;
         }
         return latest;
     }
@@ -94,7 +98,7 @@ void HomeLiveOpsSlot::Read(const SheetJson& j) {
 }
 
 void HomeLiveOpsSlot::OnLoaded() {
-    OrderIdx = RowPrefInt(fmt::format("HomePopup_{}_OrderIdx", Id), 0);
+    OrderIdx = PrefInt(fmt::format("HomePopup_{}_OrderIdx", Id), 0);
     OrderParse.clear();
     for (const std::string& line : SplitText(Order, '\n')) {
         std::string name = StripCarriageReturn(line);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/prefs/prefs.h"
 #include "core/vocabulary/game_enums.h"
-#include "data/sheets/row_prefs.h"
 #include "data/sheets/sheet.h"
 
 namespace tidewind {
@@ -25,19 +25,22 @@ struct LiveOpsSheetRow : SheetRowBase<LiveOps> {
     bool Welcome = false;
     std::string WeeklyScheduleUtc;
     bool Sync = false;
-    RowPrefTime RefreshTimestampUtc;
-    RowPrefTime JoinTimestampUtc;
-    RowPrefTime IntervalTimestampUtc;
-    RowPrefInt JoinCount;
+    PrefTimestamp RefreshTimestampUtc{"", &DateTimeOffsetSerializer::Instance(),
+                                      engine::DateTimeOffset::MinValue()};
+    PrefTimestamp JoinTimestampUtc{"", &DateTimeOffsetSerializer::Instance(),
+                                   engine::DateTimeOffset::MinValue()};
+    PrefTimestamp IntervalTimestampUtc{"", &DateTimeOffsetSerializer::Instance(),
+                                       engine::DateTimeOffset::MinValue()};
+    PrefInt JoinCount{""};
     std::optional<std::vector<WeeklyMoment>> WeeklyMoments;
 
     // 2026-01-01 11:00:00 UTC: synced events count their windows from here.
-    static UtcTime GlobalAnchor();
+    static engine::DateTimeOffset GlobalAnchor();
 
     void Read(const SheetJson& j);
     void OnLoaded();
     bool HasWeeklySchedule() const;
-    UtcTime GetJoinStartTime(UtcTime now) const;
+    engine::DateTimeOffset GetJoinStartTime(engine::DateTimeOffset now) const;
     bool HasPostCompletionCooldown() const;
 };
 
@@ -57,11 +60,11 @@ struct HomeLiveOpsSlot : SheetRowBase<int> {
     HomeSlotPosition Position = HomeSlotPosition::Left;
     std::string Order;
     std::vector<LiveOps> OrderParse;
-    RowPrefInt OrderIdx;
+    PrefInt OrderIdx{""};
 
     void Read(const SheetJson& j);
     void OnLoaded();
-    bool IsLocked() const { return SavedLevel() + 1 < UnlockLevel; }
+    bool IsLocked() const { return Prefs::Level.Value() + 1 < UnlockLevel; }
     LiveOps GetCurrent() const;
     void MoveToNext() const;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/prefs/item_prefs.h"
 #include "core/vocabulary/extensions.h"
 
 namespace tidewind {
@@ -14,11 +15,11 @@ void AreaSheetRow::Read(const SheetJson& j) {
 }
 
 void AreaSheetRow::OnLoaded() {
-    Unlocked = RowPrefBool(fmt::format("Area_{}_Unlocked", Index), Index == 0);
+    Unlocked = PrefBool(fmt::format("Area_{}_Unlocked", Index), Index == 0);
 }
 
 const AreaSheetRow* AreaSheet::GetCurrentArea() const {
-    int levelNumber = SavedLevel() + 1;
+    int levelNumber = Prefs::Level.Value() + 1;
     for (int i = Count() - 1; i >= 0; --i)
         if (At(i).UnlockLevel <= levelNumber) return &At(i);
     return nullptr;
@@ -48,8 +49,8 @@ void BoosterSheetBooster::Read(const SheetJson& j) {
 }
 
 void BoosterSheetBooster::OnLoaded() {
-    Count = RowPrefInt(EconomyQuantityKey(Extensions::ToEconomyItem(Id)), 0);
-    Lock = RowPrefBool("LockOf_" + EnumName(Id), true);
+    Count = Extensions::GetPrefs(Extensions::ToEconomyItem(Id), 0);
+    Lock = PrefBool("LockOf_" + EnumName(Id), true);
     _freeUse = false;
 }
 
@@ -87,12 +88,14 @@ bool FeatureSheet::TryGetUnlockedFeature(int level, FeatureType& type) const {
 }
 
 FeatureSheetProgress FeatureSheet::GetCurrentProgress() const {
-    int level = SavedLevel();
+    int level = Prefs::Level.Value();
     int previous = 0;
     for (const Feature* f : _ordered) {
         if (f->UnlockLevel <= 0 || !f->Progress) continue;
         if (level < f->UnlockLevel) {
             float d = static_cast<float>(f->UnlockLevel - previous - 1);
+            // a feature at level 1 leaves no levels to count; show the bar full instead of NaN
+            if (d <= 0) return {f, 0.0f, 1.0f};
             return {f, (level - previous - 1) / d, (level - previous) / d};
         }
         previous = f->UnlockLevel - 1;

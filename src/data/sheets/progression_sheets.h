@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/items/item.h"
+#include "core/prefs/prefs.h"
 #include "core/vocabulary/game_enums.h"
-#include "data/sheets/row_prefs.h"
 #include "data/sheets/sheet.h"
 
 namespace tidewind {
@@ -15,7 +15,7 @@ namespace tidewind {
 struct AreaSheetRow : SheetRowBase<int> {
     AreaType Type = AreaType::None;
     int UnlockLevel = 0;
-    RowPrefBool Unlocked;
+    PrefBool Unlocked{""};
 
     void Read(const SheetJson& j);
     void OnLoaded();
@@ -37,14 +37,14 @@ struct BoosterSheetBooster : SheetRowBase<BoosterType> {
     int Cost = 0;
     int PurchaseUnits = 0;
     int FreeAtStart = 0;
-    RowPrefInt Count;  // the economy quantity of the booster's item
-    RowPrefBool Lock;
+    PrefInt Count{""};  // the economy quantity of the booster's item
+    PrefBool Lock{""};
 
     void Read(const SheetJson& j);
     void OnLoaded();
     bool IsUnlocked() const { return !Lock.Value(); }
     void Unlock() const { Lock.Set(false); }
-    bool IsAtUnlockLevel() const { return SavedLevel() + 1 >= UnlockLevel; }
+    bool IsAtUnlockLevel() const { return Prefs::Level.Value() + 1 >= UnlockLevel; }
     int GetCount() const { return Count.Value(); }
     bool IsAvailable() const { return GetCount() > 0; }
     void AddCount(int count) const { Count.Set(Count.Value() + count); }

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/vocabulary/item_names.h"
+#include "core/items/item.h"
 #include "data/sheets/text_split.h"
 
 namespace tidewind {
@@ -38,8 +38,8 @@ void BattlePassSheetRow::Read(const SheetJson& j) {
 }
 
 void BattlePassSheetRow::OnLoaded() {
-    FreeClaim = RowPrefBool(fmt::format("BattlePassFreeClaim_{0}", Id), false);
-    PaidClaim = RowPrefBool(fmt::format("BattlePassPaidClaim_{0}", Id), false);
+    FreeClaim = PrefBool(fmt::format("BattlePassFreeClaim_{0}", Id), false);
+    PaidClaim = PrefBool(fmt::format("BattlePassPaidClaim_{0}", Id), false);
     FreeRewards = ParseRewardList(Free, true);
     PaidRewards = ParseRewardList(Paid, true);
 }
@@ -67,7 +67,7 @@ void CollectionBarSheetRow::Read(const SheetJson& j) {
 }
 
 void CollectionBarSheetRow::OnLoaded() {
-    Claim = RowPrefBool(fmt::format("CollectionBarClaim_{0}", Id), false);
+    Claim = PrefBool(fmt::format("CollectionBarClaim_{0}", Id), false);
     Rewards = ParseRewardList(Reward, false);
 }
 
@@ -114,7 +114,7 @@ void StreakTowerSheetStage::Read(const SheetJson& j) {
 }
 
 void StreakTowerSheetStage::OnLoaded() {
-    Claim = RowPrefBool(fmt::format("StreakTowerClaim_{0}", Id), false);
+    Claim = PrefBool(fmt::format("StreakTowerClaim_{0}", Id), false);
 }
 
 const std::optional<std::vector<SheetRewardInfo>>& StreakTowerSheetStage::GetRewards() const {
@@ -150,7 +150,7 @@ void WeeklyMissionProgressSheetRow::Read(const SheetJson& j) {
 }
 
 void WeeklyMissionProgressSheetRow::OnLoaded() {
-    Fulfill = RowPrefBool(fmt::format("WeeklyMissionProgressFulfill_{0}", Id), false);
+    Fulfill = PrefBool(fmt::format("WeeklyMissionProgressFulfill_{0}", Id), false);
     RewardsParse = ParseRewardList(Rewards, false);
 }
 
@@ -177,7 +177,7 @@ void WeeklyMissionSheetRow::OnLoaded() {
         e.RewardsParse = ParseRewardList(e.Rewards, false);
     }
     for (WeeklyMissionElem& e : Elements)
-        e.Claim = RowPrefBool(fmt::format("WeeklyMissionClaim_{0}_{1}", Id, e.Index), false);
+        e.Claim = PrefBool(fmt::format("WeeklyMissionClaim_{0}_{1}", Id, e.Index), false);
 }
 
 int WeeklyMissionSheet::GetTotalRequiredBlockCount() const {

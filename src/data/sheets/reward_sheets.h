@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/items/item.h"
+#include "core/prefs/prefs.h"
 #include "core/vocabulary/game_enums.h"
-#include "data/sheets/row_prefs.h"
 #include "data/sheets/sheet.h"
 
 namespace tidewind {
@@ -35,7 +35,7 @@ struct BattlePassSheetRow : SheetRowBase<int> {
     std::string Free, Paid;
     int KeyCount = 0;
     std::vector<RewardArgs> FreeRewards, PaidRewards;
-    RowPrefBool FreeClaim, PaidClaim;
+    PrefBool FreeClaim{""}, PaidClaim{""};
     void Read(const SheetJson& j);
     void OnLoaded();
 };
@@ -63,7 +63,7 @@ struct CollectionBarSheetRow : SheetRowBase<int> {
     std::string Reward;
     int Token = 0;
     std::vector<RewardArgs> Rewards;
-    RowPrefBool Claim;
+    PrefBool Claim{""};
     void Read(const SheetJson& j);
     void OnLoaded();
 };
@@ -124,7 +124,7 @@ struct StreakTowerSheetStage : SheetRowBase<int> {
     int MilestoneCount = 0;
     std::string Rewards;
     int StageMilestone = 0;
-    RowPrefBool Claim;
+    PrefBool Claim{""};
     void Read(const SheetJson& j);
     void OnLoaded();
     // Parsed on first use and kept; none for a text shorter than 2 characters.
@@ -149,7 +149,7 @@ struct WeeklyMissionProgressSheetRow : SheetRowBase<int> {
     int RequiredBlockCount = 0;
     std::string Rewards;
     std::vector<RewardArgs> RewardsParse;
-    RowPrefBool Fulfill;
+    PrefBool Fulfill{""};
     void Read(const SheetJson& j);
     void OnLoaded();
 };
@@ -169,7 +169,7 @@ struct WeeklyMissionElem {
     MissionArgs MissionParse;
     std::string Rewards;
     std::vector<RewardArgs> RewardsParse;
-    RowPrefBool Claim;
+    PrefBool Claim{""};
 };
 
 // Row {"Id": day, "Elements": [{"Mission": "Win:3", "Rewards": "Gold:20"}, ...]}.

@@ -26,11 +26,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires {
-    EnumNames<E>::Members;
-};
-
 // --- cell readers -------------------------------------------------------------------------------
 
 inline void ReadValue(const SheetJson& j, std::string& out) {
@@ -129,11 +124,13 @@ std::string KeyText(const K& key) {
         return std::to_string(key);
 }
 
-// A reference to a row of another sheet, written as that row's Id.
+// A reference to a row of another sheet, written as that row's Id. It keeps the named sheet
+// alive, so rows taken before a reload still reach what they named.
 template <class Row>
 struct SheetRef {
     int Id = 0;
     const Row* Target = nullptr;
+    std::shared_ptr<const void> Owner;
     const Row* operator->() const { return Target; }
     const Row& operator*() const { return *Target; }
     explicit operator bool() const { return Target != nullptr; }
@@ -142,6 +139,7 @@ template <class Row>
 void ReadValue(const SheetJson& j, SheetRef<Row>& out) {
     ReadValue(j, out.Id);
     out.Target = nullptr;
+    out.Owner.reset();
 }
 
 // --- sheets -------------------------------------------------------------------------------------

@@ -10,8 +10,10 @@ namespace tidewind {
 using engine::Log;
 
 SheetText JsonSheetImporter::Read(const std::string& sheetName) {
-    if (auto* custom = dynamic_cast<CustomFileSystem*>(_fileSystem.get()))
+    if (auto* custom = dynamic_cast<CustomFileSystem*>(_fileSystem.get())) {
         if (auto remote = custom->ReadRemote(PathOf(sheetName))) return {*remote, true};
+        return {custom->ReadResource(PathOf(sheetName)), false};
+    }
     return {_fileSystem->OpenRead(PathOf(sheetName)), false};
 }
 

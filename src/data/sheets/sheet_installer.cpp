@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "data/sheets/row_prefs.h"
+#include "core/prefs/prefs.h"
 #include "engine/di/container_builder.h"
 #include "engine/log/log.h"
 #include "engine/resources/resources.h"
@@ -77,7 +77,7 @@ engine::Task<> SheetInstaller::BakeContainer(SheetContainer::Importers converter
 }
 
 engine::Task<> SheetInstaller::Initialize(const BootstrapArgs& args) {
-    std::string group = RowPrefs().GetString("SelectedSheetGroupName").value_or("Default");
+    std::string group = Prefs::SelectedSheetGroupName.Value();
     group = co_await ValidateSheetGroupName(group, _resources);
     (void)group;  // handed only to the remote spreadsheet source
     _fileSystem = std::make_shared<CustomFileSystem>(args, _resources);
@@ -92,7 +92,10 @@ engine::Task<> SheetInstaller::Initialize(const BootstrapArgs& args) {
 
 void SheetInstaller::Install(engine::ContainerBuilder& builder) {
     if (!_bakeSucceeded || !_container) return;
-    builder.RegisterInstance(_container);
+    if (RegisterContainer)
+        RegisterContainer(builder, _container);
+    else
+        builder.RegisterInstance(_container).AsSelf();
 }
 
 }  // namespace tidewind

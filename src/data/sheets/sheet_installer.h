@@ -34,6 +34,9 @@ public:
 
     // The game's text resources.
     static ResourceTexts EngineResources();
+    // When set, Install hands the container to it instead of registering it itself.
+    static inline std::function<void(engine::ContainerBuilder&, std::shared_ptr<SheetContainer>)>
+        RegisterContainer;
 
     engine::Task<> Initialize(const BootstrapArgs& args) override;
     // Registers the container as a single instance when the bake succeeded, else nothing.

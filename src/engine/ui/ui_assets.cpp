@@ -1,6 +1,5 @@
 #include "engine/ui/ui_assets.h"
 
-
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
