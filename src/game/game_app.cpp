@@ -36,15 +36,6 @@ public:
     const char* Name() const override { return "DataInstaller"; }
 };
 
-std::unique_ptr<InstallerBase> MakeSheetInstaller() {
-    SheetInstaller::RegisterContainer = [](engine::ContainerBuilder& builder, std::shared_ptr<SheetContainer> c) {
-        builder.RegisterInstance(std::move(c)).AsSelf();
-    };
-    ResourceTexts texts;
-    texts.LoadText = [](const std::string& path) { return engine::Resources::LoadText(path); };
-    return std::make_unique<SheetInstaller>(std::move(texts));
-}
-
 using Installers = Util::ClassList<InstallerBase>;
 // The installers in their fixed start-up order.
 const Installers& InstallerList() {
@@ -59,7 +50,7 @@ const Installers& InstallerList() {
         Installers::Of<ModuleInstaller>("ModuleInstaller"),
         Installers::Of<PurchasingInstaller>("PurchasingInstaller"),
         Installers::Of<NotificationInstaller>("NotificationInstaller"),
-        Installers::Of<SheetInstaller>("SheetInstaller", MakeSheetInstaller),
+        Installers::Of<SheetInstaller>("SheetInstaller"),
         Installers::Of<MonitorInstaller>("MonitorInstaller"),
     };
     return list;

@@ -196,3 +196,48 @@ TEST_F(StatefulTest, StateOnANeverWokenViewDoesNothing) {
 
 }  // namespace
 }  // namespace tidewind
+
+namespace tidewind {
+namespace {
+
+TEST_F(StatefulTest, MaterialValuesGoToAPerObjectCopy) {
+    json node = Node(
+        "Panel",
+        {{{"type", "StatefulComponent"},
+          {"states",
+           {{{"role", "Progress"},
+             {"changes",
+              {{{"type", "Image"},
+                {"image", Ref("Bar")},
+                {"impact", "SetMaterialFloatValue"},
+                {"param", "_Fill"},
+                {"value", 0.75}},
+               {{"type", "Image"},
+                {"image", Ref("Bar")},
+                {"impact", "SetMaterialFloatValue"},
+                {"param", "_Missing"},
+                {"value", 1}}}}}}}}},
+        {Node("Bar", {{{"type", "Image"}, {"material", {{"name", "Bar"}, {"floats", {{"_Fill", 0}}}}}}})});
+    engine::GameObject* tpl = engine::Resources::BuildTemplate(node, "bar");
+    auto* a = engine::Instantiate(tpl)->GetComponent<StatefulComponent>();
+    auto* b = engine::Instantiate(tpl)->GetComponent<StatefulComponent>();
+    auto bar = [](StatefulComponent* v) {
+        return v->transform()->Find("Bar")->gameObject()->GetComponent<engine::Image>();
+    };
+    auto shared = bar(a)->material();
+    EXPECT_EQ(shared, bar(b)->material());  // copies of one template share it
+
+    a->SetState(RoleValue(StateRole::Progress));
+    auto own = bar(a)->material();
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own->name(), "Bar (Clone)");
+    EXPECT_FLOAT_EQ(own->GetFloat("_Fill"), 0.75f);
+    EXPECT_FALSE(own->HasProperty("_Missing"));
+    EXPECT_FLOAT_EQ(shared->GetFloat("_Fill"), 0);
+    a->SetState(RoleValue(StateRole::Progress));
+    EXPECT_EQ(bar(a)->material(), own);
+    EXPECT_EQ(bar(b)->material(), shared);
+}
+
+}  // namespace
+}  // namespace tidewind

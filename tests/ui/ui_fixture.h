@@ -48,6 +48,10 @@ struct UiFixture : ::testing::Test {
         return Spawn(node)->GetComponent<StatefulComponent>();
     }
     static void Step(float seconds) { engine::FrameLoop::Main().Step(seconds); }
+    // Frames of at most 0.1 s; one frame never advances more than a third of a second.
+    static void Advance(float seconds) {
+        for (; seconds > 1e-6f; seconds -= 0.1f) Step(std::min(seconds, 0.1f));
+    }
 };
 
 }  // namespace tidewind

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "core/bootstrap/installer_base.h"
 #include "data/remote/remote_configs.h"
 #include "engine/async/task.h"
+#include "engine/di/object_resolver.h"
 
 namespace tidewind {
 
@@ -30,6 +32,9 @@ public:
 class RemoteConfigModule : public ModuleBase {
 public:
     explicit RemoteConfigModule(IRemoteConfigProvider* provider) : _provider(provider) {}
+    // The provider is optional: without one every record keeps its defaults.
+    explicit RemoteConfigModule(engine::IObjectResolver& resolver)
+        : _owned(resolver.TryResolve<IRemoteConfigProvider>()), _provider(_owned.get()) {}
 
     // Without a provider every record has its defaults.
     template <class T>
@@ -42,6 +47,7 @@ public:
     }
 
 private:
+    std::shared_ptr<IRemoteConfigProvider> _owned;
     IRemoteConfigProvider* _provider;
 };
 

@@ -113,7 +113,7 @@ void RegisterUiComponentTypes() {
     ComponentRegistry::Register<StandaloneInputModule>("StandaloneInputModule");
 
     RegisterGraphic<Image>("Image")
-        .Field("type", &Image::type)
+        .Field("imageType", &Image::type)  // "type" names the component itself
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin)
         .Field("preserveAspect", &Image::preserveAspect)

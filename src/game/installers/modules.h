@@ -1,4 +1,5 @@
 #pragma once
+#include "data/remote/remote_config_module.h"
 #include "engine/di/container_builder.h"
 #include "liveops/deeplink/deep_link_module.h"
 #include "liveops/scheduler/live_ops_module.h"
@@ -27,6 +28,7 @@ namespace tidewind {
 using Modules = engine::TypeList<AssetModule, AudioModule, DeepLinkModule, EconomyModule, EditorHelperModule,
                                  HapticModule, InteractionModule, PerformanceModule, PrefabModule, SceneModule,
                                  SettingsModule, TimeModule, TutorialModule, AdsModule, AnalyticsModule, LifeModule,
-                                 LiveOpsModule, PurchasingModule, NotificationModule, OutlineModule>;
+                                 LiveOpsModule, PurchasingModule, NotificationModule, OutlineModule,
+                                 RemoteConfigModule>;
 
 }  // namespace tidewind

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/log/log.h"
+#include "ui_fixture.h"
+
+namespace tidewind {
+namespace {
+using engine::LogCapture;
+using engine::LogLevel;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+struct UiTemplatesTest : UiFixture {};
+
+bool HasRole(StatefulComponent& v, const std::string& kind, const std::string& name) {
+    auto id = [&](RoleUtils::Marker m) {
+        int32_t role = 0;
+        EXPECT_TRUE(RoleUtils::TryGetRoleId(m, name, role)) << kind << " " << name;
+        return role;
+    };
+    if (kind == "images") return v.HasImage(id(RoleUtils::ImageRoleType()));
+    if (kind == "texts") return v.HasText(id(RoleUtils::TextRoleType()));
+    if (kind == "buttons") return v.HasButton(id(RoleUtils::ButtonRoleType()));
+    if (kind == "objects") return v.HasObject(id(RoleUtils::ObjectRoleType()));
+    if (kind == "containers") return v.HasContainer(id(RoleUtils::ContainerRoleType()));
+    if (kind == "states") return v.HasState(id(RoleUtils::StateRoleType()));
+    ADD_FAILURE() << "unknown kind " << kind;
+    return false;
+}
+
+TEST_F(UiTemplatesTest, EveryShippedTemplateLoadsCleanWithTheRolesItsViewNeeds) {
+    auto manifest = engine::Resources::LoadJson("UI/views");
+    ASSERT_TRUE(manifest && manifest->is_object());
+
+    // Nothing ships unchecked: every template file is in the manifest.
+    fs::path root = engine::Resources::Root() / "UI";
+    for (const auto& f : fs::recursive_directory_iterator(root)) {
+        if (f.path().extension() != ".json" || f.path().filename() == "views.json") continue;
+        auto rel = fs::relative(f.path(), engine::Resources::Root()).replace_extension().generic_string();
+        EXPECT_TRUE(manifest->contains(rel)) << rel << " is not listed in UI/views.json";
+    }
+
+    for (auto& [path, roles] : manifest->items()) {
+        LogCapture log;
+        engine::GameObject* tpl = engine::Resources::LoadTemplate(path);
+        ASSERT_NE(tpl, nullptr) << path;
+        for (const auto& e : log.Entries()) EXPECT_LT(e.level, LogLevel::Warning) << path << ": " << e.text;
+        auto* view = tpl->GetComponent<StatefulComponent>();
+        ASSERT_NE(view, nullptr) << path;
+        for (auto& [kind, names] : roles.items())
+            for (const auto& name : names)
+                EXPECT_TRUE(HasRole(*view, kind, name)) << path << " lacks " << name;
+
+        // A live copy plays its states without complaint.
+        auto* copy = engine::Instantiate(tpl)->GetComponent<StatefulComponent>();
+        for (const auto& s : copy->States) copy->SetState(s.Role);
+        EXPECT_EQ(copy->StateHistory.size(), copy->States.size());
+        EXPECT_FALSE(log.Contains(LogLevel::Error, "")) << path;
+    }
+}
+
+TEST_F(UiTemplatesTest, UnknownRoleNameIsALoadError) {
+    LogCapture log;
+    json node = {
+        {"name", "Panel"},
+        {"components",
+         {{{"type", "StatefulComponent"},
+           {"buttons", {{{"role", "Closee"}, {"button", nullptr}}, {{"role", "Close"}, {"button", nullptr}}}},
+           {"states", {{{"role", "Playing"}, {"parents", {"Nope"}}}}}}}}};
+    auto* view = engine::Resources::BuildTemplate(node, "bad")->GetComponent<StatefulComponent>();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Template \"bad\": unknown ButtonRole name \"Closee\""));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Template \"bad\": unknown StateRole name \"Nope\""));
+    ASSERT_EQ(view->Buttons.size(), 1u);
+    EXPECT_EQ(view->Buttons[0].Role, RoleValue(ButtonRole::Close));
+    EXPECT_TRUE(view->States[0].NodeData.ParentRoles.empty());
+}
+
+}  // namespace
+}  // namespace tidewind

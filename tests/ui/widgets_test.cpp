@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "engine/tween/tween.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/selectable.h"
+#include "ui/widgets/ui_elements.h"
+#include "ui_fixture.h"
+
+namespace tidewind {
+namespace {
+using namespace engine;
+
+struct WidgetsTest : UiFixture {
+    static RectTransform* Node(const char* name, Transform* parent = nullptr, bool active = true) {
+        auto* go = GameObject::Create<RectTransform>(name);
+        go->SetActive(active);
+        auto* rt = static_cast<RectTransform*>(go->transform());
+        if (parent) rt->SetParent(parent, false);
+        return rt;
+    }
+    // A 400 x 200 screen canvas with its lower-left corner at the origin, and an event system.
+    RectTransform* Screen() {
+        auto* canvas = Node("Canvas");
+        canvas->SetPivot({0, 0});
+        canvas->SetSizeDelta({400, 200});
+        canvas->gameObject()->AddComponent<Canvas>();
+        canvas->gameObject()->AddComponent<GraphicRaycaster>();
+        auto* es = GameObject::Create("EventSystem");
+        es->AddComponent<StandaloneInputModule>();
+        events = es->AddComponent<EventSystem>();
+        return canvas;
+    }
+    static RectTransform* Fill(RectTransform* rt) {
+        rt->SetGeometry({{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+        return rt;
+    }
+    EventSystem* events = nullptr;
+};
+
+TEST_F(WidgetsTest, ToggleSwitchRedrawsAndReportsOnlyRealChanges) {
+    auto* root = Node("Switch", nullptr, false);
+    auto* knob = Node("Knob", root);
+    auto* status = Node("Status", root)->gameObject()->AddComponent<StyledText>();
+    auto* button = root->gameObject()->AddComponent<Button>();
+    auto* toggle = root->gameObject()->AddComponent<ToggleElement>();
+    toggle->Button = button;
+    toggle->MotionTarget = knob;
+    toggle->StatusText = status;
+    toggle->ActivePosition = {30, 0};
+    toggle->PassivePosition = {-30, 0};
+    root->gameObject()->SetActive(true);
+    std::vector<bool> changes;
+    toggle->AddSubscribe([&](bool on) { changes.push_back(on); });
+
+    toggle->Initialize(true);
+    EXPECT_FLOAT_EQ(knob->anchoredPosition().x, 30);
+    EXPECT_EQ(status->text, "ON");
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(Tween::ActiveCount(), 0u);
+
+    button->Press();
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    EXPECT_EQ(status->text, "OFF");
+    EXPECT_EQ(Tween::ActiveCount(), 1u);
+    Time::SetTimeScale(0);  // the knob moves on real time
+    Advance(0.5f);
+    EXPECT_NEAR(knob->anchoredPosition().x, -30, 1e-3f);
+
+    toggle->Set(false);  // already there: no motion
+    EXPECT_EQ(Tween::ActiveCount(), 0u);
+    EXPECT_EQ(changes.size(), 2u);
+}
+
+TEST_F(WidgetsTest, HoldRunsItsWatchUntilReleased) {
+    auto* hold = Node("Hold")->gameObject()->AddComponent<PointerHoldElement>();
+    int starts = 0, updates = 0;
+    hold->AddStartListener([&] { ++starts; });
+    hold->AddUpdateListener([&] { ++updates; });
+    PointerEventData e;
+    hold->OnPointerDown(e);
+    auto firstRelease = hold->OnReleaseAsync();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(updates, 1);
+    Step(0.016f);
+    Step(0.016f);
+    EXPECT_EQ(updates, 3);
+
+    hold->OnPointerDown(e);  // a second press ends the first one's wait
+    EXPECT_TRUE(firstRelease.IsCompleted());
+    EXPECT_TRUE(hold->isHeld());
+    hold->OnDeselect(e);
+    EXPECT_FALSE(hold->isHeld());
+    int before = updates;
+    Step(0.016f);
+    EXPECT_EQ(updates, before);
+}
+
+TEST_F(WidgetsTest, BlockerLetsTapsThroughItsClickableAreaOnly) {
+    auto* canvas = Screen();
+    int clicks = 0;
+    auto* below = Fill(Node("Play", canvas));
+    below->gameObject()->AddComponent<Image>();
+    below->gameObject()->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+    auto* blocker = Fill(Node("Blocker", canvas))->gameObject()->AddComponent<RaycastBlockerImage>();
+
+    events->Tap({50, 50});
+    EXPECT_EQ(clicks, 0);
+    blocker->SetClickableArea({40, 40, 20, 20});
+    events->Tap({50, 50});
+    EXPECT_EQ(clicks, 1);
+    events->Tap({150, 50});
+    EXPECT_EQ(clicks, 1);
+    blocker->ResetClickableArea();
+    events->Tap({50, 50});
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetsTest, CloseElementClicksTheViewsCloseButton) {
+    auto* canvas = Screen();
+    auto* panel = Fill(Node("Panel", canvas, false));
+    auto* closeButton = Node("Close", panel)->gameObject()->AddComponent<Button>();
+    auto* view = panel->gameObject()->AddComponent<StatefulComponent>();
+    ButtonReference close;
+    close.Role = RoleValue(ButtonRole::Close);
+    close.Button = closeButton;
+    view->Buttons.push_back(close);
+    auto* shade = Fill(Node("Shade", panel));
+    shade->gameObject()->AddComponent<Image>();
+    shade->gameObject()->AddComponent<CloseElement>();
+    panel->gameObject()->SetActive(true);
+    int closed = 0;
+    closeButton->onClick.AddListener([&] { ++closed; });
+
+    events->Tap({10, 10});
+    EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace tidewind
