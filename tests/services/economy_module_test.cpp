@@ -32,7 +32,8 @@ TEST_F(EconomyTest, ConsumeTable) {
         int balance, units;
         bool spent;
         int after;
-    } cases[] = {{10, 10, true, 0}, {10, 11, false, 10}, {10, 0, true, 10}, {0, 1, false, 0}, {10, -5, false, 10}};
+    } cases[] = {
+        {10, 10, true, 0}, {10, 11, false, 10}, {10, 0, true, 10}, {0, 1, false, 0}, {10, -5, false, 10}};
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.balance << " - " << c.units);
         economy->Set(Tx(Item::Gold, c.balance));
@@ -43,7 +44,9 @@ TEST_F(EconomyTest, ConsumeTable) {
         EXPECT_EQ(consumed->messages.size(), c.spent ? 1u : 0u);
         // A refused negative spend is not a lack of balance.
         EXPECT_EQ(failed->messages.size(), !c.spent && c.units >= 0 ? 1u : 0u);
-        if (!failed->messages.empty()) EXPECT_EQ(failed->messages[0].CurrentAmount, c.balance);
+        if (!failed->messages.empty()) {
+            EXPECT_EQ(failed->messages[0].CurrentAmount, c.balance);
+        }
     }
 }
 

@@ -29,7 +29,9 @@ engine::Task<> Play(std::string kind, std::string placement, bool result, LocalA
 }
 }  // namespace
 
-LocalAds::Settings& LocalAds::Config() { return S().settings; }
+LocalAds::Settings& LocalAds::Config() {
+    return S().settings;
+}
 
 void LocalAds::ShowRewardedVideo(const std::string& placement, Watched watched) {
     if (S().showing) {
@@ -47,12 +49,24 @@ void LocalAds::ShowInterstitial(const std::string& placement, Watched watched) {
     Play("Interstitial", placement, S().settings.InterstitialResult, std::move(watched)).Forget();
 }
 
-bool LocalAds::InterstitialCanBeShown() { return S().settings.InterstitialReady && !S().noAds && !S().showing; }
-bool LocalAds::IsShowing() { return S().showing; }
-void LocalAds::SetNoAds(bool noAds) { S().noAds = noAds; }
-bool LocalAds::IsNoAds() { return S().noAds; }
-void LocalAds::OnRewardedVideoButtonShown(const std::string& placement) { S().buttons.push_back(placement); }
-const std::vector<std::string>& LocalAds::ShownButtons() { return S().buttons; }
+bool LocalAds::InterstitialCanBeShown() {
+    return S().settings.InterstitialReady && !S().noAds && !S().showing;
+}
+bool LocalAds::IsShowing() {
+    return S().showing;
+}
+void LocalAds::SetNoAds(bool noAds) {
+    S().noAds = noAds;
+}
+bool LocalAds::IsNoAds() {
+    return S().noAds;
+}
+void LocalAds::OnRewardedVideoButtonShown(const std::string& placement) {
+    S().buttons.push_back(placement);
+}
+const std::vector<std::string>& LocalAds::ShownButtons() {
+    return S().buttons;
+}
 
 void LocalAds::Reset() {
     int generation = S().generation + 1;

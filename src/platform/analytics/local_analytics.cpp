@@ -19,7 +19,9 @@ std::string& LastFailed() {
 }
 }  // namespace
 
-void LocalAnalytics::SetFile(std::string path) { Override() = std::move(path); }
+void LocalAnalytics::SetFile(std::string path) {
+    Override() = std::move(path);
+}
 
 std::string LocalAnalytics::File() {
     if (!Override().empty()) return Override();

@@ -20,7 +20,9 @@ public:
         engine::DateTimeOffset fireTime;  // device local time
     };
 
-    static void Initialize(Channel channel) { State().channel = std::move(channel), State().initialized = true; }
+    static void Initialize(Channel channel) {
+        State().channel = std::move(channel), State().initialized = true;
+    }
     static bool IsInitialized() { return State().initialized; }
     static const Channel& GetChannel() { return State().channel; }
 
@@ -29,7 +31,9 @@ public:
         Cancel(notification.id);
         State().scheduled.push_back(std::move(notification));
     }
-    static void Cancel(int id) { std::erase_if(State().scheduled, [id](auto& n) { return n.id == id; }); }
+    static void Cancel(int id) {
+        std::erase_if(State().scheduled, [id](auto& n) { return n.id == id; });
+    }
     static void CancelAll() { State().scheduled.clear(); }
     static const Notification* Find(int id) {
         for (auto& n : State().scheduled)

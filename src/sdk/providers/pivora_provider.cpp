@@ -15,7 +15,8 @@ Json ToJson(const AnalyticsValue& value) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::vector<RewardInfo>>) {
                 Json list = Json::array();
-                for (auto& r : v) list.push_back({{"item", Extensions::ToAnalyticsName(r.Item)}, {"quantity", r.Quantity}});
+                for (auto& r : v)
+                    list.push_back({{"item", Extensions::ToAnalyticsName(r.Item)}, {"quantity", r.Quantity}});
                 return list;
             } else {
                 return v;
@@ -36,10 +37,12 @@ std::string PlacementOrDefault(const std::string& placement) {
 }  // namespace
 
 void PivoraProvider::StartGame(int levelNumber, const AnalyticsData& customData) {
-    platform::LocalAnalytics::Track("game_started", {{"level", std::to_string(levelNumber)}, {"context", ToJson(customData)}});
+    platform::LocalAnalytics::Track(
+        "game_started", {{"level", std::to_string(levelNumber)}, {"context", ToJson(customData)}});
 }
 
-void PivoraProvider::FinishGame(int levelNumber, bool won, const char* endReason, const AnalyticsData& customData) {
+void PivoraProvider::FinishGame(int levelNumber, bool won, const char* endReason,
+                                const AnalyticsData& customData) {
     platform::LocalAnalytics::Track("game_finished", {{"level", std::to_string(levelNumber)},
                                                       {"status", won},
                                                       {"game_end_reason", endReason},
@@ -56,8 +59,12 @@ void PivoraProvider::ExitGame(int currentLevel, const AnalyticsData& customData)
     FinishGame(currentLevel, false, "exit", customData);
 }
 
-void PivoraProvider::PauseGame() { platform::LocalAnalytics::Track("game_pause_button_clicked", {{"paused", true}}); }
-void PivoraProvider::ResumeGame() { platform::LocalAnalytics::Track("game_pause_button_clicked", {{"paused", false}}); }
+void PivoraProvider::PauseGame() {
+    platform::LocalAnalytics::Track("game_pause_button_clicked", {{"paused", true}});
+}
+void PivoraProvider::ResumeGame() {
+    platform::LocalAnalytics::Track("game_pause_button_clicked", {{"paused", false}});
+}
 
 void PivoraProvider::CustomEvent(const std::string& eventName, const AnalyticsData& customData) {
     platform::LocalAnalytics::Track(eventName, ToJson(customData));
@@ -66,16 +73,15 @@ void PivoraProvider::CustomEvent(const std::string& eventName, const AnalyticsDa
 void PivoraProvider::ItemTransaction(const EconomyTransaction& t, int balance, TransactionType direction) {
     bool soft = t.ItemType && *t.ItemType == ItemType::SoftCurrency;
     platform::LocalAnalytics::Track(
-        "item_transaction",
-        {{"item_name", Extensions::ToAnalyticsName(t.Item)},
-         {"item_type", soft ? "soft_currency" : "consumable"},
-         {"nb_units", t.Units},
-         {"transaction_type", EnumName(direction)},
-         {"unit_cost", t.UnitCost.value_or(0)},
-         {"balance", balance},
-         {"level", t.LevelNumber ? std::to_string(*t.LevelNumber) : std::string()},
-         {"currency_used", Extensions::ToAnalyticsName(t.ItemUsed.value_or(Item::None))},
-         {"placement", t.Placement}});
+        "item_transaction", {{"item_name", Extensions::ToAnalyticsName(t.Item)},
+                             {"item_type", soft ? "soft_currency" : "consumable"},
+                             {"nb_units", t.Units},
+                             {"transaction_type", EnumName(direction)},
+                             {"unit_cost", t.UnitCost.value_or(0)},
+                             {"balance", balance},
+                             {"level", t.LevelNumber ? std::to_string(*t.LevelNumber) : std::string()},
+                             {"currency_used", Extensions::ToAnalyticsName(t.ItemUsed.value_or(Item::None))},
+                             {"placement", t.Placement}});
 }
 
 void PivoraProvider::AddItem(const EconomyAddMessage& m) {
@@ -97,9 +103,15 @@ void PivoraProvider::PurchaseReport(const char* eventName, const AnalyticsPurcha
         .SendEvent();
 }
 
-void PivoraProvider::StartPurchase(const AnalyticsPurchaseEvent& p) { PurchaseReport("br_iap_clicked", p); }
-void PivoraProvider::CompletePurchase(const AnalyticsPurchaseEvent& p) { PurchaseReport("br_iap_purchased", p); }
-void PivoraProvider::FailPurchase(const AnalyticsPurchaseEvent& p) { PurchaseReport("br_iap_failed", p); }
+void PivoraProvider::StartPurchase(const AnalyticsPurchaseEvent& p) {
+    PurchaseReport("br_iap_clicked", p);
+}
+void PivoraProvider::CompletePurchase(const AnalyticsPurchaseEvent& p) {
+    PurchaseReport("br_iap_purchased", p);
+}
+void PivoraProvider::FailPurchase(const AnalyticsPurchaseEvent& p) {
+    PurchaseReport("br_iap_failed", p);
+}
 
 void PivoraProvider::UseBooster(BoosterType type) {
     platform::LocalAnalytics::Track("booster_used", {{"booster", Extensions::ToAnalyticsName(type)}});
@@ -107,16 +119,25 @@ void PivoraProvider::UseBooster(BoosterType type) {
 void PivoraProvider::UseEgp(const AnalyticsEgpArgs& args) {
     platform::LocalAnalytics::Track("egp_used", {{"rewarded_video", args.RewardedVideo}});
 }
-void PivoraProvider::SetGameInteractable() { platform::LocalAnalytics::Track("game_interactable"); }
-void PivoraProvider::ShowPrivacy() { platform::LocalAnalytics::Track("privacy_settings_shown"); }
-void PivoraProvider::TryToShowAppRater() { platform::LocalAnalytics::Track("store_page_opened"); }
+void PivoraProvider::SetGameInteractable() {
+    platform::LocalAnalytics::Track("game_interactable");
+}
+void PivoraProvider::ShowPrivacy() {
+    platform::LocalAnalytics::Track("privacy_settings_shown");
+}
+void PivoraProvider::TryToShowAppRater() {
+    platform::LocalAnalytics::Track("store_page_opened");
+}
 
 void PivoraProvider::LiveOpsEventJoined(LiveOps liveOps) {
     AnalyticsLiveOpsEvent("live_ops_eventjoined", liveOps).AddGeneralData(liveOps).SendEvent();
 }
 
 void PivoraProvider::LiveOpsImpressions(LiveOps liveOps, LiveOpsImpressionTrigger trigger) {
-    AnalyticsLiveOpsEvent("live_ops_impressions", liveOps).AddGeneralData(liveOps).SetImpressionTrigger(trigger).SendEvent();
+    AnalyticsLiveOpsEvent("live_ops_impressions", liveOps)
+        .AddGeneralData(liveOps)
+        .SetImpressionTrigger(trigger)
+        .SendEvent();
 }
 
 void PivoraProvider::LiveOpsMilestoneCompleted(LiveOps liveOps, const LiveOpsMilestoneArgs& a) {
@@ -142,7 +163,10 @@ void PivoraProvider::LiveOpsEventCompleted(LiveOps liveOps, const LiveOpsEventCo
 }
 
 void PivoraProvider::LiveOpsPurchase(LiveOps liveOps, const std::string& placement) {
-    AnalyticsLiveOpsEvent("live_ops_iaprewarded", liveOps).AddGeneralData(liveOps).SetPlacement(placement).SendEvent();
+    AnalyticsLiveOpsEvent("live_ops_iaprewarded", liveOps)
+        .AddGeneralData(liveOps)
+        .SetPlacement(placement)
+        .SendEvent();
 }
 
 void PivoraProvider::LiveOpsItemTransaction(LiveOps liveOps, const LiveOpsItemTransactionArgs& a) {
@@ -158,22 +182,30 @@ void PivoraProvider::LiveOpsItemTransaction(LiveOps liveOps, const LiveOpsItemTr
     e.SendEvent();
 }
 
-void PivoraProvider::EnableNoAds() { platform::LocalAds::SetNoAds(true); }
-void PivoraProvider::DisableNoAds() { platform::LocalAds::SetNoAds(false); }
+void PivoraProvider::EnableNoAds() {
+    platform::LocalAds::SetNoAds(true);
+}
+void PivoraProvider::DisableNoAds() {
+    platform::LocalAds::SetNoAds(false);
+}
 
 void PivoraProvider::WatchRewardedVideo(const std::string& placement, Watched watched) {
-    platform::LocalAds::ShowRewardedVideo(PlacementOrDefault(placement), [watched = std::move(watched)](bool result) {
-        if (watched) watched(result);
-    });
+    platform::LocalAds::ShowRewardedVideo(PlacementOrDefault(placement),
+                                          [watched = std::move(watched)](bool result) {
+                                              if (watched) watched(result);
+                                          });
 }
 
 void PivoraProvider::WatchInterstitial(const std::string& placement, Watched watched) {
-    platform::LocalAds::ShowInterstitial(PlacementOrDefault(placement), [watched = std::move(watched)](bool result) {
-        if (watched) watched(result);
-    });
+    platform::LocalAds::ShowInterstitial(PlacementOrDefault(placement),
+                                         [watched = std::move(watched)](bool result) {
+                                             if (watched) watched(result);
+                                         });
 }
 
-bool PivoraProvider::CanShowInterstitial() { return platform::LocalAds::InterstitialCanBeShown(); }
+bool PivoraProvider::CanShowInterstitial() {
+    return platform::LocalAds::InterstitialCanBeShown();
+}
 void PivoraProvider::OnRewardedButtonShown(const std::string& placement) {
     platform::LocalAds::OnRewardedVideoButtonShown(placement);
 }

@@ -1,10 +1,10 @@
 #include "services/ads/ads_module.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "core/prefs/pref.h"
 #include "core/prefs/prefs.h"
@@ -24,7 +24,8 @@ long long Cents(double amount) {
 }
 
 InterstitialAdsConfig FetchConfig(engine::IObjectResolver& resolver) {
-    if (auto module = resolver.TryResolve<RemoteConfigModule>()) return module->GetDataClassNew<InterstitialAdsConfig>();
+    if (auto module = resolver.TryResolve<RemoteConfigModule>())
+        return module->GetDataClassNew<InterstitialAdsConfig>();
     if (auto provider = resolver.TryResolve<IRemoteConfigProvider>())
         return provider->GetDataClassNew<InterstitialAdsConfig>();
     return {};
@@ -34,7 +35,8 @@ InterstitialAdsConfig FetchConfig(engine::IObjectResolver& resolver) {
 AdsModule::AdsModule(engine::IObjectResolver& resolver)
     : _resolver(&resolver),
       _provider(resolver.TryResolve<IAdsProvider>()),
-      _interstitialPreShowPub(resolver.Resolve<engine::MessageBus>()->GetAsyncPublisher<InterstitialPreShowMessage>()),
+      _interstitialPreShowPub(
+          resolver.Resolve<engine::MessageBus>()->GetAsyncPublisher<InterstitialPreShowMessage>()),
       _rewardedVideoPostShowPub(
           resolver.Resolve<engine::MessageBus>()->GetPublisher<RewardedVideoPostShowMessage>()),
       _clock([] { return TimeProvider::UtcNow(); }) {}
@@ -78,7 +80,9 @@ void AdsModule::WatchRewardedVideo(const std::string& placement, Watched watched
     });
 }
 
-bool AdsModule::CanShowInterstitial() { return _provider && _provider->CanShowInterstitial(); }
+bool AdsModule::CanShowInterstitial() {
+    return _provider && _provider->CanShowInterstitial();
+}
 
 void AdsModule::OnRewardedButtonShown(const std::string& placement) {
     if (_provider) _provider->OnRewardedButtonShown(placement);
@@ -116,8 +120,11 @@ void AdsModule::WatchInterstitial(const std::string& placement, Watched watched,
 
 engine::Task<> AdsModule::ShowInterstitial(std::string placement, Watched watched, Completed completed) {
     bool preShown = true;
+    // Named, not a temporary inside co_await: g++ 12 destroys such temporaries twice.
+    InterstitialPreShowMessage message{placement};
+    auto preShow = _interstitialPreShowPub.PublishAsync(message);
     try {
-        co_await _interstitialPreShowPub.PublishAsync({placement});
+        co_await preShow;
     } catch (const std::exception& e) {
         engine::Log::Warning("[AdsModule] Interstitial pre-show at {} failed: {}", placement, e.what());
         preShown = false;

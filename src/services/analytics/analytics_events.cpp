@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
@@ -55,7 +55,8 @@ std::string RunDate(UtcTime t) {
 int DaysSinceInstall() {
     // The device's clock, not the game clock: the install day is a device fact.
     auto days = (engine::DateTimeOffset::UtcNow() - Prefs::InstallTimestamp.Value()).TotalDays();
-    return static_cast<int>(std::clamp(std::floor(days), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    return static_cast<int>(
+        std::clamp(std::floor(days), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 AnalyticsCustomEvent& AnalyticsCustomEvent::AddCustom(const std::string& key, AnalyticsValue value) {
@@ -76,7 +77,9 @@ AnalyticsCustomEvent& AnalyticsCustomEvent::AddGameCoinBalance() {
     return AddCustom("game_coin_balance", std::to_string(GoldBalance()));
 }
 
-void AnalyticsCustomEvent::SendEvent() const { Send(_eventName, _customData); }
+void AnalyticsCustomEvent::SendEvent() const {
+    Send(_eventName, _customData);
+}
 
 AnalyticsLiveOpsEvent::AnalyticsLiveOpsEvent(std::string eventName, LiveOps liveOps)
     : _eventName(std::move(eventName)) {
@@ -120,9 +123,9 @@ AnalyticsLiveOpsEvent& AnalyticsLiveOpsEvent::AddGeneralData(LiveOps liveOps) {
         currency = std::to_string(economy ? economy->GetAmount(item) : 0);
     }
     _customData.Set("liveops_currency_balance", currency);
-    for (const char* key : {"liveops_currency_collected", "liveops_currency_used", "impression_trigger",
-                            "max_milestone_level", "max_win_streak", "final_track_status", "max_stage_completed",
-                            "placement", "pass_status"})
+    for (const char* key :
+         {"liveops_currency_collected", "liveops_currency_used", "impression_trigger", "max_milestone_level",
+          "max_win_streak", "final_track_status", "max_stage_completed", "placement", "pass_status"})
         _customData.Set(key, std::string("null"));
     return *this;
 }
@@ -135,10 +138,10 @@ AnalyticsLiveOpsEvent& AnalyticsLiveOpsEvent::AddTransactionData() {
     return *this;
 }
 
-#define TIDEWIND_SETTER(Name, Arg, Key, Expr)                         \
+#define TIDEWIND_SETTER(Name, Arg, Key, Expr)                       \
     AnalyticsLiveOpsEvent& AnalyticsLiveOpsEvent::Name(Arg value) { \
-        _customData.Set(Key, Expr);                                   \
-        return *this;                                                 \
+        _customData.Set(Key, Expr);                                 \
+        return *this;                                               \
     }
 TIDEWIND_SETTER(SetImpressionTrigger, LiveOpsImpressionTrigger, "impression_trigger", EnumName(value))
 TIDEWIND_SETTER(SetMilestoneLevel, int, "milestone_level", value)
@@ -158,7 +161,9 @@ TIDEWIND_SETTER(SetUnitNumber, int, "nb_units", value)
 TIDEWIND_SETTER(SetTransactionType, TransactionType, "transaction_type", EnumName(value))
 #undef TIDEWIND_SETTER
 
-void AnalyticsLiveOpsEvent::SendEvent() const { Send(_eventName, _customData); }
+void AnalyticsLiveOpsEvent::SendEvent() const {
+    Send(_eventName, _customData);
+}
 
 AnalyticsPurchaseEvent AnalyticsPurchaseEvent::CreateFrom(const PurchaseRequest& request) {
     AnalyticsPurchaseEvent e;
@@ -166,9 +171,10 @@ AnalyticsPurchaseEvent AnalyticsPurchaseEvent::CreateFrom(const PurchaseRequest&
     e.UsdPrice = request.UsdPrice;
     // Rounded to the cent: 4.99 is 498.999… in binary and must not report 498.
     double cents = std::round(request.LocalizedPrice * 100.0);
-    e.Price = std::isfinite(cents) ? static_cast<int>(std::clamp(cents, static_cast<double>(INT_MIN),
-                                                                  static_cast<double>(INT_MAX)))
-                                   : 0;
+    e.Price =
+        std::isfinite(cents)
+            ? static_cast<int>(std::clamp(cents, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)))
+            : 0;
     std::string_view id = request.ProductId;
     if (id.starts_with(Products_Bundle)) id.remove_prefix(std::string_view(Products_Bundle).size());
     e.ItemId = std::string(id);

@@ -35,7 +35,8 @@ void AnalyticsModule::Initialize() {
     _subscriptions += bus->Subscribe<EconomyConsumeFailMessage>([this](const EconomyConsumeFailMessage& m) {
         if (m.Transaction.Item == Item::Gold) SendTrigger("ooc_trigger");
     });
-    _subscriptions += bus->Subscribe<OutOfLivesMessage>([this](const OutOfLivesMessage&) { SendTrigger("ool_trigger"); });
+    _subscriptions +=
+        bus->Subscribe<OutOfLivesMessage>([this](const OutOfLivesMessage&) { SendTrigger("ool_trigger"); });
 }
 
 void AnalyticsModule::SendTrigger(const std::string& eventName) {
@@ -95,7 +96,9 @@ void AnalyticsModule::ResumeGame() {
 void AnalyticsModule::ShowPrivacy() {
     if (_provider) _provider->ShowPrivacy();
 }
-bool AnalyticsModule::GetDebuggerAuthorization() { return _provider && _provider->GetDebuggerAuthorization(); }
+bool AnalyticsModule::GetDebuggerAuthorization() {
+    return _provider && _provider->GetDebuggerAuthorization();
+}
 
 void AnalyticsModule::LiveOpsEventJoined(LiveOps liveOps) {
     if (_provider && Extensions::HasTracking(liveOps)) _provider->LiveOpsEventJoined(liveOps);

@@ -33,8 +33,10 @@ public:
         return true;
     }
     void Set(const std::string& key, AnalyticsValue value) {
-        if (auto* v = Find(key)) *v = std::move(value);
-        else _entries.emplace_back(key, std::move(value));
+        if (auto* v = Find(key))
+            *v = std::move(value);
+        else
+            _entries.emplace_back(key, std::move(value));
     }
     const AnalyticsValue* Find(const std::string& key) const {
         for (auto& e : _entries)

@@ -25,7 +25,8 @@ int InitialValue(const SheetContainer* sheets, Item item) {
         // Names only: "GoldInitialValue" and its like, any case.
         if (sheets->Constants->TryGetInt(EnumName(item) + "InitialValue", value)) return value;
     } catch (const std::exception& e) {
-        engine::Log::Warning("[EconomyModule] {}InitialValue is unreadable, 0 used: {}", EnumName(item), e.what());
+        engine::Log::Warning("[EconomyModule] {}InitialValue is unreadable, 0 used: {}", EnumName(item),
+                             e.what());
     }
     return 0;
 }
@@ -65,7 +66,8 @@ bool EconomyModule::CanConsume(const Transaction& transaction) const {
 
 void EconomyModule::FillIn(Transaction& transaction) const {
     bool booster = Extensions::IsBooster(transaction.Item);
-    if (!transaction.LevelNumber) transaction.LevelNumber = Saturate(static_cast<long long>(_level.Value()) + 1);
+    if (!transaction.LevelNumber)
+        transaction.LevelNumber = Saturate(static_cast<long long>(_level.Value()) + 1);
     if (!transaction.UnitCost) transaction.UnitCost = booster ? 0 : 1;
     if (!transaction.ItemType) transaction.ItemType = booster ? ItemType::Consumable : ItemType::SoftCurrency;
 }

@@ -45,19 +45,23 @@ void LifeModule::Tick() {
     if (IsLifeFull()) {
         _nextLifeTimestamp.DeleteValue();
     } else {
-        _nextLifeTimestamp.Set(now + engine::TimeSpan::FromMinutes(NextLifeMinutes -
-                                                                   std::fmod(overdue, NextLifeMinutes)));
+        _nextLifeTimestamp.Set(
+            now + engine::TimeSpan::FromMinutes(NextLifeMinutes - std::fmod(overdue, NextLifeMinutes)));
     }
 }
 
-bool LifeModule::IsUnlimited() const { return _unlimitedLifeTimestamp.Value() > Now(); }
+bool LifeModule::IsUnlimited() const {
+    return _unlimitedLifeTimestamp.Value() > Now();
+}
 
 engine::TimeSpan LifeModule::GetRemainingTime() const {
     if (IsLifeFull() || !_nextLifeTimestamp.HasValue()) return engine::TimeSpan::Zero();
     return std::min(_nextLifeTimestamp.Value() - Now(), Period);
 }
 
-engine::TimeSpan LifeModule::GetUnlimitedTime() const { return _unlimitedLifeTimestamp.Value() - Now(); }
+engine::TimeSpan LifeModule::GetUnlimitedTime() const {
+    return _unlimitedLifeTimestamp.Value() - Now();
+}
 
 void LifeModule::GainLife() {
     if (IsLifeFull()) return;
@@ -74,7 +78,8 @@ void LifeModule::SpendLife() {
     _life.Set(lives);
     if (lives == 0) _outOfLivesPub.Publish({});
     if (auto notifications = _resolver->TryResolve<INotificationService>()) {
-        auto fireTime = Now().ToLocalTime() + engine::TimeSpan::FromMinutes((MaxLife - lives) * NextLifeMinutes);
+        auto fireTime =
+            Now().ToLocalTime() + engine::TimeSpan::FromMinutes((MaxLife - lives) * NextLifeMinutes);
         notifications->Schedule(Notifications::FullLife, fireTime);
     }
 }
