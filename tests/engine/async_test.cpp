@@ -120,3 +120,19 @@ TEST_F(AsyncTest, NextFrameFromAFrameCallbackWaitsForTheNextFrame) {
     Frames(1);
     EXPECT_EQ(resumed, (std::vector<int64_t>{2}));
 }
+
+TEST_F(AsyncTest, ResettingTheLoopEndsPendingWaitsAsCancelled) {
+    auto waiting = DelayFrame(100);
+    auto nested = [](Task<> inner) -> Task<> {
+        try {
+            co_await inner;
+        } catch (const OperationCanceledException&) {
+        }
+        co_await NextFrame();  // waits again while the loop drains
+    };
+    auto flow = nested(DelayFrame(50));
+    FrameLoop::Main().Reset();
+    EXPECT_TRUE(waiting.IsCanceled());
+    EXPECT_TRUE(flow.IsCanceled());
+    EXPECT_EQ(FrameLoop::Main().PendingItems(), 0u);
+}

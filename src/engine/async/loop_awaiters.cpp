@@ -38,14 +38,22 @@ Task<> LoopWait(PlayerLoopTiming timing, CancellationToken token, std::function<
             }
         });
     }
-    FrameLoop::Main().AddItem(timing, [wait, done = std::move(done)] {
-        if (wait->finished) return false;
-        if (!done()) return true;
-        wait->finished = true;
-        wait->registration.Dispose();
-        wait->source.TrySetResult();
-        return false;
-    });
+    FrameLoop::Main().AddItem(
+        timing,
+        [wait, done = std::move(done)] {
+            if (wait->finished) return false;
+            if (!done()) return true;
+            wait->finished = true;
+            wait->registration.Dispose();
+            wait->source.TrySetResult();
+            return false;
+        },
+        [wait] {
+            if (wait->finished) return;
+            wait->finished = true;
+            wait->registration.Dispose();
+            wait->source.TrySetCanceled();
+        });
     return wait->source.GetTask();
 }
 }  // namespace

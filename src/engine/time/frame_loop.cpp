@@ -26,15 +26,8 @@ void FrameLoop::RemoveCallback(int id) {
     _callbacks.erase(it);
 }
 
-void FrameLoop::AddItem(PlayerLoopTiming timing, LoopItem item) {
-    _items[static_cast<int>(timing)].push_back({Time::frameCount(), std::move(item)});
-}
-
-void FrameLoop::Post(PlayerLoopTiming timing, std::coroutine_handle<> handle) {
-    AddItem(timing, [handle] {
-        handle.resume();
-        return false;
-    });
+void FrameLoop::AddItem(PlayerLoopTiming timing, LoopItem item, Callback onDrop) {
+    _items[static_cast<int>(timing)].push_back({Time::frameCount(), std::move(item), std::move(onDrop)});
 }
 
 int64_t FrameLoop::FrameCount() const { return Time::frameCount(); }
@@ -44,6 +37,16 @@ size_t FrameLoop::PendingItems() const { return _items[0].size() + _items[1].siz
 void FrameLoop::Reset() {
     for (auto& c : _callbacks) c->removed = true;
     _callbacks.clear();
+    // A dropped wait may resume a flow that waits again: drain a bounded number of rounds.
+    for (int round = 0; round < 16 && PendingItems() > 0; ++round) {
+        std::vector<Pending> dropped;
+        for (auto& v : _items) {
+            for (auto& p : v) dropped.push_back(std::move(p));
+            v.clear();
+        }
+        for (auto& p : dropped)
+            if (p.onDrop) p.onDrop();
+    }
     for (auto& v : _items) v.clear();
     _running.clear();
     _keep.clear();

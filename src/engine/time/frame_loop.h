@@ -40,12 +40,12 @@ public:
     void RemoveCallback(int id);
 
     // An item first polled at the next frame's timing (never in the frame that adds it).
-    void AddItem(PlayerLoopTiming timing, LoopItem item);
-    // A coroutine resumed at the next frame's timing.
-    void Post(PlayerLoopTiming timing, std::coroutine_handle<> handle);
+    // `onDrop` runs if the loop is reset before the item is done, so that a
+    // waiting flow can end (cancelled) instead of staying suspended for ever.
+    void AddItem(PlayerLoopTiming timing, LoopItem item, Callback onDrop = {});
 
     int64_t FrameCount() const;
-    // Drops every callback and item and resets the clocks; for tests.
+    // Drops every callback and item (running each item's onDrop) and resets the clocks; for tests.
     void Reset();
     size_t PendingItems() const;
 
@@ -62,6 +62,7 @@ private:
     struct Pending {
         int64_t addedInFrame;
         LoopItem item;
+        Callback onDrop;
     };
 
     std::vector<std::shared_ptr<Entry>> _callbacks;
