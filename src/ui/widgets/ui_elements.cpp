@@ -9,6 +9,7 @@
 #include "engine/ui/ui_components.h"
 #include "ui/stateful/stateful_templates.h"
 #include "ui/stateful/stateful_view.h"
+#include "ui/widgets/mirrored_image.h"
 
 namespace tidewind {
 using engine::Vector2;
@@ -223,6 +224,17 @@ void RegisterWidgetTypes() {
     ComponentRegistry::Register<ResizerElement>("ResizerElement")
         .Field("targetRT", &ResizerElement::TargetRT)
         .Field("padding", &ResizerElement::Padding);
+    ComponentRegistry::Register<MirroredImage>("MirroredImage")
+        .Field("color", &engine::Graphic::color)
+        .Field("raycastTarget", &engine::Graphic::raycastTarget)
+        .Field("preserveAspect", &engine::Image::preserveAspect)
+        .Field("fillCenter", &engine::Image::fillCenter)
+        .Field("pixelsPerUnitMultiplier", &engine::Image::pixelsPerUnitMultiplier)
+        .Reader([](MirroredImage& m, const nlohmann::json& j, engine::TemplateReader&) {
+            if (auto it = j.find("sprite"); it != j.end()) m.sprite = engine::ReadSpriteField(*it);
+            m.SetMirrorMode(j.value("mirrorHorizontally", false), j.value("mirrorVertically", false));
+            m.SetUseSlicing(j.value("useSlicing", false));
+        });
     ComponentRegistry::Register<RaycastBlockerImage>("RaycastBlockerImage")
         .Field("color", &engine::Graphic::color)
         .Field("raycastTarget", &engine::Graphic::raycastTarget);
