@@ -71,7 +71,8 @@ void MirroredImage::SetNativeSize() {
 
 const UiMesh& MirroredImage::mesh() {
     auto* rt = rectTransform();
-    if (!(rt && rt->rect() == _builtRect && color == _builtColor && activeSprite() == _builtSprite)) _dirty = true;
+    if (!(rt && rt->rect() == _builtRect && color == _builtColor && activeSprite() == _builtSprite))
+        _dirty = true;
     if (_dirty) Build();
     return _mesh;
 }
