@@ -48,4 +48,7 @@ TEST(RandomTest, SharedSourceReseeds) {
     int first = Random::Range(0, 1 << 30);
     Random::InitState(99);
     EXPECT_EQ(Random::Range(0, 1 << 30), first);
+    float f = Random::Range(0.1, 0.5);
+    EXPECT_GE(f, 0.1f);
+    EXPECT_LE(f, 0.5f);
 }

@@ -4,6 +4,12 @@
 
 #include <vector>
 
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/resources/resources.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/frame_loop.h"
+
 using namespace tidewind::engine;
 
 namespace {
@@ -92,4 +98,33 @@ TEST(SplineTest, FollowerWrapsOnClosedStopsOnOpenAndFiresForwardTriggers) {
     f.SetPercent(0.9);
     f.Step(10.0f);
     EXPECT_DOUBLE_EQ(f.GetPercent(), 1.0);
+}
+
+TEST(SplineTemplateTest, TrackAndSlotFromTemplateJson) {
+    FrameLoop::Main().Reset();
+    SceneManager::Reset();
+    RegisterSplineComponents();
+    LogCapture log;
+    auto* tmpl = Resources::BuildTemplate(nlohmann::json::parse(R"({
+        "name": "Conveyor",
+        "components": [{"type": "Spline", "closed": true, "interpolation": 1, "points": [
+            [0, 0, 0], {"position": [10, 0, 0], "normal": [0, 1, 0]}, [10, 0, 10], "bad", [0, 0, 10]]}],
+        "children": [{"name": "Slot", "components": [
+            {"type": "SplineFollower", "spline": {"ref": ""}, "followSpeed": 4, "wrapMode": 1}]}]
+    })"),
+                                          "Conveyor");
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "skipped"));
+    auto* clone = Instantiate(tmpl);
+    auto* spline = clone->GetComponent<Spline>();
+    ASSERT_NE(spline, nullptr);
+    EXPECT_TRUE(spline->IsClosed());
+    EXPECT_NEAR(spline->CalculateLength(), 40.0f, 1e-3f);
+    auto* follower = clone->GetComponentInChildren<SplineFollower>();
+    ASSERT_NE(follower, nullptr);
+    EXPECT_EQ(follower->GetSpline(), spline);  // the clone's own track
+    EXPECT_EQ(follower->followSpeed, 4.0f);
+    EXPECT_EQ(follower->wrapMode, SplineFollower::WrapMode::Loop);
+    SceneManager::Reset();
+    FrameLoop::Main().Reset();
 }

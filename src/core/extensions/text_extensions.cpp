@@ -1,5 +1,9 @@
 #include "core/extensions/text_extensions.h"
 
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
+
 namespace tidewind::Extensions {
 namespace {
 // Decodes one UTF-8 sequence at `i`; false (and a one-byte step) for a broken one.
@@ -44,6 +48,20 @@ std::string WithoutInvalidChars(std::string_view sourceText, const HasGlyph& has
         i += length;
     }
     return result;
+}
+
+void SetTextWithoutInvalidChars(engine::StyledText* text, std::string_view sourceText,
+                                const HasGlyph& hasGlyph) {
+    if (!text) return;
+    text->text = sourceText.empty() ? std::string() : WithoutInvalidChars(sourceText, hasGlyph);
+}
+
+void RebuildLayout(engine::HorizontalOrVerticalLayoutGroup* layoutGroup) {
+    if (!layoutGroup) return;
+    layoutGroup->SetEnabled(true);
+    engine::LayoutRebuilder::ForceRebuildLayoutImmediate(
+        dynamic_cast<engine::RectTransform*>(layoutGroup->transform()));
+    layoutGroup->SetEnabled(false);
 }
 
 }  // namespace tidewind::Extensions

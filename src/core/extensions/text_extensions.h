@@ -3,6 +3,11 @@
 #include <string>
 #include <string_view>
 
+namespace tidewind::engine {
+class StyledText;
+class HorizontalOrVerticalLayoutGroup;
+}  // namespace tidewind::engine
+
 namespace tidewind::Extensions {
 
 // Whether a font draws a character (its own table only, no fallbacks).
@@ -11,5 +16,13 @@ using HasGlyph = std::function<bool(char32_t)>;
 // The UTF-8 source without every character the font has no glyph for (and
 // without bytes that are not UTF-8); empty for an empty source.
 std::string WithoutInvalidChars(std::string_view sourceText, const HasGlyph& hasGlyph);
+
+// Sets the text without the characters that its font has no glyph for, as
+// `hasGlyph` tells for the text's own font asset; a missing text does nothing.
+void SetTextWithoutInvalidChars(engine::StyledText* text, std::string_view sourceText,
+                                const HasGlyph& hasGlyph);
+
+// Lays the group's children out at once while the group itself stays off.
+void RebuildLayout(engine::HorizontalOrVerticalLayoutGroup* layoutGroup);
 
 }  // namespace tidewind::Extensions

@@ -1,5 +1,8 @@
 #include "core/util/transform_extensions.h"
 
+#include "engine/object/game_object.h"
+#include "engine/ui/rect_transform.h"
+
 namespace tidewind::Util::Extensions {
 using engine::Transform;
 using engine::Vector3;
@@ -7,6 +10,10 @@ using engine::Vector3;
 float DistanceTo(const Transform* from, const Transform* to) {
     if (!from || !to) return 0;
     return Vector3::Distance(from->position(), to->position());
+}
+
+engine::RectTransform* GetRectTransform(const engine::GameObject* gameObject) {
+    return gameObject ? dynamic_cast<engine::RectTransform*>(gameObject->transform()) : nullptr;
 }
 
 void ScaleAround(Transform* t, Vector3 pivot, Vector3 newScale) {

@@ -5,6 +5,11 @@
 #include "engine/object/component.h"
 #include "engine/object/transform.h"
 
+namespace tidewind::engine {
+class GameObject;
+class RectTransform;
+}  // namespace tidewind::engine
+
 // Transform helpers of the utility library (see extensions.h for the rest).
 namespace tidewind::Util::Extensions {
 
@@ -17,6 +22,9 @@ float DistanceTo(const engine::Transform* from, const engine::Transform* to);
 void ScaleAround(engine::Transform* t, engine::Vector3 pivot, engine::Vector3 newScale);
 // Scales by `scaleFactor` about the world point `pivot`.
 void ScaleAroundRelative(engine::Transform* t, engine::Vector3 pivot, engine::Vector3 scaleFactor);
+
+// The object's transform when it is a rectangle (layout) transform, else none.
+engine::RectTransform* GetRectTransform(const engine::GameObject* gameObject);
 
 // The mean world position of the components; the origin for an empty list.
 template <class C>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/sheets/path_cells.h"
 #include "data/sheets/row_prefs.h"
 #include "data/sheets/sheet_container.h"
 #include "data/sheets/text_split.h"
@@ -225,7 +226,10 @@ void SplineSheetLayout::OnLoaded() {
             Data.Cells.push_back(cell);
             if (cell.Data != "-") Data.ActiveCells.push_back(cell);
         }
-    } catch (const std::exception&) {
+        // A cell the level build cannot read would give a board that can be neither won nor lost.
+        ValidatePathCells(Data);
+    } catch (const std::exception& e) {
+        Log::Error("[SplineSheet] Id {0}: {1}", Id, e.what());
         Log::Error("Error parsing SplineSheet Id: {0}", Id);
         throw;
     }

@@ -32,6 +32,10 @@ public:
     static float Range(float minInclusive, float maxInclusive) {
         return Shared().Range(minInclusive, maxInclusive);
     }
+    // So that Range(0.1, 0.5) means the float range rather than failing to choose.
+    static float Range(double minInclusive, double maxInclusive) {
+        return Shared().Range(static_cast<float>(minInclusive), static_cast<float>(maxInclusive));
+    }
     static float value() { return Shared().Value(); }
     static RandomGenerator& Shared();
 

@@ -4,6 +4,9 @@
 #include "engine/camera/camera_brain.h"
 #include "engine/object/component_registry.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/render_assets.h"
+#include "engine/render/renderer.h"
 
 namespace tidewind::engine {
 
@@ -16,9 +19,44 @@ void RegisterEngineComponents() {
         .Field("orthographic", &Camera::orthographic)
         .Field("orthographicSize", &Camera::orthographicSize)
         .Field("depth", &Camera::depth)
-        .Field("backgroundColor", &Camera::backgroundColor);
+        .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("clearFlags", &Camera::clearFlags)
+        .Field("cullingMask", &Camera::cullingMask);
     ComponentRegistry::Register<AudioListener>("AudioListener");
     ComponentRegistry::Register<CameraBrain>("CameraBrain");
+    ComponentRegistry::Register<Light>("Light")
+        .Field("type", &Light::type)
+        .Field("color", &Light::color)
+        .Field("intensity", &Light::intensity)
+        .Field("shadows", &Light::shadows);
+    // "mesh": a built-in shape or a mesh resource.
+    ComponentRegistry::Register<MeshFilter>("MeshFilter")
+        .Reader([](MeshFilter& f, const nlohmann::json& j, TemplateReader& reader) {
+            auto it = j.find("mesh");
+            if (it == j.end()) return;
+            if (!it->is_string()) return reader.Warn("field \"mesh\" of MeshFilter is not a name; none kept");
+            f.sharedMesh = RenderAssets::LoadMesh(it->get<std::string>());
+        });
+    // "materials": material resource paths, or inline materials (each its own).
+    ComponentRegistry::Register<MeshRenderer>("MeshRenderer")
+        .Field("shadowCastingMode", &MeshRenderer::shadowCastingMode)
+        .Field("receiveShadows", &MeshRenderer::receiveShadows)
+        .Reader([](MeshRenderer& r, const nlohmann::json& j, TemplateReader& reader) {
+            auto it = j.find("materials");
+            if (it == j.end()) return;
+            if (!it->is_array()) return reader.Warn("field \"materials\" of MeshRenderer is not a list");
+            std::vector<MaterialPtr> materials;
+            for (auto& m : *it) {
+                if (m.is_string())
+                    materials.push_back(RenderAssets::LoadMaterial(m.get<std::string>()));
+                else if (m.is_object())
+                    materials.push_back(
+                        RenderAssets::MaterialFromJson(m, m.value("name", std::string("Material"))));
+                else
+                    reader.Warn("an entry of \"materials\" of MeshRenderer is neither a path nor a material");
+            }
+            r.SetSharedMaterials(std::move(materials));
+        });
 }
 
 }  // namespace tidewind::engine

@@ -260,6 +260,14 @@ void SplineFollower::SetPercent(double percent) {
     Place();
 }
 
+SplineFollower::SplineFollower(const SplineFollower& other)
+    : Component(other),
+      followSpeed(other.followSpeed),
+      follow(other.follow),
+      wrapMode(other.wrapMode),
+      _spline(other._spline),
+      _percent(other._percent) {}
+
 void SplineFollower::Update() {
     Step(Time::deltaTime());
 }

@@ -127,6 +127,11 @@ class SplineFollower : public Component {
 public:
     enum class WrapMode { Default, Loop };
 
+    SplineFollower() = default;
+    // A clone rides the same spline (or the clone's, when it is in the cloned
+    // tree); the move callback stays with the original.
+    SplineFollower(const SplineFollower& other);
+
     Spline* GetSpline() const { return _spline.Get(); }
     void SetSpline(Spline* spline) { _spline = spline; }
     float followSpeed = 0;
@@ -148,11 +153,15 @@ protected:
     void Update() override;
 
 private:
+    friend void RegisterSplineComponents();
     // Puts the object at the sample, facing along the path.
     void Place();
 
     Handle<Spline> _spline;
     double _percent = 0;
 };
+
+// Declares Spline and SplineFollower to the template registry.
+void RegisterSplineComponents();
 
 }  // namespace tidewind::engine

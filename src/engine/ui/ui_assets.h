@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/math/math.h"
+#include "engine/render/material.h"
 
 namespace tidewind::engine {
 
@@ -18,26 +19,6 @@ struct Sprite {
     bool HasBorder() const { return border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0; }
 };
 using SpritePtr = std::shared_ptr<const Sprite>;
-
-// Named float properties of a shader; the UI only reads and writes floats.
-class Material {
-public:
-    explicit Material(std::string name = "Default UI Material") : _name(std::move(name)) {}
-    // A per-object copy; named as the engine marks its copies.
-    std::shared_ptr<Material> Clone() const;
-
-    const std::string& name() const { return _name; }
-    void DeclareFloat(const std::string& property, float value) { _floats[property] = value; }
-    bool HasProperty(const std::string& property) const { return _floats.count(property) > 0; }
-    // Only declared properties take a value, as a shader only has the properties it declares.
-    void SetFloat(const std::string& property, float value);
-    float GetFloat(const std::string& property) const;
-
-private:
-    std::string _name;
-    std::map<std::string, float> _floats;
-};
-using MaterialPtr = std::shared_ptr<Material>;
 
 struct FontAsset {
     std::string name;

@@ -4,6 +4,7 @@
 #include "core/util/time_tracker.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/scene/scene_manager.h"
 
@@ -25,18 +26,21 @@ engine::Task<> SceneModule::Load(SceneIndexRefs target, bool waitPostLoad, bool 
 
     co_await _bus->PublishAsync(ScenePreLoadMessage{}, token);
     _bus->Publish(ScenePreLoadMessage{});
-    {
-        auto tracker = TimeTracker::Begin("Scene loaded in {0:0.000}s");
-        co_await engine::AttachExternalCancellation(engine::SceneManager::LoadSceneAsync(static_cast<int>(target)),
-                                                    token);
-        _scope = engine::FindObjectOfType<SceneScopeBase>(true);
-    }
+    // The measurement spans the load, the scope lookup and the first frame.
+    auto tracker = TimeTracker::Begin("Scene loaded in {0:0.000}s");
+    co_await engine::AttachExternalCancellation(
+        engine::SceneManager::LoadSceneAsync(static_cast<int>(target)), token);
+    _scope = engine::FindObjectOfType<SceneScopeBase>(true);
     co_await engine::NextFrame(token);
+    engine::Log::Info("Scene loaded in {:.3f}s", tracker.Elapsed());
+    tracker.Dispose();
     _isSceneReady = true;
 
     auto postLoad = _bus->PublishAsync(ScenePostLoadMessage{}, token);
-    if (waitPostLoad) co_await postLoad;
-    else postLoad.Forget();
+    if (waitPostLoad)
+        co_await postLoad;
+    else
+        postLoad.Forget();
     _bus->Publish(ScenePostLoadMessage{});
 }
 

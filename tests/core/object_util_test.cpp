@@ -4,13 +4,21 @@
 
 #include "core/extensions/motion_extensions.h"
 #include "core/extensions/spline_extensions.h"
+#include "core/extensions/text_extensions.h"
+#include "core/util/camera_h.h"
 #include "core/util/release_build_visibility.h"
 #include "core/util/scene_h.h"
 #include "core/util/transform_extensions.h"
+#include "core/util/util_components.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/render/camera.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/rect_transform.h"
 
 using namespace tidewind;
 using namespace tidewind::engine;
@@ -153,4 +161,58 @@ TEST_F(ObjectFixture, ReleaseBuildVisibilityActsOnCreation) {
         }
     }
     EXPECT_EQ(ReleaseBuildVisibility().State, VisibilityState::Hide);
+
+    RegisterUtilComponents();
+    auto* tmpl = Resources::BuildTemplate(
+        nlohmann::json::parse(R"({"components": [{"type": "ReleaseBuildVisibility", "State": 0}]})"),
+        "Debug");
+    ASSERT_NE(tmpl->GetComponent<ReleaseBuildVisibility>(), nullptr);
+    EXPECT_EQ(tmpl->GetComponent<ReleaseBuildVisibility>()->State, VisibilityState::Show);
+}
+
+TEST_F(ObjectFixture, ActiveCameraIsTheDeepestRunningOneLaterWinningTies) {
+    EXPECT_EQ(Util::CameraH::GetActiveCamera(), nullptr);
+    auto* low = GameObject::Create("low")->AddComponent<Camera>();
+    auto* first = GameObject::Create("first")->AddComponent<Camera>();
+    auto* second = GameObject::Create("second")->AddComponent<Camera>();
+    auto* off = GameObject::Create("off")->AddComponent<Camera>();
+    low->depth = -1;
+    first->depth = second->depth = 2;
+    off->depth = 9;
+    off->SetEnabled(false);
+    EXPECT_EQ(Util::CameraH::GetActiveCamera(), second);
+}
+
+TEST_F(ObjectFixture, RectTransformLookupAndLayoutRebuildLeavesTheGroupOff) {
+    auto* plain = GameObject::Create("plain");
+    EXPECT_EQ(Util::Extensions::GetRectTransform(plain), nullptr);
+    EXPECT_EQ(Util::Extensions::GetRectTransform(nullptr), nullptr);
+
+    auto* row = GameObject::Create<RectTransform>("row");
+    auto* rowRect = Util::Extensions::GetRectTransform(row);
+    ASSERT_NE(rowRect, nullptr);
+    rowRect->SetGeometry({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 40}});
+    auto* group = row->AddComponent<HorizontalLayoutGroup>();
+    group->settings.childForceExpandWidth = group->settings.childForceExpandHeight = false;
+    group->SetEnabled(false);
+    auto* child = GameObject::Create<RectTransform>("child");
+    auto* childRect = static_cast<RectTransform*>(child->transform());
+    childRect->SetParent(rowRect, false);
+    childRect->SetGeometry({{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {77, 0}, {30, 40}});
+    Extensions::RebuildLayout(group);
+    EXPECT_FALSE(group->enabled());
+    EXPECT_NEAR(childRect->WorldRect().x, 0.0f, 1e-4f);  // placed by the group, not left at 77
+}
+
+TEST_F(ObjectFixture, PriceShowsWithoutTheMissingCurrencySymbol) {
+    auto* text = GameObject::Create<RectTransform>("price")->AddComponent<StyledText>();
+    auto ascii = [](char32_t c) { return c < 0x80; };
+    Extensions::SetTextWithoutInvalidChars(text,
+                                           "\xE2\x82\xAC"
+                                           "4.99",
+                                           ascii);
+    EXPECT_EQ(text->text, "4.99");
+    Extensions::SetTextWithoutInvalidChars(text, "", ascii);
+    EXPECT_EQ(text->text, "");
+    Extensions::SetTextWithoutInvalidChars(nullptr, "x", ascii);  // nothing to set
 }

@@ -1,0 +1,141 @@
+#include <algorithm>
+
+#include "engine/object/game_object.h"
+#include "engine/render/render_pipeline.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+
+namespace tidewind::engine {
+namespace {
+
+struct SortedItem {
+    CanvasItem item;
+    int64_t sequence;
+};
+
+struct CanvasWalk {
+    RenderFrame* frame = nullptr;
+    std::vector<SortedItem> items;
+    int64_t sequence = 0;
+    // World-space canvases are projected through the first camera drawn.
+    const CameraPass* worldCamera = nullptr;
+};
+CanvasWalk& Walk() {
+    static CanvasWalk w;
+    return w;
+}
+
+Vector2 Project(const CameraPass& pass, const RenderFrame& frame, Vector3 world) {
+    Vector3 eye = pass.view.MultiplyPoint3x4(world);
+    Vector4 clip = pass.projection * Vector4{eye.x, eye.y, eye.z, 1};
+    float w = clip.w != 0 ? clip.w : 1e-6f;
+    return {(clip.x / w + 1) * 0.5f * frame.width, (clip.y / w + 1) * 0.5f * frame.height};
+}
+
+// Shrinks the quad for a horizontal or vertical fill; radial fills draw whole.
+void ApplyFill(const Image& image, CanvasItem& item) {
+    if (image.type != ImageType::Filled || image.fillAmount() >= 1) return;
+    float f = image.fillAmount();
+    Vector2* c = item.corners;  // ll, ul, ur, lr
+    auto lerp = [](Vector2 a, Vector2 b, float t) { return a + (b - a) * t; };
+    if (image.fillMethod == FillMethod::Horizontal) {
+        if (image.fillOrigin == 0) {
+            c[2] = lerp(c[1], c[2], f);
+            c[3] = lerp(c[0], c[3], f);
+        } else {
+            c[1] = lerp(c[2], c[1], f);
+            c[0] = lerp(c[3], c[0], f);
+        }
+    } else if (image.fillMethod == FillMethod::Vertical) {
+        if (image.fillOrigin == 0) {
+            c[1] = lerp(c[0], c[1], f);
+            c[2] = lerp(c[3], c[2], f);
+        } else {
+            c[0] = lerp(c[1], c[0], f);
+            c[3] = lerp(c[2], c[3], f);
+        }
+    }
+}
+
+void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sortingOrder, float alpha) {
+    auto* rt = g.rectTransform();
+    if (!rt) return;
+    CanvasItem item;
+    auto world = rt->GetWorldCorners();
+    for (int i = 0; i < 4; ++i) {
+        if (mode == RenderMode::WorldSpace) {
+            if (!walk.worldCamera) return;
+            item.corners[i] = Project(*walk.worldCamera, *walk.frame, world[i]);
+        } else {
+            item.corners[i] = {world[i].x, world[i].y};
+        }
+    }
+    item.color = g.color;
+    item.color.a *= alpha;
+    item.sortingOrder = sortingOrder;
+    item.source = &g;
+    if (auto* image = dynamic_cast<const Image*>(&g)) {
+        item.kind = CanvasItemKind::Image;
+        if (auto& s = image->activeSprite()) item.sprite = s->name;
+        ApplyFill(*image, item);
+    } else if (auto* text = dynamic_cast<const Text*>(&g)) {
+        item.kind = CanvasItemKind::Text;
+        item.text = text->text;
+        item.fontSize = static_cast<float>(text->fontSize);
+        item.alignment = static_cast<int>(text->alignment);
+    } else if (auto* styled = dynamic_cast<const StyledText*>(&g)) {
+        item.kind = CanvasItemKind::Text;
+        item.text = styled->text;
+        item.fontSize = styled->fontSize;
+        item.alignment = static_cast<int>(styled->horizontalAlignment);
+    } else {
+        return;
+    }
+    if (item.alignment > 2) item.alignment = 0;
+    if (item.color.a <= 0) return;
+    walk.items.push_back({item, walk.sequence++});
+}
+
+// Depth first in hierarchy order; groups multiply their alpha down the tree.
+void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sortingOrder, float alpha) {
+    if (!go->activeInHierarchy()) return;
+    for (int i = 0; i < go->componentCount(); ++i) {
+        auto* group = dynamic_cast<const CanvasGroup*>(go->GetComponentAt(i));
+        if (!group || !group->enabled()) continue;
+        alpha = group->ignoreParentGroups ? group->alpha : alpha * group->alpha;
+    }
+    if (alpha <= 0) return;
+    if (auto* canvas = go->GetComponent<Canvas>(); canvas && canvas->overrideSorting && canvas->enabled())
+        sortingOrder = canvas->sortingOrder;
+    for (int i = 0; i < go->componentCount(); ++i)
+        if (auto* g = dynamic_cast<const Graphic*>(go->GetComponentAt(i)); g && g->isActiveAndEnabled())
+            AddGraphic(walk, *g, mode, sortingOrder, alpha);
+    for (auto* child : go->transform()->children())
+        WalkTree(walk, child->gameObject(), mode, sortingOrder, alpha);
+}
+
+void VisitRootCanvas(GameObject* go, void* context) {
+    auto* canvas = go->GetComponent<Canvas>();
+    if (!canvas || !canvas->isActiveAndEnabled() || !canvas->isRootCanvas()) return;
+    WalkTree(*static_cast<CanvasWalk*>(context), go, canvas->renderMode, canvas->sortingOrder, 1);
+}
+
+}  // namespace
+
+void RenderPipeline::CollectCanvases(RenderFrame& frame) {
+    auto& walk = Walk();
+    walk.frame = &frame;
+    walk.items.clear();
+    walk.sequence = 0;
+    walk.worldCamera = frame.cameras.empty() ? nullptr : &frame.cameras.front();
+    detail::VisitLoadedObjects(false, VisitRootCanvas, &walk);
+    std::sort(walk.items.begin(), walk.items.end(), [](const SortedItem& a, const SortedItem& b) {
+        if (a.item.sortingOrder != b.item.sortingOrder) return a.item.sortingOrder < b.item.sortingOrder;
+        return a.sequence < b.sequence;
+    });
+    frame.canvas.clear();
+    for (auto& s : walk.items) frame.canvas.push_back(s.item);
+}
+
+}  // namespace tidewind::engine

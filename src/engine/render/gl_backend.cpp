@@ -1,0 +1,619 @@
+#include "engine/render/gl_backend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/log/log.h"
+#include "engine/resources/resources.h"
+
+namespace tidewind::engine {
+namespace {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Unused GPU copies go after this many frames.
+constexpr int64_t kEvictAfterFrames = 120;
+
+const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 4) in vec3 aSmoothNormal;
+uniform mat4 uModel;
+uniform mat4 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform int uMode;
+uniform float uOutlineWidth;
+uniform vec2 uViewport;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vNormal = normalize(mat3(uNormalMatrix) * aNormal);
+    vUv = aUv;
+    gl_Position = uViewProjection * world;
+    if (uMode == 3) {
+        // Outline fill: push the silhouette out by a width in pixels.
+        vec3 n = dot(aSmoothNormal, aSmoothNormal) > 1e-8 ? aSmoothNormal : aNormal;
+        vec4 clipNormal = uViewProjection * vec4(mat3(uNormalMatrix) * n, 0.0);
+        vec2 dir = length(clipNormal.xy) > 1e-6 ? normalize(clipNormal.xy) : vec2(0.0);
+        gl_Position.xy += dir / uViewport * 2.0 * uOutlineWidth * gl_Position.w;
+    }
+}
+)";
+
+const char* kMeshFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+uniform int uMode;
+uniform vec4 uColor;
+uniform vec4 uSideColor;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform sampler2D uTexture;
+uniform bool uUseTexture;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor;
+    if (uUseTexture) base *= texture(uTexture, vUv);
+    vec3 n = normalize(vNormal);
+    if (uMode == 2) base = mix(base, uSideColor, clamp(1.0 - abs(n.y) * 1.5, 0.0, 1.0));
+    if (uMode == 0 || uMode == 2) {
+        float diffuse = max(dot(n, -uLightDirection), 0.0);
+        base.rgb *= uAmbient + uLightColor * diffuse;
+    }
+    fragColor = base;
+}
+)";
+
+const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 2) in vec2 aUv;
+uniform vec2 uViewport;
+out vec2 vUv;
+void main() {
+    vUv = aUv;
+    gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(#version 330 core
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = uColor * texture(uTexture, vUv); }
+)";
+
+GLuint Compile(GLenum type, const char* source) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::Error("[Render] Shader compile failed: {}", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint Link(const char* vertex, const char* fragment) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::Error("[Render] Shader link failed: {}", log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+GLenum DepthFunc(int compare) {
+    switch (compare) {
+        case 1:
+            return GL_NEVER;
+        case CompareFunction::Less:
+            return GL_LESS;
+        case CompareFunction::Equal:
+            return GL_EQUAL;
+        case CompareFunction::Greater:
+            return GL_GREATER;
+        case 6:
+            return GL_NOTEQUAL;
+        case 7:
+            return GL_GEQUAL;
+        case CompareFunction::Always:
+            return GL_ALWAYS;
+        default:
+            return GL_LEQUAL;
+    }
+}
+
+struct GpuMesh {
+    uint64_t uid = 0, version = 0;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    std::vector<std::pair<GLsizei, GLsizei>> subMeshes;  // first index, count
+    int64_t lastUsed = 0;
+};
+
+struct Texture {
+    GLuint id = 0;
+    int width = 0, height = 0;
+    int64_t lastUsed = 0;
+};
+
+// A surface as RGBA bytes in GL's row order (bottom row first).
+GLuint Upload(SDL_Surface* surface, int& w, int& h) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ABGR8888, 0);
+    if (!rgba) return 0;
+    w = rgba->w;
+    h = rgba->h;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(h - 1 - y) * w * 4],
+                    static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(w) * 4);
+    SDL_FreeSurface(rgba);
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return id;
+}
+
+}  // namespace
+
+struct GLRenderBackend::Impl {
+    GLuint meshProgram = 0, uiProgram = 0;
+    GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
+    int fboWidth = 0, fboHeight = 0;
+    GLuint uiVao = 0, uiVbo = 0;
+    GLuint white = 0;
+    int64_t frame = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<std::string, Texture> sprites;
+    std::unordered_map<std::string, Texture> texts;
+    std::unordered_map<int, TTF_Font*> fonts;
+    bool ttfReady = false, fontMissingLogged = false;
+    std::vector<float> scratch;
+    std::vector<std::string> missingSprites;
+
+    struct Uniforms {
+        GLint model, normalMatrix, viewProjection, mode, outlineWidth, viewport, color, sideColor,
+            lightDirection, lightColor, ambient, useTexture, texture;
+    } u{};
+    GLint uiViewport = -1, uiColor = -1, uiTexture = -1;
+
+    ~Impl() {
+        for (auto& [_, m] : meshes) Free(m);
+        for (auto& [_, t] : sprites) glDeleteTextures(1, &t.id);
+        for (auto& [_, t] : texts) glDeleteTextures(1, &t.id);
+        for (auto& [_, f] : fonts) TTF_CloseFont(f);
+        if (ttfReady) TTF_Quit();
+        if (white) glDeleteTextures(1, &white);
+        if (uiVbo) glDeleteBuffers(1, &uiVbo);
+        if (uiVao) glDeleteVertexArrays(1, &uiVao);
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
+        if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
+        if (meshProgram) glDeleteProgram(meshProgram);
+        if (uiProgram) glDeleteProgram(uiProgram);
+    }
+
+    static void Free(GpuMesh& m) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+        glDeleteVertexArrays(1, &m.vao);
+        m = {};
+    }
+
+    void EnsureTarget(int w, int h) {
+        if (fbo && w == fboWidth && h == fboHeight) return;
+        if (!fbo) {
+            glGenFramebuffers(1, &fbo);
+            glGenRenderbuffers(1, &colorBuffer);
+            glGenRenderbuffers(1, &depthBuffer);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        fboWidth = w;
+        fboHeight = h;
+    }
+
+    GpuMesh* Prepare(const Mesh& mesh) {
+        GpuMesh& g = meshes[&mesh];
+        g.lastUsed = frame;
+        if (g.vao && g.uid == mesh.uid() && g.version == mesh.version()) return &g;
+        if (g.vao) Free(g);
+        g.lastUsed = frame;
+        g.uid = mesh.uid();
+        g.version = mesh.version();
+        // Interleaved: position 3, normal 3, uv 2, smoothed normal 3.
+        const int stride = 11;
+        int n = mesh.vertexCount();
+        scratch.assign(static_cast<size_t>(n) * stride, 0);
+        const auto& normals = mesh.normals();
+        const auto& uv0 = mesh.uvs(0);
+        const auto& uv3 = mesh.uvs(3);
+        for (int i = 0; i < n; ++i) {
+            float* v = &scratch[static_cast<size_t>(i) * stride];
+            Vector3 p = mesh.vertices()[i];
+            v[0] = p.x, v[1] = p.y, v[2] = p.z;
+            if (i < static_cast<int>(normals.size()))
+                v[3] = normals[i].x, v[4] = normals[i].y, v[5] = normals[i].z;
+            if (i < static_cast<int>(uv0.size())) v[6] = uv0[i].x, v[7] = uv0[i].y;
+            if (i < static_cast<int>(uv3.size())) v[8] = uv3[i].x, v[9] = uv3[i].y, v[10] = uv3[i].z;
+        }
+        std::vector<GLuint> indices;
+        for (int s = 0; s < mesh.subMeshCount(); ++s) {
+            const auto& tris = mesh.GetTriangles(s);
+            GLsizei first = static_cast<GLsizei>(indices.size());
+            for (int idx : tris)
+                if (idx >= 0 && idx < n) indices.push_back(static_cast<GLuint>(idx));
+            g.subMeshes.push_back({first, static_cast<GLsizei>(indices.size()) - first});
+        }
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ebo);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                     indices.data(), GL_STATIC_DRAW);
+        auto attrib = [&](GLuint loc, int size, int offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride * sizeof(float),
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(offset * sizeof(float))));
+        };
+        attrib(0, 3, 0);
+        attrib(1, 3, 3);
+        attrib(2, 2, 6);
+        attrib(4, 3, 8);
+        glBindVertexArray(0);
+        return &g;
+    }
+
+    const Texture* Sprite(std::string_view name) {
+        std::string key(name);
+        if (auto it = sprites.find(key); it != sprites.end()) {
+            it->second.lastUsed = frame;
+            return &it->second;
+        }
+        for (auto& m : missingSprites)
+            if (m == key) return nullptr;
+        // Sprites are PNG files under the resources root, by name without extension.
+        std::string file;
+        if (Resources::Exists(key + ".png")) file = (Resources::Root() / (key + ".png")).string();
+        SDL_Surface* s = file.empty() ? nullptr : IMG_Load(file.c_str());
+        if (!s) {
+            Log::Warning("[Render] Sprite \"{}\" has no image; drawn as a plain quad", key);
+            missingSprites.push_back(key);
+            return nullptr;
+        }
+        Texture t;
+        t.id = Upload(s, t.width, t.height);
+        SDL_FreeSurface(s);
+        t.lastUsed = frame;
+        return &(sprites[key] = t);
+    }
+
+    TTF_Font* Font(int size) {
+        if (!ttfReady) {
+            if (TTF_Init() != 0) return nullptr;
+            ttfReady = true;
+        }
+        if (auto it = fonts.find(size); it != fonts.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(kFontPath, size);
+        if (!f && !fontMissingLogged) {
+            fontMissingLogged = true;
+            Log::Error("[Render] Font {} not found (install fonts-dejavu-core); texts are not drawn",
+                       kFontPath);
+        }
+        if (f) fonts[size] = f;
+        return f;
+    }
+
+    const Texture* TextTexture(std::string_view text, int size) {
+        std::string key = std::to_string(size) + '\n';
+        key.append(text);
+        if (auto it = texts.find(key); it != texts.end()) {
+            it->second.lastUsed = frame;
+            return &it->second;
+        }
+        TTF_Font* font = Font(size);
+        if (!font) return nullptr;
+        std::string line(text);
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!s) return nullptr;
+        Texture t;
+        t.id = Upload(s, t.width, t.height);
+        SDL_FreeSurface(s);
+        t.lastUsed = frame;
+        return &(texts[key] = t);
+    }
+
+    template <class Map, class Release>
+    void Evict(Map& map, Release release) {
+        for (auto it = map.begin(); it != map.end();)
+            if (frame - it->second.lastUsed > kEvictAfterFrames) {
+                release(it->second);
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+    }
+
+    void DrawMeshes(const RenderFrame& f, const CameraPass& pass) {
+        glUseProgram(meshProgram);
+        Matrix4x4 vp = pass.projection * pass.view;
+        glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, vp.m.data());
+        glUniform2f(u.viewport, static_cast<float>(f.width), static_cast<float>(f.height));
+        // A scene without a light still reads: a soft light from above and in front.
+        DirectionalLight light =
+            f.hasLight ? f.light : DirectionalLight{Vector3(0.3f, -0.8f, 0.5f).normalized()};
+        Vector3 d = light.direction.normalized();
+        glUniform3f(u.lightDirection, d.x, d.y, d.z);
+        glUniform3f(u.lightColor, light.color.r * light.intensity, light.color.g * light.intensity,
+                    light.color.b * light.intensity);
+        glUniform3f(u.ambient, f.ambient.r, f.ambient.g, f.ambient.b);
+        glUniform1i(u.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        for (int i = 0; i < pass.commandCount; ++i) {
+            const DrawCommand& c = f.commands[pass.firstCommand + i];
+            GpuMesh* g = Prepare(*c.mesh);
+            if (c.subMesh < 0 || c.subMesh >= static_cast<int>(g->subMeshes.size())) continue;
+            auto [first, count] = g->subMeshes[c.subMesh];
+            if (count == 0) continue;
+            ShaderKind kind = c.material->shader() ? c.material->shader()->kind() : ShaderKind::Lit;
+            int mode = kind == ShaderKind::Unlit || kind == ShaderKind::UI ? 1
+                       : kind == ShaderKind::Conveyor                      ? 2
+                       : kind == ShaderKind::OutlineFill                   ? 3
+                       : kind == ShaderKind::OutlineMask                   ? 4
+                                                                           : 0;
+            int ztest = c.FindProperty(ShaderIds::ZTest()) ? static_cast<int>(c.GetFloat(ShaderIds::ZTest()))
+                                                           : CompareFunction::LessEqual;
+            glDepthFunc(DepthFunc(ztest));
+            bool blend = c.transparent() || mode == 3;
+            if (blend) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            glDepthMask(blend || mode == 4 ? GL_FALSE : GL_TRUE);
+            if (mode == 4) {
+                // Marks the mesh's pixels so the fill only draws around them.
+                glEnable(GL_STENCIL_TEST);
+                glStencilFunc(GL_ALWAYS, 1, 0xFF);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            } else if (mode == 3) {
+                glEnable(GL_STENCIL_TEST);
+                glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            } else {
+                glDisable(GL_STENCIL_TEST);
+            }
+            glUniform1i(u.mode, mode);
+            glUniformMatrix4fv(u.model, 1, GL_FALSE, c.matrix.m.data());
+            Matrix4x4 normal = c.matrix.inverse().transpose();
+            glUniformMatrix4fv(u.normalMatrix, 1, GL_FALSE, normal.m.data());
+            Color color = mode == 3 ? c.GetColor(ShaderIds::OutlineColor()) : c.GetColor(ShaderIds::Color());
+            if (!c.FindProperty(mode == 3 ? ShaderIds::OutlineColor() : ShaderIds::Color()))
+                color = Color::white();
+            glUniform4f(u.color, color.r, color.g, color.b, color.a);
+            Color side = c.FindProperty(ShaderIds::SideColor()) ? c.GetColor(ShaderIds::SideColor()) : color;
+            glUniform4f(u.sideColor, side.r, side.g, side.b, side.a);
+            glUniform1f(u.outlineWidth, c.GetFloat(ShaderIds::OutlineWidth()));
+            const Texture* tex =
+                c.material->mainTexture().empty() ? nullptr : Sprite(c.material->mainTexture());
+            glUniform1i(u.useTexture, tex ? 1 : 0);
+            glBindTexture(GL_TEXTURE_2D, tex ? tex->id : white);
+            // A mirrored object turns its faces around.
+            const auto& m = c.matrix;
+            float det = m(0, 0) * (m(1, 1) * m(2, 2) - m(2, 1) * m(1, 2)) -
+                        m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                        m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+            // Front faces wind clockwise on screen.
+            glFrontFace(det < 0 ? GL_CCW : GL_CW);
+            glBindVertexArray(g->vao);
+            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(first) * sizeof(GLuint)));
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        }
+        glBindVertexArray(0);
+        glDisable(GL_STENCIL_TEST);
+        glDepthMask(GL_TRUE);
+    }
+
+    void Quad(const Vector2* corners, const Vector2* uvs, Color color, GLuint texture) {
+        // Two triangles: ll, ul, ur and ll, ur, lr.
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        float v[6 * 4];
+        for (int i = 0; i < 6; ++i) {
+            v[i * 4 + 0] = corners[order[i]].x;
+            v[i * 4 + 1] = corners[order[i]].y;
+            v[i * 4 + 2] = uvs[order[i]].x;
+            v[i * 4 + 3] = uvs[order[i]].y;
+        }
+        glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
+        glUniform4f(uiColor, color.r, color.g, color.b, color.a);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    void DrawCanvas(const RenderFrame& f) {
+        if (f.canvas.empty()) return;
+        glUseProgram(uiProgram);
+        glUniform2f(uiViewport, static_cast<float>(f.width), static_cast<float>(f.height));
+        glUniform1i(uiTexture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        const Vector2 fullUv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (const CanvasItem& item : f.canvas) {
+            if (item.kind == CanvasItemKind::Image) {
+                const Texture* t = item.sprite.empty() ? nullptr : Sprite(item.sprite);
+                Quad(item.corners, fullUv, item.color, t ? t->id : white);
+                continue;
+            }
+            if (item.text.empty()) continue;
+            const Texture* t = TextTexture(item.text, std::max(1, static_cast<int>(item.fontSize + 0.5f)));
+            if (!t) continue;
+            // Laid out on the rectangle's axes: aligned across, centred up and down.
+            Vector2 ll = item.corners[0], right = item.corners[3] - ll, up = item.corners[1] - ll;
+            float rw = right.magnitude(), rh = up.magnitude();
+            Vector2 ax = rw > 0 ? right / rw : Vector2{1, 0}, ay = rh > 0 ? up / rh : Vector2{0, 1};
+            float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+            float x0 = item.alignment == 1 ? (rw - w) * 0.5f : item.alignment == 2 ? rw - w : 0;
+            float y0 = (rh - h) * 0.5f;
+            Vector2 o = ll + ax * x0 + ay * y0;
+            Vector2 c[4] = {o, o + ay * h, o + ax * w + ay * h, o + ax * w};
+            Quad(c, fullUv, item.color, t->id);
+        }
+        glBindVertexArray(0);
+        glDisable(GL_BLEND);
+    }
+};
+
+GLRenderBackend::GLRenderBackend() : _impl(std::make_unique<Impl>()) {}
+GLRenderBackend::~GLRenderBackend() = default;
+
+bool GLRenderBackend::Initialize() {
+    auto& d = *_impl;
+    d.meshProgram = Link(kMeshVertex, kMeshFragment);
+    d.uiProgram = Link(kUiVertex, kUiFragment);
+    if (!d.meshProgram || !d.uiProgram) return false;
+    auto loc = [&](const char* name) { return glGetUniformLocation(d.meshProgram, name); };
+    d.u = {loc("uModel"),          loc("uNormalMatrix"), loc("uViewProjection"), loc("uMode"),
+           loc("uOutlineWidth"),   loc("uViewport"),     loc("uColor"),          loc("uSideColor"),
+           loc("uLightDirection"), loc("uLightColor"),   loc("uAmbient"),        loc("uUseTexture"),
+           loc("uTexture")};
+    d.uiViewport = glGetUniformLocation(d.uiProgram, "uViewport");
+    d.uiColor = glGetUniformLocation(d.uiProgram, "uColor");
+    d.uiTexture = glGetUniformLocation(d.uiProgram, "uTexture");
+    glGenVertexArrays(1, &d.uiVao);
+    glGenBuffers(1, &d.uiVbo);
+    glBindVertexArray(d.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+    const uint8_t whitePixel[4] = {255, 255, 255, 255};
+    glGenTextures(1, &d.white);
+    glBindTexture(GL_TEXTURE_2D, d.white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+void GLRenderBackend::Render(const RenderFrame& frame) {
+    auto& d = *_impl;
+    if (!d.meshProgram) return;
+    ++d.frame;
+    int w = std::max(1, frame.width), h = std::max(1, frame.height);
+    d.EnsureTarget(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+    glViewport(0, 0, w, h);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    for (const CameraPass& pass : frame.cameras) {
+        GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        if (pass.clearFlags == CameraClearFlags::SolidColor) {
+            glClearColor(pass.backgroundColor.r, pass.backgroundColor.g, pass.backgroundColor.b, 1);
+            clear |= GL_COLOR_BUFFER_BIT;
+        }
+        if (pass.clearFlags != CameraClearFlags::Nothing) glClear(clear);
+        glEnable(GL_DEPTH_TEST);
+        d.DrawMeshes(frame, pass);
+    }
+    d.DrawCanvas(frame);
+    // Show it: the offscreen target keeps the frame for screenshots.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    d.Evict(d.meshes, [](GpuMesh& m) { Impl::Free(m); });
+    d.Evict(d.texts, [](Texture& t) { glDeleteTextures(1, &t.id); });
+}
+
+bool GLRenderBackend::ReadPixel(int x, int y, Color& out) const {
+    auto& d = *_impl;
+    if (!d.fbo || x < 0 || y < 0 || x >= d.fboWidth || y >= d.fboHeight) return false;
+    uint8_t p[4];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    out = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    return true;
+}
+
+bool GLRenderBackend::SaveScreenshot(const std::string& path) const {
+    auto& d = *_impl;
+    if (!d.fbo) {
+        Log::Error("[Render] No frame drawn yet; no screenshot written to {}", path);
+        return false;
+    }
+    int w = d.fboWidth, h = d.fboHeight;
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4), flipped(pixels.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&flipped[static_cast<size_t>(y) * w * 4], &pixels[static_cast<size_t>(h - 1 - y) * w * 4],
+                    static_cast<size_t>(w) * 4);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(flipped.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    if (!ok) Log::Error("[Render] Could not write screenshot {}: {}", path, IMG_GetError());
+    return ok;
+}
+
+}  // namespace tidewind::engine

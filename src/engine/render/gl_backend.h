@@ -1,0 +1,29 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/render/render_pipeline.h"
+
+namespace tidewind::engine {
+
+// Draws frames with OpenGL 3.3 core into an offscreen target that is then shown
+// in the current context's window, so the last frame can be read back at any time.
+// Needs a current GL context for its whole life.
+class GLRenderBackend : public RenderBackend {
+public:
+    GLRenderBackend();
+    ~GLRenderBackend() override;
+    // Compiles the shaders; false, with a log line, when the context cannot.
+    bool Initialize();
+    void Render(const RenderFrame& frame) override;
+    // The last rendered frame as a PNG file.
+    bool SaveScreenshot(const std::string& path) const;
+    // The colour of a pixel of the last frame (origin lower-left), for checks.
+    bool ReadPixel(int x, int y, Color& out) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace tidewind::engine

@@ -1,0 +1,92 @@
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "engine/math/math.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/matrix4x4.h"
+#include "engine/render/mesh.h"
+
+namespace tidewind::engine {
+
+class Renderer;
+
+// One mesh draw in a camera's pass. Values resolve slot block, then renderer
+// block, then material: the first that holds the property wins.
+struct DrawCommand {
+    const Mesh* mesh = nullptr;
+    int subMesh = 0;
+    const Material* material = nullptr;
+    const MaterialPropertyBlock* block = nullptr;
+    const MaterialPropertyBlock* slotBlock = nullptr;
+    Matrix4x4 matrix;
+    int layer = 0;
+    int renderQueue = RenderQueue::Geometry;
+    // Eye-space depth of the draw's origin.
+    float distance = 0;
+    // Null for an immediate draw.
+    const Renderer* renderer = nullptr;
+
+    bool transparent() const { return renderQueue > RenderQueue::GeometryLast; }
+    const ShaderProperty* FindProperty(int id) const;
+    Vector4 GetVector(int id) const;
+    Color GetColor(int id) const { return ToColor(GetVector(id)); }
+    float GetFloat(int id) const { return GetVector(id).x; }
+};
+
+// One camera's share of the frame, in drawing order.
+struct CameraPass {
+    const Camera* camera = nullptr;
+    Matrix4x4 view, projection;
+    Vector3 position;
+    CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+    Color backgroundColor;
+    int firstCommand = 0;
+    int commandCount = 0;
+};
+
+struct DirectionalLight {
+    Vector3 direction{0, -1, 0};  // the way the light travels
+    Color color = Color::white();
+    float intensity = 1;
+};
+
+enum class CanvasItemKind { Image = 0, Text = 1 };
+
+// A canvas element as drawn: a screen rectangle (pixels from the lower-left
+// corner) and what fills it. Text points into its component; valid for the frame.
+struct CanvasItem {
+    CanvasItemKind kind = CanvasItemKind::Image;
+    // Lower-left, upper-left, upper-right, lower-right.
+    Vector2 corners[4];
+    // With every canvas group's alpha applied.
+    Color color = Color::white();
+    std::string_view sprite;
+    std::string_view text;
+    float fontSize = 14;
+    int alignment = 0;  // 0 left, 1 centre, 2 right
+    int sortingOrder = 0;
+    const void* source = nullptr;
+};
+
+// Everything one frame draws; rebuilt each frame into the same storage.
+struct RenderFrame {
+    int width = 0, height = 0;
+    std::vector<CameraPass> cameras;
+    std::vector<DrawCommand> commands;
+    bool hasLight = false;
+    DirectionalLight light;
+    Color ambient{0.45f, 0.45f, 0.5f, 1};
+    // In drawing order, over every camera.
+    std::vector<CanvasItem> canvas;
+
+    void Clear() {
+        cameras.clear();
+        commands.clear();
+        canvas.clear();
+        hasLight = false;
+    }
+};
+
+}  // namespace tidewind::engine

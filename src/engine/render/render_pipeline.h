@@ -1,0 +1,37 @@
+#pragma once
+#include "engine/render/render_frame.h"
+
+namespace tidewind::engine {
+
+// Turns the scene (running cameras, renderers, lights, immediate draws and
+// canvases) into a RenderFrame. Per camera, by ascending depth: opaque queues
+// first, near to far, then transparent ones far to near; canvases follow, by
+// sorting order. Reuses the frame's storage, so a steady scene allocates nothing.
+class RenderPipeline {
+public:
+    static void Build(RenderFrame& frame);
+    // Canvas items alone; part of Build.
+    static void CollectCanvases(RenderFrame& frame);
+};
+
+// Draws a built frame somewhere.
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual void Render(const RenderFrame& frame) = 0;
+};
+
+// Draws nothing and keeps what the last frame would have drawn, for headless
+// runs and tests.
+class NullRenderBackend : public RenderBackend {
+public:
+    void Render(const RenderFrame& frame) override;
+    const RenderFrame& lastFrame() const { return _last; }
+    int64_t framesRendered() const { return _frames; }
+
+private:
+    RenderFrame _last;
+    int64_t _frames = 0;
+};
+
+}  // namespace tidewind::engine

@@ -1,0 +1,197 @@
+#include "engine/render/window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+
+#include "engine/log/log.h"
+#include "engine/render/gl_backend.h"
+#include "engine/render/screen.h"
+
+namespace tidewind::engine {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<GLRenderBackend> backend;
+    bool quit = false;
+
+    ~Impl() {
+        backend.reset();  // its GL objects go while the context lives
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (window || context) {
+            IMG_Quit();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    void UpdateScreenSize() {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        Screen::SetResolution(w, h);
+    }
+
+    Vector2 MousePoint(int x, int y) const {
+        // Window points to drawable pixels, flipped to a lower-left origin.
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        float sx = static_cast<float>(Screen::width()) / std::max(1, ww);
+        float sy = static_cast<float>(Screen::height()) / std::max(1, wh);
+        return {x * sx, Screen::height() - y * sy};
+    }
+};
+
+Window::Window() : _impl(std::make_unique<Impl>()) {}
+Window::~Window() = default;
+
+bool Window::DisplayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+bool Window::isOpen() const {
+    return _impl->window != nullptr;
+}
+
+bool Window::Create(int width, int height, const std::string& title) {
+    if (isOpen()) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Error("[Render] No video: {}", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    auto& d = *_impl;
+    d.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!d.window) {
+        Log::Error("[Render] Could not open a {}x{} window: {}", width, height, SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    d.context = SDL_GL_CreateContext(d.window);
+    if (!d.context) {
+        Log::Error("[Render] No OpenGL 3.3 core context: {}", SDL_GetError());
+        _impl = std::make_unique<Impl>();
+        return false;
+    }
+    if (SDL_GL_SetSwapInterval(1) != 0) Log::Warning("[Render] No vsync: {}", SDL_GetError());
+    IMG_Init(IMG_INIT_PNG);
+    d.backend = std::make_unique<GLRenderBackend>();
+    if (!d.backend->Initialize()) {
+        _impl = std::make_unique<Impl>();
+        return false;
+    }
+    d.UpdateScreenSize();
+    Log::Info("[Render] Window {}x{} open", Screen::width(), Screen::height());
+    return true;
+}
+
+bool Window::PollEvents() {
+    auto& d = *_impl;
+    SDL_Event e;
+    auto send = [this](PointerEventType type, int64_t id, Vector2 p, bool touch, bool pressed) {
+        if (_pointer) _pointer({type, id, p, touch, pressed});
+    };
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                d.quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) d.UpdateScreenSize();
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) d.quit = true;
+                break;
+            // Touches arrive as fingers too; their mouse copies are dropped.
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                send(e.type == SDL_MOUSEBUTTONDOWN ? PointerEventType::Down : PointerEventType::Up, 0,
+                     d.MousePoint(e.button.x, e.button.y), false, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                send(PointerEventType::Move, 0, d.MousePoint(e.motion.x, e.motion.y), false,
+                     (e.motion.state & SDL_BUTTON_LMASK) != 0);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                Vector2 p{e.tfinger.x * Screen::width(), (1 - e.tfinger.y) * Screen::height()};
+                auto type = e.type == SDL_FINGERDOWN ? PointerEventType::Down
+                            : e.type == SDL_FINGERUP ? PointerEventType::Up
+                                                     : PointerEventType::Move;
+                send(type, static_cast<int64_t>(e.tfinger.fingerId) + 1, p, true,
+                     type != PointerEventType::Up);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return d.quit;
+}
+
+void Window::Draw(const RenderFrame& frame) {
+    auto& d = *_impl;
+    if (!d.backend) return;
+    d.backend->Render(frame);
+    SDL_GL_SwapWindow(d.window);
+}
+
+bool Window::SaveScreenshot(const std::string& path) const {
+    return _impl->backend && _impl->backend->SaveScreenshot(path);
+}
+
+bool Window::ReadPixel(int x, int y, Color& out) const {
+    return _impl->backend && _impl->backend->ReadPixel(x, y, out);
+}
+
+RenderLoop::RenderLoop() = default;
+RenderLoop::~RenderLoop() = default;
+
+bool RenderLoop::Create(int width, int height, bool headless) {
+    Screen::SetResolution(width, height);
+    if (headless) return false;
+    if (!Window::DisplayAvailable()) {
+        Log::Info("[Render] No display; drawing headless");
+        return false;
+    }
+    auto window = std::make_unique<Window>();
+    if (!window->Create(width, height)) {
+        Log::Warning("[Render] No window; drawing headless");
+        Screen::SetResolution(width, height);
+        return false;
+    }
+    _window = std::move(window);
+    return true;
+}
+
+bool RenderLoop::PollEvents() {
+    return _window && _window->PollEvents();
+}
+
+void RenderLoop::Draw() {
+    RenderPipeline::Build(_frame);
+    if (_window)
+        _window->Draw(_frame);
+    else
+        _null.Render(_frame);
+}
+
+bool RenderLoop::SaveScreenshot(const std::string& path) const {
+    if (!_window) {
+        Log::Error("[Render] A screenshot needs a window; {} not written", path);
+        return false;
+    }
+    return _window->SaveScreenshot(path);
+}
+
+}  // namespace tidewind::engine

@@ -1,0 +1,79 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/math/math.h"
+#include "engine/render/render_pipeline.h"
+
+namespace tidewind::engine {
+
+enum class PointerEventType { Down = 0, Move = 1, Up = 2 };
+
+// A mouse button or a finger, in screen pixels from the lower-left corner.
+struct PointerEvent {
+    PointerEventType type = PointerEventType::Down;
+    // 0 for the mouse, else the finger's id plus one.
+    int64_t pointerId = 0;
+    Vector2 position;
+    bool isTouch = false;
+    // Mouse moves with no button held are hovers.
+    bool pressed = false;
+};
+
+class GLRenderBackend;
+
+// The game's window: an SDL2 window with an OpenGL 3.3 core context, vsync on.
+class Window {
+public:
+    using PointerCallback = std::function<void(const PointerEvent&)>;
+
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Whether a display to open a window on is there.
+    static bool DisplayAvailable();
+    // False, with a log line, when no window or context can be had.
+    bool Create(int width, int height, const std::string& title = "Tidewind");
+    bool isOpen() const;
+    // Handles pending events; true once the window asked to close.
+    bool PollEvents();
+    // Draws the frame and shows it.
+    void Draw(const RenderFrame& frame);
+    bool SaveScreenshot(const std::string& path) const;
+    bool ReadPixel(int x, int y, Color& out) const;
+    void SetPointerCallback(PointerCallback callback) { _pointer = std::move(callback); }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    PointerCallback _pointer;
+};
+
+// What the app's main loop drives: a window when there is a display and the run
+// is not headless, else the null backend at the same screen size.
+class RenderLoop {
+public:
+    RenderLoop();
+    ~RenderLoop();
+    // True when a window opened.
+    bool Create(int width, int height, bool headless);
+    bool hasWindow() const { return _window != nullptr; }
+    bool PollEvents();
+    // Builds the frame from the scene and draws it.
+    void Draw();
+    // The last drawn frame as PNG; needs a window.
+    bool SaveScreenshot(const std::string& path) const;
+    Window* window() const { return _window.get(); }
+    const NullRenderBackend& nullBackend() const { return _null; }
+    const RenderFrame& frame() const { return _frame; }
+
+private:
+    std::unique_ptr<Window> _window;
+    NullRenderBackend _null;
+    RenderFrame _frame;
+};
+
+}  // namespace tidewind::engine

@@ -1,0 +1,74 @@
+#include "gameplay/blocks/block.h"
+
+#include <cmath>
+
+#include "engine/object/transform.h"
+#include "gameplay/carriers/carrier.h"
+
+namespace tidewind {
+
+void Block::SetContainer(IBlockContainer* container) {
+    if (_container) _container->RemoveBlock(this);
+    _container = container;
+    _isContainerChanged = true;
+}
+
+bool Block::IsCompatibleWith(const Carrier& carrier) const {
+    return carrier.IsEmpty() || carrier.GetNextColorType() == _colorType;
+}
+
+bool Block::IsCompatibleWith(Block& block) {
+    if (_colorType == block._colorType) return true;
+    if (_featureType != FeatureType::None && _featureType == block._featureType && _blockFeature)
+        return _blockFeature->IsCompatibleWith(this);
+    return false;
+}
+
+void Block::ResetState() {
+    _localMoveMotion.Cancel();
+    _container = nullptr;
+    _blockFeature = nullptr;
+    _isContainerChanged = false;
+    _isTransferLocked = false;
+}
+
+engine::Vector3 BlockJumpPosition(engine::Vector3 from, engine::Vector3 to, float t, float m) {
+    constexpr float Pi = 3.14159265f;
+    float c = engine::Mathf::Clamp01(t);
+    float outQuint = 1 - std::pow(1 - t, 5.0f);
+    engine::Vector3 p = from + (to - from) * c;
+    p.y += std::sin(Pi * t) * outQuint * 2 * Pi * m;
+    return p;
+}
+
+engine::MotionHandle Block::ApplyJumpMotion(engine::Vector3 fromPosition, engine::Vector3 toPosition,
+                                            engine::Quaternion fromRotation, engine::Quaternion toRotation) {
+    float m = _motionDurationMultiplier;
+    return engine::Tween::Create(0.0f, 1.0f, BlockJumpDuration(m))
+        .WithEase(engine::Ease::InOutSine)
+        .WithClock(engine::TweenClock::Fixed)
+        .Bind([target = engine::Handle<engine::Transform>(transform()), fromPosition, toPosition,
+               fromRotation, toRotation, m](float t) {
+            auto* tr = target.Get();
+            if (!tr) return;
+            tr->SetLocalPosition(BlockJumpPosition(fromPosition, toPosition, t, m));
+            float c = engine::Mathf::Clamp01(t);
+            // normalised linear interpolation, along the shorter way
+            float sign = engine::Quaternion::Dot(fromRotation, toRotation) < 0 ? -1.0f : 1.0f;
+            engine::Quaternion q{fromRotation.x + (sign * toRotation.x - fromRotation.x) * c,
+                                 fromRotation.y + (sign * toRotation.y - fromRotation.y) * c,
+                                 fromRotation.z + (sign * toRotation.z - fromRotation.z) * c,
+                                 fromRotation.w + (sign * toRotation.w - fromRotation.w) * c};
+            tr->SetLocalRotation(q.Normalized());
+        });
+}
+
+engine::Task<> Block::ApplyMoveToCarrierMotion(engine::Vector3 position, engine::Quaternion rotation,
+                                               engine::CancellationToken token) {
+    if (_localMoveMotion.IsActive()) _localMoveMotion.Cancel();
+    auto* tr = transform();
+    _localMoveMotion = ApplyJumpMotion(tr->localPosition(), position, tr->localRotation(), rotation);
+    co_await _localMoveMotion.ToTask(token);
+}
+
+}  // namespace tidewind

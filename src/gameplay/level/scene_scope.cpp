@@ -1,0 +1,130 @@
+#include "gameplay/level/scene_scope.h"
+
+#include <map>
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/prefs/prefs.h"
+#include "data/sheets/sheet_container.h"
+#include "engine/di/lifetime_scope.h"
+#include "engine/log/log.h"
+#include "engine/object/component_registry.h"
+#include "engine/render/camera.h"
+#include "engine/spline/spline.h"
+#include "gameplay/level/level.h"
+#include "gameplay/level/level_systems.h"
+
+namespace tidewind {
+
+using engine::Log;
+
+std::map<std::type_index, SceneScope::ComponentRegistrar>& SceneScope::SceneComponentTypes() {
+    static std::map<std::type_index, ComponentRegistrar> types;
+    return types;
+}
+
+void SceneScope::Awake() {
+    auto* root = ScopeH::FindScope<BootstrapScope>();
+    _bootstrapScope = root ? root->Container() : nullptr;
+    auto configure = [this](engine::ContainerBuilder& b) { Configure(b); };
+    if (_bootstrapScope) {
+        _container = _bootstrapScope->CreateChild(configure);
+    } else {
+        engine::ContainerBuilder builder;
+        configure(builder);
+        _container = builder.Build();
+    }
+}
+
+void SceneScope::OnDestroy() {
+    ScopeComponent::OnDestroy();
+    if (_world) _world->Dispose();
+}
+
+void SceneScope::Configure(engine::ContainerBuilder& builder) {
+    HandleSceneComponents(builder);
+    HandleWorld(builder);
+    HandleSystems(builder);
+    HandleSheetContainer(builder);
+    int index = Prefs::Level.Value();
+    builder.RegisterInstance(std::make_shared<Level>(index, _currentLevel)).AsSelf();
+    builder
+        .RegisterInstance(std::make_shared<LevelTransitionData>(
+            LevelTransitionData{_transitionLevels.contains(index - 1), _transitionLevels.contains(index)}))
+        .AsSelf();
+}
+
+void SceneScope::HandleSceneComponents(engine::ContainerBuilder& builder) {
+    std::map<std::type_index, std::vector<engine::Component*>> byType;
+    int sceneHandle = gameObject()->scene().handle;
+    for (auto* root : gameObject()->scene().GetRootGameObjects()) {
+        for (auto* c : root->GetComponentsInChildren<engine::Component>(false)) {
+            if (c == this || c->gameObject()->scene().handle != sceneHandle) continue;
+            byType[typeid(*c)].push_back(c);
+        }
+    }
+    // A type that occurs twice is ambiguous: not registered at all.
+    for (auto& [type, list] : byType) {
+        if (list.size() != 1) continue;
+        auto it = SceneComponentTypes().find(type);
+        if (it != SceneComponentTypes().end()) it->second(builder, list.front());
+    }
+}
+
+void SceneScope::HandleWorld(engine::ContainerBuilder& builder) {
+    _world = std::make_shared<engine::ecs::World>();
+    _world->AttachToLoop();
+    builder.RegisterInstance(_world).AsSelf();
+}
+
+void SceneScope::HandleSystems(engine::ContainerBuilder& builder) {
+    if (gameObject()->scene().buildIndex != 4) return;
+    auto group = std::make_shared<engine::ecs::SystemGroup>();
+    std::vector<std::shared_ptr<SystemBase>> systems;
+    for (auto& entry : LevelSystems()) {
+        auto system = entry.Create();
+        group->Add(system, true);
+        entry.Register(builder, system);
+        systems.push_back(system);
+    }
+    builder.RegisterBuildCallback([systems](engine::IObjectResolver& resolver) {
+        for (auto& s : systems) s->SetResolver(&resolver);
+    });
+    _world->AddGroup(group, 0);
+}
+
+void SceneScope::HandleSheetContainer(engine::ContainerBuilder& builder) {
+    std::shared_ptr<SheetContainer> sheets;
+    if (_bootstrapScope) sheets = _bootstrapScope->TryResolve<SheetContainer>();
+    if (!sheets || !sheets->Levels || sheets->Levels->Count() == 0) {
+        Log::Warning("[SceneScope] No sheet container: the scene has no level row");
+        return;
+    }
+    int maxOffset = sheets->Constants ? sheets->Constants->GetInt(GameConstant::MaxLevelOffset) : 0;
+    const auto& row = sheets->Levels->GetCurrent(maxOffset, 0);
+    builder.RegisterInstance(std::shared_ptr<LevelSheetLevel>(sheets, const_cast<LevelSheetLevel*>(&row)))
+        .AsSelf();
+    ThemeType theme = row.Theme;
+    if (theme == ThemeType::Default && sheets->Constants)
+        theme = sheets->Levels->GetNextTheme(sheets->Constants->GetInt(GameConstant::ThemeFrequency));
+    builder.RegisterInstance(std::make_shared<ThemeType>(theme)).AsSelf();
+    _currentLevel = &row;
+}
+
+void BuildGameScene(engine::Scene) {
+    auto* scope = engine::GameObject::Create("SceneScope");
+    auto* conveyor = engine::GameObject::Create("Conveyor");
+    conveyor->AddComponent<engine::Spline>();
+    auto* camera = engine::GameObject::Create("Main Camera");
+    camera->AddComponent<engine::Camera>();
+    // the scope configures from what the scene holds, so it goes on last
+    scope->AddComponent<SceneScope>();
+}
+
+void RegisterGameplayComponents() {
+    engine::ComponentRegistry::Register<SceneScope>("SceneScope");
+    SceneScope::RegisterSceneComponentType<engine::Spline>();
+    SceneScope::RegisterSceneComponentType<engine::Camera>();
+}
+
+}  // namespace tidewind
