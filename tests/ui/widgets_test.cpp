@@ -193,3 +193,25 @@ TEST_F(WidgetsTest, MirroredImageDrawsEachHalfWithTheWholeSprite) {
 
 }  // namespace
 }  // namespace tidewind
+
+namespace tidewind {
+namespace {
+
+TEST_F(WidgetsTest, SafeAreaOfTheWholeScreenLeavesOnlyTheBannerOffsets) {
+    auto* canvas = Screen();
+    auto* panel = Node("Safe", canvas);
+    auto* safe = panel->gameObject()->AddComponent<SafeAreaElement>();
+    safe->BannerAnchorMinOffset = 0.1f;
+    safe->BannerAnchorMaxOffset = 0.05f;
+    Step(0.016f);  // starts
+    EXPECT_EQ(panel->anchorMin(), (Vector2{0.5f, 0.5f}));
+    Step(0.016f);  // a frame later it fits
+    EXPECT_NEAR(panel->anchorMin().x, 0, 1e-5f);
+    EXPECT_NEAR(panel->anchorMin().y, 0.1f, 1e-5f);
+    EXPECT_NEAR(panel->anchorMax().x, 1, 1e-5f);
+    EXPECT_NEAR(panel->anchorMax().y, 0.95f, 1e-5f);
+    EXPECT_EQ(panel->sizeDelta(), (Vector2{0, 0}));
+}
+
+}  // namespace
+}  // namespace tidewind
