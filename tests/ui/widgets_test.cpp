@@ -138,3 +138,80 @@ TEST_F(WidgetsTest, CloseElementClicksTheViewsCloseButton) {
 
 }  // namespace
 }  // namespace tidewind
+
+#include "ui/widgets/mirrored_image.h"
+
+namespace tidewind {
+namespace {
+
+std::vector<float> Xs(const UiMesh& m, size_t columns) {
+    std::vector<float> xs;
+    for (size_t i = 0; i < columns; ++i) xs.push_back(m.vertices[i].position.x);
+    return xs;
+}
+
+TEST_F(WidgetsTest, MirroredImageDrawsEachHalfWithTheWholeSprite) {
+    auto* rt = Node("Banner");
+    rt->SetSizeDelta({200, 50});
+    auto* image = rt->gameObject()->AddComponent<MirroredImage>();
+    EXPECT_TRUE(image->mesh().vertices.empty());  // no sprite, nothing drawn
+
+    auto sprite = std::make_shared<Sprite>();
+    sprite->size = {100, 100};
+    sprite->border = {30, 10, 30, 10};
+    image->sprite = sprite;
+    image->SetMirrorMode(true, false);
+    image->SetVerticesDirty();
+    const UiMesh& simple = image->mesh();
+    ASSERT_EQ(simple.vertices.size(), 6u);  // 3 columns x 2 rows
+    EXPECT_EQ(Xs(simple, 3), (std::vector<float>{-100, 0, 100}));
+    EXPECT_EQ(simple.vertices[2].uv.x, 0);  // the right half is flipped
+    EXPECT_EQ(simple.triangles.size(), 12u);
+
+    // Narrower than its borders: each half gets borders shrunk to fit, no cell of negative width.
+    rt->SetSizeDelta({100, 50});
+    image->SetUseSlicing(true);
+    const UiMesh& sliced = image->mesh();
+    auto xs = Xs(sliced, 7);
+    EXPECT_EQ(xs, (std::vector<float>{-50, -25, -25, 0, 25, 25, 50}));
+    for (size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i], xs[i - 1]);
+    EXPECT_EQ(sliced.triangles.size(), 4u * 3 * 6);  // the zero-width centre columns are left out
+
+    rt->SetSizeDelta({300, 50});
+    image->fillCenter = false;
+    image->SetVerticesDirty();
+    size_t withoutCentre = image->mesh().triangles.size();
+    image->fillCenter = true;
+    image->SetVerticesDirty();
+    EXPECT_LT(withoutCentre, image->mesh().triangles.size());
+
+    int before = image->rebuilds();
+    image->SetMirrorMode(true, false);
+    image->mesh();
+    EXPECT_EQ(image->rebuilds(), before);
+}
+
+}  // namespace
+}  // namespace tidewind
+
+namespace tidewind {
+namespace {
+
+TEST_F(WidgetsTest, SafeAreaOfTheWholeScreenLeavesOnlyTheBannerOffsets) {
+    auto* canvas = Screen();
+    auto* panel = Node("Safe", canvas);
+    auto* safe = panel->gameObject()->AddComponent<SafeAreaElement>();
+    safe->BannerAnchorMinOffset = 0.1f;
+    safe->BannerAnchorMaxOffset = 0.05f;
+    Step(0.016f);  // starts
+    EXPECT_EQ(panel->anchorMin(), (Vector2{0.5f, 0.5f}));
+    Step(0.016f);  // a frame later it fits
+    EXPECT_NEAR(panel->anchorMin().x, 0, 1e-5f);
+    EXPECT_NEAR(panel->anchorMin().y, 0.1f, 1e-5f);
+    EXPECT_NEAR(panel->anchorMax().x, 1, 1e-5f);
+    EXPECT_NEAR(panel->anchorMax().y, 0.95f, 1e-5f);
+    EXPECT_EQ(panel->sizeDelta(), (Vector2{0, 0}));
+}
+
+}  // namespace
+}  // namespace tidewind

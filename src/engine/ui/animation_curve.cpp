@@ -66,10 +66,13 @@ std::unordered_map<std::string, std::shared_ptr<const AnimationClip>>& ClipCache
     static std::unordered_map<std::string, std::shared_ptr<const AnimationClip>> cache;
     return cache;
 }
-float At(const nlohmann::json& a, size_t i) { return i < a.size() && a[i].is_number() ? a[i].get<float>() : 0; }
+float At(const nlohmann::json& a, size_t i) {
+    return i < a.size() && a[i].is_number() ? a[i].get<float>() : 0;
+}
 }  // namespace
 
-std::shared_ptr<const AnimationClip> AnimationClips::FromJson(const nlohmann::json& j, const std::string& name) {
+std::shared_ptr<const AnimationClip> AnimationClips::FromJson(const nlohmann::json& j,
+                                                              const std::string& name) {
     if (!j.is_object()) return nullptr;
     auto clip = std::make_shared<AnimationClip>();
     clip->name = name;
@@ -78,8 +81,10 @@ std::shared_ptr<const AnimationClip> AnimationClips::FromJson(const nlohmann::js
     if (auto it = j.find("curves"); it != j.end() && it->is_array())
         for (const auto& c : *it) {
             if (!c.is_object()) continue;
-            CurveBinding b{c.value("path", std::string()), c.value("type", std::string()),
-                           c.value("property", std::string()), {}};
+            CurveBinding b{c.value("path", std::string()),
+                           c.value("type", std::string()),
+                           c.value("property", std::string()),
+                           {}};
             if (auto k = c.find("keys"); k != c.end() && k->is_array())
                 for (const auto& key : *k)
                     if (key.is_array()) b.curve.AddKey({At(key, 0), At(key, 1), At(key, 2), At(key, 3)});
@@ -117,6 +122,8 @@ std::shared_ptr<const AnimationClip> AnimationClips::Load(const std::string& pat
     return cache[path] = clip;
 }
 
-void AnimationClips::Reset() { ClipCache().clear(); }
+void AnimationClips::Reset() {
+    ClipCache().clear();
+}
 
 }  // namespace tidewind::engine

@@ -2,6 +2,7 @@
 
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/render/screen.h"
 #include "engine/time/frame_loop.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/ui_components.h"
 #include "ui/stateful/stateful_templates.h"
 #include "ui/stateful/stateful_view.h"
+#include "ui/widgets/mirrored_image.h"
 
 namespace tidewind {
 using engine::Vector2;
@@ -188,6 +190,34 @@ void ResizerElement::Resize() {
     own->SetSizeWithCurrentAnchors(engine::RectAxis::Vertical, size.y);
 }
 
+engine::Rect SafeAreaElement::DeviceSafeArea() {
+    return {0, 0, float(engine::Screen::width()), float(engine::Screen::height())};
+}
+
+void SafeAreaElement::Start() {
+    engine::Rect area = DeviceSafeArea();
+    if (area == _lastSafeArea) return;
+    _lastSafeArea = area;
+    // A frame later, once the canvas has its size for this screen.
+    engine::Handle<SafeAreaElement> self(this);
+    engine::FrameLoop::Main().AddItem(engine::PlayerLoopTiming::Update, [self, area] {
+        if (auto* e = self.Get()) e->Apply(area);
+        return false;
+    });
+}
+
+void SafeAreaElement::Apply(engine::Rect a) {
+    auto* rt = dynamic_cast<engine::RectTransform*>(transform());
+    if (!rt) return;
+    float w = float(engine::Screen::width()), h = float(engine::Screen::height());
+    engine::RectGeometry g = rt->geometry();
+    g.anchorMin = {a.x / w, a.y / h + BannerAnchorMinOffset};
+    g.anchorMax = {(a.x + a.width) / w, (a.y + a.height) / h - BannerAnchorMaxOffset};
+    g.sizeDelta = {};
+    g.anchoredPosition = rt->anchoredPosition();
+    rt->SetGeometry(g);
+}
+
 void RegisterWidgetTypes() {
     static bool done = false;
     if (done) return;
@@ -223,6 +253,20 @@ void RegisterWidgetTypes() {
     ComponentRegistry::Register<ResizerElement>("ResizerElement")
         .Field("targetRT", &ResizerElement::TargetRT)
         .Field("padding", &ResizerElement::Padding);
+    ComponentRegistry::Register<SafeAreaElement>("SafeAreaElement")
+        .Field("bannerAnchorMinOffset", &SafeAreaElement::BannerAnchorMinOffset)
+        .Field("bannerAnchorMaxOffset", &SafeAreaElement::BannerAnchorMaxOffset);
+    ComponentRegistry::Register<MirroredImage>("MirroredImage")
+        .Field("color", &engine::Graphic::color)
+        .Field("raycastTarget", &engine::Graphic::raycastTarget)
+        .Field("preserveAspect", &engine::Image::preserveAspect)
+        .Field("fillCenter", &engine::Image::fillCenter)
+        .Field("pixelsPerUnitMultiplier", &engine::Image::pixelsPerUnitMultiplier)
+        .Reader([](MirroredImage& m, const nlohmann::json& j, engine::TemplateReader&) {
+            if (auto it = j.find("sprite"); it != j.end()) m.sprite = engine::ReadSpriteField(*it);
+            m.SetMirrorMode(j.value("mirrorHorizontally", false), j.value("mirrorVertically", false));
+            m.SetUseSlicing(j.value("useSlicing", false));
+        });
     ComponentRegistry::Register<RaycastBlockerImage>("RaycastBlockerImage")
         .Field("color", &engine::Graphic::color)
         .Field("raycastTarget", &engine::Graphic::raycastTarget);

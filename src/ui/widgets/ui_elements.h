@@ -136,6 +136,22 @@ protected:
     void Update() override { Resize(); }
 };
 
+// Fits its rectangle to the device's safe area, less the banner offsets (fractions of the
+// screen height). Our platforms have no cut-outs: the safe area is the whole screen.
+class SafeAreaElement : public engine::Component {
+public:
+    float BannerAnchorMinOffset = 0;
+    float BannerAnchorMaxOffset = 0;
+    static engine::Rect DeviceSafeArea();
+
+protected:
+    void Start() override;
+
+private:
+    void Apply(engine::Rect area);
+    engine::Rect _lastSafeArea{};
+};
+
 // The full-screen input blocker: everything is hit except an optional clickable area.
 class RaycastBlockerImage : public engine::Image {
 public:
