@@ -4,6 +4,9 @@
 #include "core/bootstrap/core_installers.h"
 #include "core/bootstrap/scene_scope_base.h"
 #include "core/bootstrap/start_scenes.h"
+#include "core/data_containers/core_data_assets.h"
+#include "core/data_containers/data_installer.h"
+#include "core/util/util_components.h"
 #include "data/sheets/sheet_installer.h"
 #include "engine/di/container_builder.h"
 #include "engine/log/log.h"
@@ -15,33 +18,32 @@
 #include "engine/render/engine_components.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/spline/spline.h"
 #include "engine/time/frame_loop.h"
+#include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
+#include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
 #include "services/notifications/notification_installer.h"
 #include "services/purchasing/purchasing_installer.h"
+#include "services/service_components.h"
 #include "ui/monitors/monitor_installer.h"
 #include "ui/monitors/monitors.h"
+#include "ui/widgets/ui_elements.h"
 
 namespace tidewind {
 using engine::Log;
 
 namespace {
-// Stands in the data containers' slot until they are built.
-class PendingDataInstaller : public InstallerBase {
-public:
-    const char* Name() const override { return "DataInstaller"; }
-};
-
 using Installers = Util::ClassList<InstallerBase>;
 // The installers in their fixed start-up order.
 const Installers& InstallerList() {
     static const Installers list{
         Installers::Of<SdkInstaller>("SdkInstaller"),
-        Installers::Of<PendingDataInstaller>("DataInstaller"),
+        Installers::Of<DataInstaller>("DataInstaller"),
         Installers::Of<GameMachineInstaller>("GameMachineInstaller"),
         Installers::Of<CameraInstaller>("CameraInstaller"),
         Installers::Of<MessageBusInstaller>("MessageBusInstaller"),
@@ -61,8 +63,17 @@ void SceneWith(engine::Scene, const char* objectName) {
     engine::GameObject::Create(objectName)->AddComponent<T>();
 }
 
+// Every type templates and data assets may name. Explicit: a static library
+// drops self-registering objects that nothing references.
 void RegisterComponentTypes() {
     engine::RegisterEngineComponents();
+    engine::RegisterSplineComponents();
+    engine::RegisterUiComponentTypes();
+    RegisterUtilComponents();
+    RegisterCoreDataAssets();
+    RegisterServiceComponents();
+    RegisterGameplayComponents();
+    RegisterWidgetTypes();
     RegisterMonitorComponents();
 }
 
@@ -70,10 +81,12 @@ void RegisterScenes() {
     using engine::SceneManager;
     SceneManager::Register(0, "ATT", [](engine::Scene s) { SceneWith<iOSATTHandler>(s, "ATT Handler"); });
     SceneManager::Register(1, "Pivora", [](engine::Scene s) { SceneWith<PivoraBootstrapper>(s, "Pivora"); });
-    SceneManager::Register(2, "Bootstrap", [](engine::Scene s) { SceneWith<BootstrapScope>(s, "BootstrapScope"); });
+    SceneManager::Register(2, "Bootstrap",
+                           [](engine::Scene s) { SceneWith<BootstrapScope>(s, "BootstrapScope"); });
     SceneManager::Register(3, "Empty", [](engine::Scene) {});
-    SceneManager::Register(4, "Game", [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
-    SceneManager::Register(5, "MainMenu", [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
+    SceneManager::Register(4, "Game", [](engine::Scene s) { BuildGameScene(s); });
+    SceneManager::Register(5, "MainMenu",
+                           [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
 }
 }  // namespace
 
