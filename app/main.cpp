@@ -17,6 +17,5 @@ int main(int argc, char** argv) {
     GameApp::Configure();
     GameApp::ApplyOptions(options);
     GameApp::Boot();
-    // No window in this build yet: every run is headless.
-    return GameApp::RunHeadless(options.frames.value_or(600));
+    return GameApp::Run(options);
 }

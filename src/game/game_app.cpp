@@ -1,5 +1,7 @@
 #include "game/game_app.h"
 
+#include <chrono>
+
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/core_installers.h"
 #include "core/bootstrap/scene_scope_base.h"
@@ -16,6 +18,7 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/random/random.h"
 #include "engine/render/engine_components.h"
+#include "engine/render/window.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline.h"
@@ -109,6 +112,29 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
 void GameApp::Boot() {
     platform::PublisherSdk::Instance().Initialize();
     engine::SceneManager::LoadScene(0);
+}
+
+int GameApp::Run(const engine::CommandLine& options) {
+    auto [width, height] = options.size.value_or(std::pair<int, int>{540, 960});
+    engine::RenderLoop render;
+    bool windowed = !options.headless && render.Create(width, height, false);
+    if (!windowed) {
+        if (!options.headless) Log::Info("[tidewind] No display: running headless");
+        int code = RunHeadless(options.frames.value_or(600));
+        if (options.screenshot) Log::Warning("[tidewind] --screenshot needs a window; none written");
+        return code;
+    }
+    auto& loop = engine::FrameLoop::Main();
+    auto last = std::chrono::steady_clock::now();
+    for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
+        if (render.PollEvents()) break;
+        auto now = std::chrono::steady_clock::now();
+        loop.Step(std::chrono::duration<float>(now - last).count());
+        last = now;
+        render.Draw();
+    }
+    if (options.screenshot && !render.SaveScreenshot(*options.screenshot)) return 1;
+    return 0;
 }
 
 int GameApp::RunHeadless(int64_t frames) {

@@ -13,8 +13,11 @@ public:
     static bool ApplyOptions(const engine::CommandLine& options);
     // From scene 0, as the device starts the game.
     static void Boot();
-    // Headless: a fixed 1/60 s per frame, `frames` frames (or until quit).
+    // Headless: a fixed 1/60 s per frame, `frames` frames.
     static int RunHeadless(int64_t frames);
+    // A window when there is a display and the run is not headless (real time,
+    // until closed or `--frames`), else headless; `--screenshot` at the end.
+    static int Run(const engine::CommandLine& options);
 };
 
 }  // namespace tidewind
