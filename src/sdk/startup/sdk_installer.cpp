@@ -3,12 +3,14 @@
 #include "engine/di/container_builder.h"
 #include "sdk/providers/dialora_provider.h"
 #include "sdk/providers/pivora_provider.h"
+#include "sdk/providers/preset_haptic_provider.h"
 
 namespace tidewind {
 
 void SdkInstaller::Install(engine::ContainerBuilder& builder) {
-    builder.Register<DialoraProvider>(engine::Lifetime::Singleton).AsSelf().As<IRemoteConfigProvider>();
     builder.Register<PivoraProvider>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+    builder.Register<DialoraProvider>(engine::Lifetime::Singleton).AsSelf().As<IRemoteConfigProvider>();
+    builder.Register<PresetHapticProvider>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
 }
 
 }  // namespace tidewind
