@@ -1,10 +1,15 @@
 #include "game/states/flow_states.h"
 
+#include "core/data_containers/core_data_assets.h"
 #include "core/prefs/prefs.h"
+#include "core/vocabulary/extensions.h"
+#include "data/sheets/sheet_container.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/bus/message_bus.h"
 #include "engine/datetime/date_time_offset.h"
 #include "engine/di/object_resolver.h"
+#include "services/analytics/analytics_module.h"
+#include "services/audio/audio_module.h"
 #include "services/notifications/provider_initialize.h"
 #include "services/scenes/scene_module.h"
 #include "services/time/time_module.h"
@@ -34,39 +39,106 @@ engine::Task<> GameBootstrapState::Run(engine::CancellationToken token) {
 GameStartState::GameStartState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
       _sceneModule(resolver.Resolve<SceneModule>()),
-      _timeModule(resolver.Resolve<TimeModule>()) {}
+      _timeModule(resolver.Resolve<TimeModule>()),
+      _analyticsModule(resolver.Resolve<AnalyticsModule>()),
+      _audioModule(resolver.Resolve<AudioModule>()),
+      _sheets(resolver.TryResolve<SheetContainer>()) {}
 
 void GameStartState::OnEnter() {
     GameStateBase::OnEnter();
     Run().Forget();
 }
 
+std::pair<std::string, int> GameStartState::MechanicsText(const CarrierSheetRow& row) {
+    std::string text = "[";
+    int count = 0;
+    for (auto feature : row.FeatureTypes) {
+        auto name = Extensions::ToAnalyticsName(feature);
+        if (name == "unknown_feature") continue;
+        if (count++) text += ",";
+        text += name;
+    }
+    return {text + "]", count};
+}
+
 engine::Task<> GameStartState::Run() {
     _timeModule->Pause().Forget();
     // Not bound to this state: the scene load's own token governs it.
     co_await _sceneModule->Load(SceneIndexRefs::Game);
+    _analyticsModule->SetGameInteractable();
     Machine().RequestStateChange<GamePlayingState>();
     _timeModule->Resume().Forget();
+
+    // Without a baked sheet container there is no level to describe.
+    if (_sheets && _sheets->Levels && _sheets->Constants) {
+        const auto& level =
+            _sheets->Levels->GetCurrent(_sheets->Constants->GetInt(GameConstant::MaxLevelOffset), 0);
+        if (auto sounds = _resolver.TryResolve<Sounds>()) {
+            bool hard = level.Theme == ThemeType::Hard || level.Theme == ThemeType::SuperHard;
+            _audioModule->ChangeMusic(hard ? sounds->HardLevelMusic : sounds->PlayingMusic);
+        }
+    }
+    ReportStartGame(_sceneModule->SceneLoadToken()).Forget();
+}
+
+engine::Task<> GameStartState::ReportStartGame(engine::CancellationToken token) {
+    co_await engine::DelayFrame(5, engine::PlayerLoopTiming::Update, token);
+    if (!_sheets || !_sheets->Levels || !_sheets->Constants) co_return;
+    const auto& level = _sheets->Levels->GetCurrent(_sheets->Constants->GetInt(GameConstant::MaxLevelOffset), 0);
+    if (!level.Carriers) co_return;
+    auto [mechanics, count] = MechanicsText(*level.Carriers);
+    AnalyticsData data;
+    // Every carrier of the row is still to complete when the level starts.
+    data.Set("number_of_objectives", std::to_string(level.Carriers->CarrierTypes.size()));
+    data.Set("number_of_colors", std::to_string(level.Carriers->ColorTypes.size()));
+    data.Set("number_of_mechanics", std::to_string(count));
+    data.Set("mechanics", mechanics);
+    _analyticsModule->StartGame(Prefs::Level.Value(), data);
 }
 
 GamePlayingState::GamePlayingState(engine::IObjectResolver& resolver)
-    : GameStateBase(resolver), _timeModule(resolver.Resolve<TimeModule>()) {}
+    : GameStateBase(resolver),
+      _timeModule(resolver.Resolve<TimeModule>()),
+      _audioModule(resolver.Resolve<AudioModule>()) {}
 
 void GamePlayingState::OnEnter() {
     GameStateBase::OnEnter();
     _timeModule->Resume().Forget();
+    _audioModule->UnPauseMusic();
+}
+
+void GamePlayingState::OnExit() {
+    GameStateBase::OnExit();
+    _audioModule->PauseMusic();
+}
+
+GameTutorialState::GameTutorialState(engine::IObjectResolver& resolver)
+    : GameStateBase(resolver), _audioModule(resolver.Resolve<AudioModule>()) {}
+
+void GameTutorialState::OnEnter() {
+    GameStateBase::OnEnter();
+    _audioModule->UnPauseMusic();
+}
+
+void GameTutorialState::OnExit() {
+    GameStateBase::OnExit();
+    _audioModule->PauseMusic();
 }
 
 GameSettingsState::GameSettingsState(engine::IObjectResolver& resolver)
-    : GameStateBase(resolver), _timeModule(resolver.Resolve<TimeModule>()) {}
+    : GameStateBase(resolver),
+      _timeModule(resolver.Resolve<TimeModule>()),
+      _analyticsModule(resolver.Resolve<AnalyticsModule>()) {}
 
 void GameSettingsState::OnEnter() {
     GameStateBase::OnEnter();
+    _analyticsModule->PauseGame();
     _timeModule->Pause().Forget();
 }
 
 void GameSettingsState::OnExit() {
     GameStateBase::OnExit();
+    _analyticsModule->ResumeGame();
     _timeModule->Resume().Forget();
 }
 

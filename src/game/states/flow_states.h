@@ -7,6 +7,10 @@
 namespace tidewind {
 class SceneModule;
 class TimeModule;
+class AnalyticsModule;
+class AudioModule;
+class SheetContainer;
+struct CarrierSheetRow;
 
 // Start-up: stamps the install, starts the asynchronous providers, then goes
 // home or straight into a level.
@@ -29,10 +33,18 @@ public:
     const char* Name() const override { return StateName; }
     void OnEnter() override;
 
+    // "[" + the analytics names of the row's features, without unknown ones, + "]",
+    // and how many were written.
+    static std::pair<std::string, int> MechanicsText(const CarrierSheetRow& row);
+
 private:
     engine::Task<> Run();
+    engine::Task<> ReportStartGame(engine::CancellationToken token);
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<TimeModule> _timeModule;
+    std::shared_ptr<AnalyticsModule> _analyticsModule;
+    std::shared_ptr<AudioModule> _audioModule;
+    std::shared_ptr<SheetContainer> _sheets;
 };
 
 class GamePlayingState : public GameStateBase {
@@ -41,16 +53,23 @@ public:
     explicit GamePlayingState(engine::IObjectResolver& resolver);
     const char* Name() const override { return StateName; }
     void OnEnter() override;
+    void OnExit() override;
 
 private:
     std::shared_ptr<TimeModule> _timeModule;
+    std::shared_ptr<AudioModule> _audioModule;
 };
 
 class GameTutorialState : public GameStateBase {
 public:
     static constexpr const char* StateName = "GameTutorialState";
-    using GameStateBase::GameStateBase;
+    explicit GameTutorialState(engine::IObjectResolver& resolver);
     const char* Name() const override { return StateName; }
+    void OnEnter() override;
+    void OnExit() override;
+
+private:
+    std::shared_ptr<AudioModule> _audioModule;
 };
 
 class GameSettingsState : public GameStateBase {
@@ -63,6 +82,7 @@ public:
 
 private:
     std::shared_ptr<TimeModule> _timeModule;
+    std::shared_ptr<AnalyticsModule> _analyticsModule;
 };
 
 }  // namespace tidewind
