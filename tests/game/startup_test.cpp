@@ -121,3 +121,19 @@ TEST_F(StartupTest, RemoteItemsReachTheBootstrapArguments) {
     EXPECT_EQ(args.at("Alpha"), "{\"A\":1}");
     EXPECT_EQ(engine::SceneManager::GetActiveScene().buildIndex, 2);
 }
+
+TEST_F(StartupTest, BootstrapRoutesByLevel) {
+    struct Case {
+        int level;
+        const char* state;
+    };
+    for (auto c : {Case{0, "GamePlayingState"}, Case{1, "GamePlayingState"}, Case{2, "GameMainMenuState"},
+                   Case{5, "GameMainMenuState"}}) {
+        Fresh();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+        Prefs::Level.Set(c.level);
+        Boot(90);
+        ASSERT_NE(Machine(), nullptr);
+        EXPECT_EQ(Machine()->ActiveStateName(), c.state) << "Level " << c.level;
+    }
+}
