@@ -25,22 +25,31 @@ Vector4 DrawCommand::GetVector(int id) const {
 
 namespace {
 
+// The sort key of a command kept apart from it, so sorting moves little.
 // Sequence numbers break every tie so an unstable sort gives a stable order.
 struct Keyed {
-    DrawCommand command;
+    int renderQueue;
+    float distance;
     int64_t sequence;
+    int index;
+    bool transparent() const { return renderQueue > RenderQueue::GeometryLast; }
 };
 
-bool DrawsBefore(const DrawCommand& a, int64_t sa, const DrawCommand& b, int64_t sb) {
+bool DrawsBefore(const Keyed& a, const Keyed& b) {
     if (a.transparent() != b.transparent()) return !a.transparent();
     if (a.renderQueue != b.renderQueue) return a.renderQueue < b.renderQueue;
     if (a.distance != b.distance) return a.transparent() ? a.distance > b.distance : a.distance < b.distance;
-    return sa < sb;
+    return a.sequence < b.sequence;
 }
 
 struct Scratch {
     std::vector<const Camera*> cameras;
     std::vector<Keyed> keyed;
+    std::vector<DrawCommand> unsorted;
+    void Add(const DrawCommand& c, int64_t sequence) {
+        keyed.push_back({c.renderQueue, c.distance, sequence, static_cast<int>(unsorted.size())});
+        unsorted.push_back(c);
+    }
 };
 Scratch& GetScratch() {
     static Scratch s;
@@ -52,8 +61,9 @@ float EyeDepth(const Matrix4x4& view, Vector3 world) {
 }
 
 void AddCameraPass(RenderFrame& frame, const Camera* camera) {
-    auto& keyed = GetScratch().keyed;
-    keyed.clear();
+    auto& scratch = GetScratch();
+    scratch.keyed.clear();
+    scratch.unsorted.clear();
     CameraPass pass;
     pass.camera = camera;
     pass.view = camera->worldToCameraMatrix();
@@ -87,7 +97,7 @@ void AddCameraPass(RenderFrame& frame, const Camera* camera) {
             c.renderQueue = material->renderQueue();
             c.distance = distance;
             c.renderer = r;
-            keyed.push_back({c, static_cast<int64_t>(r->GetInstanceID()) * 1024 + i});
+            scratch.Add(c, static_cast<int64_t>(r->GetInstanceID()) * 1024 + i);
         }
     }
     // Immediate draws after the renderers they tie with, in issue order.
@@ -105,12 +115,10 @@ void AddCameraPass(RenderFrame& frame, const Camera* camera) {
         c.layer = d.layer;
         c.renderQueue = d.material->renderQueue();
         c.distance = EyeDepth(pass.view, d.matrix.MultiplyPoint3x4(d.mesh->bounds().center));
-        keyed.push_back({c, immediateBase + i});
+        scratch.Add(c, immediateBase + i);
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return DrawsBefore(a.command, a.sequence, b.command, b.sequence);
-    });
-    for (auto& k : keyed) frame.commands.push_back(k.command);
+    std::sort(scratch.keyed.begin(), scratch.keyed.end(), DrawsBefore);
+    for (auto& k : scratch.keyed) frame.commands.push_back(scratch.unsorted[k.index]);
     pass.commandCount = static_cast<int>(frame.commands.size()) - pass.firstCommand;
     frame.cameras.push_back(pass);
 }
