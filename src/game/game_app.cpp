@@ -5,11 +5,14 @@
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/core_installers.h"
 #include "core/bootstrap/scene_scope_base.h"
+#include "core/bootstrap/scope_h.h"
 #include "core/bootstrap/start_scenes.h"
 #include "core/data_containers/core_data_assets.h"
 #include "core/data_containers/data_installer.h"
+#include "core/prefs/pref_cache.h"
 #include "core/util/util_components.h"
 #include "data/sheets/sheet_installer.h"
+#include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
@@ -23,6 +26,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline.h"
 #include "engine/time/frame_loop.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
 #include "gameplay/level/scene_scope.h"
@@ -135,6 +139,18 @@ int GameApp::Run(const engine::CommandLine& options) {
     }
     if (options.screenshot && !render.SaveScreenshot(*options.screenshot)) return 1;
     return 0;
+}
+
+void GameApp::ResetEngine() {
+    engine::SceneManager::Reset();
+    engine::Tween::CancelAll();
+    engine::FrameLoop::Main().Reset();
+    engine::GlobalMessagePipe::Reset();
+    engine::Resources::Reset();
+    platform::PublisherSdk::Instance().Reset();
+    BootstrapScope::ResetStatics();
+    ScopeH::ResetCache();
+    PrefCaches::ResetCaches();
 }
 
 int GameApp::RunHeadless(int64_t frames) {

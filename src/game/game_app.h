@@ -18,6 +18,9 @@ public:
     // A window when there is a display and the run is not headless (real time,
     // until closed or `--frames`), else headless; `--screenshot` at the end.
     static int Run(const engine::CommandLine& options);
+    // Back to a fresh process: scenes, loop, bus, resources, SDK, start-up and
+    // preference caches (the store itself stays). For tests and benchmarks.
+    static void ResetEngine();
 };
 
 }  // namespace tidewind

@@ -31,17 +31,7 @@ struct StartupTest : ::testing::Test {
     }
     void TearDown() override { Fresh(); }
 
-    static void Fresh() {
-        engine::SceneManager::Reset();
-        engine::Tween::CancelAll();
-        engine::FrameLoop::Main().Reset();
-        engine::GlobalMessagePipe::Reset();
-        engine::Resources::Reset();
-        platform::PublisherSdk::Instance().Reset();
-        BootstrapScope::ResetStatics();
-        ScopeH::ResetCache();
-        PrefCaches::ResetCaches();
-    }
+    static void Fresh() { GameApp::ResetEngine(); }
     // Runs a boot, keeping the preference store of the previous one.
     void Boot(int frames) {
         GameApp::Configure();
@@ -55,9 +45,9 @@ struct StartupTest : ::testing::Test {
     }
 };
 
-const char* kInstallers[] = {"SdkInstaller",        "DataInstaller",         "GameMachineInstaller",
-                             "CameraInstaller",     "MessageBusInstaller",   "ShaderInstaller",
-                             "LiveOpsInstaller",    "ModuleInstaller",       "PurchasingInstaller",
+const char* kInstallers[] = {"SdkInstaller",          "DataInstaller",       "GameMachineInstaller",
+                             "CameraInstaller",       "MessageBusInstaller", "ShaderInstaller",
+                             "LiveOpsInstaller",      "ModuleInstaller",     "PurchasingInstaller",
                              "NotificationInstaller", "SheetInstaller",      "MonitorInstaller"};
 }  // namespace
 
