@@ -142,9 +142,10 @@ int GameApp::Run(const engine::CommandLine& options) {
 }
 
 void GameApp::ResetEngine() {
-    engine::SceneManager::Reset();
+    // Waits end (cancelled) while their owners still exist, then the objects go.
     engine::Tween::CancelAll();
     engine::FrameLoop::Main().Reset();
+    engine::SceneManager::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
     platform::PublisherSdk::Instance().Reset();

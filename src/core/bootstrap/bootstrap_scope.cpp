@@ -36,6 +36,11 @@ void BootstrapScope::Start() {
     _startup.Forget();
 }
 
+void BootstrapScope::OnDestroy() {
+    _lifetime.Cancel();  // a start-up still running ends before its scope goes
+    ScopeComponent::OnDestroy();
+}
+
 engine::Task<> BootstrapScope::RunStartup() {
     _sequence = std::make_unique<StartupSequence>(
         S().types, [this](const std::vector<InstallerBase*>& installers) {
@@ -50,7 +55,7 @@ engine::Task<> BootstrapScope::RunStartup() {
             }
             _container = builder.Build();
         });
-    co_await _sequence->Run(S().args);
+    co_await _sequence->Run(S().args, _lifetime.Token());
     S().initialized = true;
     Log::Info(_sequence->Report());
 }

@@ -25,8 +25,10 @@ public:
 
 protected:
     void Start() override;
+    void OnDestroy() override;
 
 private:
+    engine::CancellationTokenSource _lifetime;
     engine::Task<> RunStartup();
     std::unique_ptr<StartupSequence> _sequence;
     engine::Task<> _startup;

@@ -14,10 +14,13 @@
 namespace tidewind {
 using engine::Log;
 
-void MessageBusInstaller::Install(engine::ContainerBuilder& builder) { engine::RegisterMessageBus(builder); }
+void MessageBusInstaller::Install(engine::ContainerBuilder& builder) {
+    engine::RegisterMessageBus(builder);
+}
 
 engine::Task<> CameraInstaller::Initialize(const BootstrapArgs&) {
-    auto* prefab = co_await engine::Resources::LoadTemplateAsync("Core/Camera");
+    auto load = engine::Resources::LoadTemplateAsync("Core/Camera");
+    auto* prefab = co_await load;
     if (!prefab) throw std::runtime_error("Core/Camera template is missing");
     auto* camera = engine::Instantiate(prefab, nullptr);
     engine::Object::DontDestroyOnLoad(camera);
@@ -30,14 +33,16 @@ void CameraInstaller::Install(engine::ContainerBuilder& builder) {
     auto* cam = camera->GetComponent<engine::Camera>();
     auto* listener = camera->GetComponent<engine::AudioListener>();
     auto* brain = camera->GetComponent<engine::CameraBrain>();
-    if (!cam || !listener || !brain) throw std::runtime_error("Core/Camera lacks its camera, listener or brain");
+    if (!cam || !listener || !brain)
+        throw std::runtime_error("Core/Camera lacks its camera, listener or brain");
     builder.RegisterComponent(cam).AsSelf();
     builder.RegisterComponent(listener).AsSelf();
     builder.RegisterComponent(brain).AsSelf();
 }
 
 engine::Task<> ShaderInstaller::Initialize(const BootstrapArgs&) {
-    auto collection = co_await engine::Resources::LoadJsonAsync("Core/Shaders");
+    auto load = engine::Resources::LoadJsonAsync("Core/Shaders");
+    auto collection = co_await load;
     if (!collection) throw std::runtime_error("Core/Shaders is missing");
     // The renderer compiles its programs when it starts; the list names what it must have.
     auto shaders = collection->find("shaders");

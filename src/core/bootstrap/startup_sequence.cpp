@@ -19,8 +19,8 @@ std::string StartupSequence::ErrorText(const std::string& installer, const char*
     return fmt::format("{} {} error: {}\n\n\n", installer, step, e.what());
 }
 
-engine::Task<> StartupSequence::Run(const BootstrapArgs& args) {
-    co_await engine::DelayFrame(4);
+engine::Task<> StartupSequence::Run(const BootstrapArgs& args, engine::CancellationToken token) {
+    co_await engine::DelayFrame(4, engine::PlayerLoopTiming::Update, token);
     const double start = Time::realtimeSinceStartup();
 
     std::string lines;
@@ -29,6 +29,9 @@ engine::Task<> StartupSequence::Run(const BootstrapArgs& args) {
         auto installer = type.create();
         try {
             co_await installer->Initialize(args);
+            token.ThrowIfCancellationRequested();
+        } catch (const engine::OperationCanceledException&) {
+            throw;
         } catch (const std::exception& e) {
             Log::Error(ErrorText(std::string(type.name), "Initialize", e));
             throw;
@@ -36,7 +39,7 @@ engine::Task<> StartupSequence::Run(const BootstrapArgs& args) {
         lines += fmt::format("  • <i>{}</i> {}ms\n", type.name,
                              CeilMilliseconds(Time::realtimeSinceStartup() - t0));
         _installers.push_back(std::move(installer));
-        co_await engine::NextFrame();
+        co_await engine::NextFrame(token);
     }
 
     std::vector<InstallerBase*> listed;
@@ -46,7 +49,10 @@ engine::Task<> StartupSequence::Run(const BootstrapArgs& args) {
     const long configureMs = CeilMilliseconds(Time::realtimeSinceStartup() - buildStart);
 
     const double postStart = Time::realtimeSinceStartup();
-    for (auto* installer : listed) co_await installer->PostBuild();
+    for (auto* installer : listed) {
+        co_await installer->PostBuild();
+        token.ThrowIfCancellationRequested();
+    }
     _finished = true;
     const long postMs = CeilMilliseconds(Time::realtimeSinceStartup() - postStart);
 

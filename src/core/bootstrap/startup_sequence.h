@@ -24,7 +24,8 @@ public:
     StartupSequence(std::vector<InstallerType> types, BuildContainer build)
         : _types(std::move(types)), _build(std::move(build)) {}
 
-    engine::Task<> Run(const BootstrapArgs& args);
+    // `token` ends the sequence quietly, for an owner that goes away mid-way.
+    engine::Task<> Run(const BootstrapArgs& args, engine::CancellationToken token = {});
 
     const std::vector<std::unique_ptr<InstallerBase>>& Installers() const { return _installers; }
     bool Finished() const { return _finished; }

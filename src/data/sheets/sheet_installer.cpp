@@ -83,7 +83,8 @@ engine::Task<> SheetInstaller::Initialize(const BootstrapArgs& args) {
     _fileSystem = std::make_shared<CustomFileSystem>(args, _resources);
     auto converters = co_await LoadLocalSheetConverters();
     try {
-        co_await BakeContainer(std::move(converters));
+        auto bake = BakeContainer(std::move(converters));
+        co_await bake;
         if (!_bakeSucceeded) throw std::runtime_error("Failed to bake sheet container!");
     } catch (const std::exception& e) {
         Log::Error("{}", e.what());

@@ -66,7 +66,8 @@ public:
                 tasks.push_back(Task<>::FromException(std::current_exception()));
             }
         }
-        co_await WhenAll(std::move(tasks));
+        auto all = WhenAll(std::move(tasks));
+        co_await all;
     }
 
     void Unsubscribe(uint64_t id) override {

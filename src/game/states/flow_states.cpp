@@ -28,8 +28,10 @@ engine::Task<> GameBootstrapState::Run(engine::CancellationToken token) {
     co_await engine::NextFrame(token);
 
     std::vector<engine::Task<>> providers;
-    for (auto& provider : _resolver.ResolveAll<IProviderInitialize>()) providers.push_back(provider->InitializeAsync());
-    co_await engine::WhenAll(std::move(providers));
+    for (auto& provider : _resolver.ResolveAll<IProviderInitialize>())
+        providers.push_back(provider->InitializeAsync());
+    auto started = engine::WhenAll(std::move(providers));
+    co_await started;
     token.ThrowIfCancellationRequested();
 
     _bus->Publish(LoginMessage{});
@@ -84,7 +86,8 @@ engine::Task<> GameStartState::Run() {
 engine::Task<> GameStartState::ReportStartGame(engine::CancellationToken token) {
     co_await engine::DelayFrame(5, engine::PlayerLoopTiming::Update, token);
     if (!_sheets || !_sheets->Levels || !_sheets->Constants) co_return;
-    const auto& level = _sheets->Levels->GetCurrent(_sheets->Constants->GetInt(GameConstant::MaxLevelOffset), 0);
+    const auto& level =
+        _sheets->Levels->GetCurrent(_sheets->Constants->GetInt(GameConstant::MaxLevelOffset), 0);
     if (!level.Carriers) co_return;
     auto [mechanics, count] = MechanicsText(*level.Carriers);
     AnalyticsData data;

@@ -148,7 +148,8 @@ engine::Task<> AdsModule::CompleteInterstitial(bool watched, Completed completed
         if (AreNoAdsOfferConditionsMet()) {
             if (auto presenter = _resolver->TryResolve<ILiveOpsPresenter>()) {
                 presenter->Show(LiveOps::NoAdsOffer, LiveOpsImpressionTrigger::Automatic);
-                co_await engine::WaitUntil([presenter] { return !presenter->IsHostActive(); });
+                auto hostClosed = engine::WaitUntil([presenter] { return !presenter->IsHostActive(); });
+                co_await hostClosed;
             }
         }
     }

@@ -24,12 +24,14 @@ engine::Task<> SceneModule::Load(SceneIndexRefs target, bool waitPostLoad, bool 
     _sceneLoadCts = std::make_unique<engine::CancellationTokenSource>();
     auto token = _sceneLoadCts->Token();
 
-    co_await _bus->PublishAsync(ScenePreLoadMessage{}, token);
+    auto preLoad = _bus->PublishAsync(ScenePreLoadMessage{}, token);
+    co_await preLoad;
     _bus->Publish(ScenePreLoadMessage{});
     // The measurement spans the load, the scope lookup and the first frame.
     auto tracker = TimeTracker::Begin("Scene loaded in {0:0.000}s");
-    co_await engine::AttachExternalCancellation(
+    auto load = engine::AttachExternalCancellation(
         engine::SceneManager::LoadSceneAsync(static_cast<int>(target)), token);
+    co_await load;
     _scope = engine::FindObjectOfType<SceneScopeBase>(true);
     co_await engine::NextFrame(token);
     engine::Log::Info("Scene loaded in {:.3f}s", tracker.Elapsed());

@@ -25,7 +25,8 @@ void RegisterMonitorComponents() {
 }
 
 engine::Task<> MonitorInstaller::Initialize(const BootstrapArgs&) {
-    auto* prefab = co_await engine::Resources::LoadTemplateAsync("Monitors");
+    auto load = engine::Resources::LoadTemplateAsync("Monitors");
+    auto* prefab = co_await load;
     if (!prefab) throw std::runtime_error("Monitors template is missing");
     auto* registry = engine::Instantiate(prefab, nullptr);
     engine::Object::DontDestroyOnLoad(registry);
