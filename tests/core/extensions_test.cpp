@@ -11,6 +11,8 @@
 #include "core/extensions/spline_extensions.h"
 #include "core/extensions/text_extensions.h"
 #include "core/util/vector3h.h"
+#include "engine/render/renderer.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/time/frame_loop.h"
 
 using namespace tidewind;
@@ -144,6 +146,37 @@ TEST_F(LoopFixture, BindingsAndOwnerRegistration) {
     Frames(5);
     EXPECT_EQ(Time::timeScale(), 0.0f);
     EXPECT_FALSE(t.IsActive());
+}
+
+TEST_F(LoopFixture, PropertyBlockAndBlendShapeBindings) {
+    MeshRenderer renderer;
+    renderer.SetSharedMaterials({std::make_shared<Material>(), std::make_shared<Material>()});
+    int fade = Shader::PropertyToID("_Fade");
+    MaterialPropertyBlock old;
+    old.SetFloat("_Other", 7.0f);
+    renderer.SetPropertyBlock(old, 1);
+
+    auto h = Extensions::BindToPropertyBlock(Tween::Create(0.0f, 1.0f, 1.0f), &renderer, "_Fade", 1);
+    auto missing = Extensions::BindToPropertyBlock(Tween::Create(0.0f, 1.0f, 1.0f), &renderer, "_Fade", 2);
+    SkinnedMeshRenderer skinned;
+    auto b = Extensions::BindToBlendShape(Tween::Create(0.0f, 100.0f, 1.0f), &skinned, 3);
+    Frames(5);
+    MaterialPropertyBlock read;
+    renderer.GetPropertyBlock(read, 1);
+    EXPECT_NEAR(read.GetFloat(fade), 0.5f, 1e-4f);
+    EXPECT_FALSE(read.HasProperty(Shader::PropertyToID("_Other")));  // the block is cleared first
+    EXPECT_EQ(renderer.slotPropertyBlock(0), nullptr);
+    EXPECT_EQ(renderer.slotPropertyBlock(2), nullptr);  // a slot the renderer lacks is skipped
+    EXPECT_NEAR(skinned.GetBlendShapeWeight(3), 50.0f, 1e-3f);
+    EXPECT_EQ(skinned.GetBlendShapeWeight(0), 0.0f);
+
+    h.Cancel();
+    b.Cancel();
+    missing.Cancel();
+    Frames(5);
+    renderer.GetPropertyBlock(read, 1);
+    EXPECT_NEAR(read.GetFloat(fade), 0.5f, 1e-4f);
+    EXPECT_NEAR(skinned.GetBlendShapeWeight(3), 50.0f, 1e-3f);
 }
 
 TEST_F(LoopFixture, TrackEntryWaits) {

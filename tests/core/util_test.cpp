@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/util/time_tracker.h"
 #include "core/util/uni_timer.h"
 #include "core/util/vector3h.h"
+#include "engine/render/material.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 
@@ -165,6 +168,56 @@ TEST(UtilExtensionsTest, VectorHelpersAndColourText) {
     EXPECT_EQ(c, (Color{1, 0.5f, 0.25f, 1}));
     EXPECT_FALSE(UX::ToColor("RGBA(1, 2)", c));
     EXPECT_FALSE(UX::ToColor("", c));
+}
+
+TEST(UtilExtensionsTest, SetPropertyRoundTripsEveryKind) {
+    MaterialPropertyBlock block;
+    const std::vector<float> floats{1, 2, 3};
+    const std::vector<Vector4> vectors{{1, 2, 3, 4}, {5, 6, 7, 8}};
+    const std::vector<Matrix4x4> matrices{Matrix4x4::Translate({1, 2, 3}), Matrix4x4::zero()};
+    auto m = Matrix4x4::Translate({4, 5, 6});
+    UX::SetProperty(block, 1, 0.25f);
+    UX::SetProperty(block, 2, 7);
+    UX::SetProperty(block, 3, Vector2{1, 2});
+    UX::SetProperty(block, 4, Vector3{1, 2, 3});
+    UX::SetProperty(block, 5, Vector4{1, 2, 3, 4});
+    UX::SetProperty(block, 6, Color{0.1f, 0.2f, 0.3f, 0.4f});
+    UX::SetProperty(block, 7, m);
+    UX::SetProperty(block, 8, std::string_view("Textures/Wave"));
+    UX::SetProperty(block, 9, std::span<const float>(floats));
+    UX::SetProperty(block, 10, std::span<const Vector4>(vectors));
+    UX::SetProperty(block, 11, std::span<const Matrix4x4>(matrices));
+
+    EXPECT_EQ(block.GetFloat(1), 0.25f);
+    EXPECT_EQ(block.GetInt(2), 7);
+    EXPECT_EQ(block.GetVector(3), (Vector4{1, 2, 0, 0}));
+    EXPECT_EQ(block.GetVector(4), (Vector4{1, 2, 3, 0}));
+    EXPECT_EQ(block.GetVector(5), (Vector4{1, 2, 3, 4}));
+    EXPECT_TRUE(block.HasColor(6));
+    EXPECT_EQ(block.GetColor(6).b, 0.3f);
+    EXPECT_EQ(block.GetMatrix(7), m);
+    EXPECT_EQ(block.GetTexture(8), "Textures/Wave");
+    EXPECT_TRUE(std::ranges::equal(block.GetFloatArray(9), floats));
+    EXPECT_TRUE(std::ranges::equal(block.GetVectorArray(10), vectors));
+    EXPECT_TRUE(std::ranges::equal(block.GetMatrixArray(11), matrices));
+
+    MaterialPropertyBlock copy;
+    copy.CopyFrom(block);
+    EXPECT_EQ(copy.GetTexture(8), "Textures/Wave");
+    EXPECT_EQ(copy.GetMatrixArray(11).size(), 2u);
+
+    // A cleared block reuses its slots for other ids without the old ones showing through.
+    block.Clear();
+    EXPECT_TRUE(block.IsEmpty());
+    EXPECT_FALSE(block.HasProperty(7));
+    EXPECT_EQ(block.GetMatrix(7), Matrix4x4::zero());
+    UX::SetProperty(block, 12, std::string_view("Textures/Foam"));
+    UX::SetProperty(block, 13, std::span<const float>(floats).first(1));
+    EXPECT_EQ(block.GetTexture(8), "");
+    EXPECT_EQ(block.GetTexture(12), "Textures/Foam");
+    EXPECT_TRUE(block.GetFloatArray(9).empty());
+    EXPECT_EQ(block.GetFloatArray(13).size(), 1u);
+    EXPECT_FALSE(block.IsEmpty());
 }
 
 TEST(Vector3HTest, AlmostZeroIsTheSmallestSubnormal) {

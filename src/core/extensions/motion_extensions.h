@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 #include <vector>
 
 #include "core/util/transform_extensions.h"
@@ -6,6 +7,10 @@
 #include "engine/math/math.h"
 #include "engine/object/object.h"
 #include "engine/object/transform.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/spline/spline.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
@@ -20,6 +25,34 @@ inline engine::MotionHandle BindToFollowerSpeed(engine::MotionBuilder<float> bui
                                                 engine::SplineFollower* follower) {
     return builder.Bind([target = engine::Handle<engine::SplineFollower>(follower)](float v) {
         if (auto* f = target.Get()) f->followSpeed = v;
+    });
+}
+
+// Shared by every property-block motion; a step clears it before use, so it
+// holds nothing between steps and never allocates once grown.
+inline engine::MaterialPropertyBlock PropertyBlock;
+
+// Blend shape `idx` of the skinned mesh.
+inline engine::MotionHandle BindToBlendShape(engine::MotionBuilder<float> builder,
+                                             engine::SkinnedMeshRenderer* renderer, int idx) {
+    return builder.Bind([target = engine::Handle<engine::SkinnedMeshRenderer>(renderer), idx](float v) {
+        if (auto* r = target.Get()) r->SetBlendShapeWeight(idx, v);
+    });
+}
+
+// The float property `propertyName` of material slot `idx`, through the shared
+// block: the slot's block holds only this property afterwards. A slot the
+// renderer does not have is skipped. The id is looked up once, at binding.
+inline engine::MotionHandle BindToPropertyBlock(engine::MotionBuilder<float> builder,
+                                                engine::Renderer* renderer, std::string_view propertyName,
+                                                int idx) {
+    int id = engine::Shader::PropertyToID(propertyName);
+    return builder.Bind([target = engine::Handle<engine::Renderer>(renderer), id, idx](float v) {
+        auto* r = target.Get();
+        if (!r || idx < 0 || static_cast<size_t>(idx) >= r->sharedMaterials().size()) return;
+        PropertyBlock.Clear();
+        PropertyBlock.SetFloat(id, v);
+        r->SetPropertyBlock(PropertyBlock, idx);
     });
 }
 

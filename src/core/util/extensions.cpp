@@ -23,3 +23,41 @@ bool ToColor(std::string_view text, engine::Color& color) {
 }
 
 }  // namespace tidewind::Util::Extensions
+
+namespace tidewind::Util::Extensions {
+
+void SetProperty(engine::MaterialPropertyBlock& block, int id, float value) {
+    block.SetFloat(id, value);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, int value) {
+    block.SetInt(id, value);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Vector2 value) {
+    block.SetVector(id, {value.x, value.y, 0, 0});
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Vector3 value) {
+    block.SetVector(id, {value.x, value.y, value.z, 0});
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Vector4 value) {
+    block.SetVector(id, value);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Color value) {
+    block.SetColor(id, value);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, const engine::Matrix4x4& value) {
+    block.SetMatrix(id, value);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::string_view textureName) {
+    block.SetTexture(id, textureName);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::span<const float> values) {
+    block.SetFloatArray(id, values);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::span<const engine::Vector4> values) {
+    block.SetVectorArray(id, values);
+}
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::span<const engine::Matrix4x4> values) {
+    block.SetMatrixArray(id, values);
+}
+
+}  // namespace tidewind::Util::Extensions

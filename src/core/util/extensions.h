@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -7,6 +8,8 @@
 
 #include "engine/math/math.h"
 #include "engine/random/random.h"
+#include "engine/render/material.h"
+#include "engine/render/matrix4x4.h"
 
 // The studio's general-purpose helpers, kept apart from the game's own
 // `tidewind::Extensions`. Collection helpers take any indexable container
@@ -155,6 +158,20 @@ inline float DistanceTo(engine::Vector3 from, engine::Vector3 to) {
 inline engine::Vector3 AsVector3(engine::Vector3Int v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }
+
+// Shader properties of a renderer property block by property id; missing
+// vector components are 0. A texture goes by its resource name.
+void SetProperty(engine::MaterialPropertyBlock& block, int id, float value);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, int value);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Vector2 value);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Vector3 value);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Vector4 value);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, engine::Color value);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, const engine::Matrix4x4& value);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::string_view textureName);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::span<const float> values);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::span<const engine::Vector4> values);
+void SetProperty(engine::MaterialPropertyBlock& block, int id, std::span<const engine::Matrix4x4> values);
 
 // Parses the engine's colour text "RGBA(r, g, b, a)"; false when it does not parse.
 bool ToColor(std::string_view text, engine::Color& color);
