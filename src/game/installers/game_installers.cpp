@@ -3,6 +3,7 @@
 #include "engine/di/container_builder.h"
 #include "game/installers/modules.h"
 #include "game/states/game_states.h"
+#include "services/views/view_services.h"
 
 namespace tidewind {
 namespace {
@@ -23,6 +24,10 @@ void GameMachineInstaller::Install(engine::ContainerBuilder& builder) {
     RegisterStates(builder, GameStates{});
 }
 
-void ModuleInstaller::Install(engine::ContainerBuilder& builder) { RegisterModules(builder, Modules{}); }
+void ModuleInstaller::Install(engine::ContainerBuilder& builder) {
+    RegisterModules(builder, Modules{});
+    // What pooled views ask of the pools and the scene module, below them.
+    builder.Register<ViewServices>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+}
 
 }  // namespace tidewind
