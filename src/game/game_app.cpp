@@ -12,6 +12,7 @@
 #include "core/prefs/pref_cache.h"
 #include "core/util/util_components.h"
 #include "data/sheets/sheet_installer.h"
+#include "engine/audio/sdl_audio_output.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/log/log.h"
@@ -128,6 +129,7 @@ int GameApp::Run(const engine::CommandLine& options) {
         if (options.screenshot) Log::Warning("[tidewind] --screenshot needs a window; none written");
         return code;
     }
+    if (auto speaker = engine::SdlAudioOutput::TryOpen()) engine::AudioOutput::Set(speaker);
     auto& loop = engine::FrameLoop::Main();
     auto last = std::chrono::steady_clock::now();
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
@@ -137,6 +139,7 @@ int GameApp::Run(const engine::CommandLine& options) {
         last = now;
         render.Draw();
     }
+    engine::AudioOutput::Set(nullptr);  // the device closes before the window does
     if (options.screenshot && !render.SaveScreenshot(*options.screenshot)) return 1;
     return 0;
 }
