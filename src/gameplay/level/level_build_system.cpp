@@ -46,7 +46,10 @@ engine::Task<> LevelBuildSystem::Build() {
     if (conveyor) conveyor->transform()->SetParent(root->transform(), true);
     auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
     if (!_level || !_level->Spline || !spline) {
-        Log::Error("[LevelBuildSystem] No level row, spline row or conveyor spline: the level is not built");
+        Log::Error("[LevelBuildSystem] The level is not built: {0}", !_level ? "no level row"
+                                                                     : !_level->Spline
+                                                                         ? "no spline row"
+                                                                         : "no conveyor spline");
         co_return;
     }
     _splineRef = &*_level->Spline;
