@@ -252,3 +252,56 @@ TEST_F(BoardTest, MissingSizesForThePhysicsTypeLeaveAnEmptyGrid) {
     EXPECT_EQ(conveyor->Numbers.MaxBlockCount, 0);
     EXPECT_EQ(conveyor->Numbers.GroupSlotCount, 0);
 }
+
+TEST_F(BoardTest, ABlockRidesIntoItsSlotAndSettles) {
+    auto* slots = Add<ConveyorSlotCreateSystem>();
+    Start();
+    engine::FrameLoop::Main().Run(1);
+    conveyor->SetCarrierBlockArgs({{2, 1, 4}, 1});  // one slot of two blocks
+    conveyor->GetSpline()->SetPoints({{{0, 0, 0}}, {{10, 0, 0}}});
+    bus->Publish(LevelBuildCompleteMessage{});
+    ASSERT_EQ(slots->Slots().size(), 1u);
+    auto* slot = slots->Slots()[0]->gameObject()->GetComponent<ConveyorSlot>();
+
+    auto* go = engine::GameObject::Create("Block");
+    auto* block = go->AddComponent<Block>();
+    block->SetEntity(world->NewEntity());
+    std::vector<ConveyorSlotAddBlockMessage> added;
+    engine::DisposableBag subs;
+    subs += bus->Subscribe<ConveyorSlotAddBlockMessage>([&](auto& m) { added.push_back(m); });
+
+    auto task = slot->AddBlock(block, 0.1f, true);
+    EXPECT_EQ(block->Container(), slot);
+    EXPECT_TRUE(block->IsContainerModified());
+    EXPECT_TRUE(world->GetPool<BlockPhysicsActive>().Has(block->Entity()));
+    EXPECT_TRUE(slot->IsElementBeingAdded());
+    EXPECT_TRUE(slot->HasSpace()) << "one of two places taken";
+    EXPECT_FLOAT_EQ(conveyor->GetOccupiedSlotRatio01(true), 0.0f);
+    EXPECT_EQ(conveyor->GetOccupiedSlotCount(true), 1);
+    for (int i = 0; i < 120 && !task.IsCompleted(); ++i) engine::FrameLoop::Main().Run(1);
+    ASSERT_TRUE(task.IsCompleted());
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].block, block);
+    EXPECT_FALSE(slot->IsElementBeingAdded());
+    EXPECT_FALSE(block->IsContainerModified());
+
+    slot->RemoveBlock(block);
+    EXPECT_EQ(block->Container(), nullptr);
+    EXPECT_FALSE(slot->HasElement());
+}
+
+TEST_F(BoardTest, ASpeedChangeEasesEveryRegisteredFollower) {
+    Start();
+    conveyor->SetSpeed(2);
+    auto* arrow = engine::GameObject::Create("Arrow")->AddComponent<engine::SplineFollower>();
+    conveyor->AddFollower(arrow);
+    EXPECT_FLOAT_EQ(arrow->followSpeed, 2.0f);
+    EXPECT_EQ(arrow->GetSpline(), conveyor->GetSpline());
+    conveyor->SetSpeedScale(0.5f);
+    engine::FrameLoop::Main().Run(30);
+    EXPECT_GT(arrow->followSpeed, 1.0f) << "half way through a one-second ease";
+    EXPECT_LT(arrow->followSpeed, 2.0f);
+    conveyor->SetSpeedScale(2.0f);  // cancels the running ease and starts from where it was
+    engine::FrameLoop::Main().Run(70);
+    EXPECT_NEAR(arrow->followSpeed, 4.0f, 1e-4f);
+}
