@@ -16,6 +16,7 @@
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 #include "gameplay/blocks/block.h"
+#include "gameplay/camera/camera_systems.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/carriers/carrier_messages.h"
 #include "gameplay/carriers/carrier_systems.h"
@@ -81,6 +82,7 @@ struct BoardTest : ::testing::Test {
     std::shared_ptr<engine::MessageBus> bus;
     std::shared_ptr<ConveyorConfig> conveyorConfig = std::make_shared<ConveyorConfig>();
     std::shared_ptr<CarrierConfig> carrierConfig = std::make_shared<CarrierConfig>();
+    std::shared_ptr<CameraConfig> cameraConfig = std::make_shared<CameraConfig>();
     CarrierSheetRow carriers;
     SplineSheetLayout spline;
     std::shared_ptr<LevelSheetLevel> row = std::make_shared<LevelSheetLevel>();
@@ -133,6 +135,7 @@ struct BoardTest : ::testing::Test {
         builder.RegisterInstance(world).AsSelf();
         builder.RegisterInstance(conveyorConfig).AsSelf();
         builder.RegisterInstance(carrierConfig).AsSelf();
+        builder.RegisterInstance(cameraConfig).AsSelf();
         builder.RegisterInstance(row).AsSelf();
         builder.RegisterInstance(std::make_shared<Level>(0, row.get())).AsSelf();
         builder.RegisterComponent(conveyor).AsSelf();
@@ -304,4 +307,33 @@ TEST_F(BoardTest, ASpeedChangeEasesEveryRegisteredFollower) {
     conveyor->SetSpeedScale(2.0f);  // cancels the running ease and starts from where it was
     engine::FrameLoop::Main().Run(70);
     EXPECT_NEAR(arrow->followSpeed, 4.0f, 1e-4f);
+}
+
+TEST_F(BoardTest, FramingSetsTheTargetsAtOnceThenGlides) {
+    cameraConfig->TopOffset = 1;
+    cameraConfig->BottomOffset = 2;
+    auto* camera = Add<CameraBoundsSystem>();
+    Start();
+    engine::FrameLoop::Main().Run(1);
+    auto* path = conveyor->GetSpline();
+    path->SetType(engine::SplineType::Linear);
+    path->SetPoints({{{0, 0, 0}}, {{10, 0, 0}}, {{10, 0, 4}}});
+    std::vector<CameraUpdateCompleteMessage> framed;
+    engine::DisposableBag subs;
+    subs += bus->Subscribe<CameraUpdateCompleteMessage>([&](auto& m) { framed.push_back(m); });
+
+    bus->Publish(CameraUpdateBoundsMessage{});
+    ASSERT_EQ(framed.size(), 1u);
+    EXPECT_NEAR(framed[0].Top.z, 5.0f, 1e-4f);
+    EXPECT_NEAR(framed[0].Bottom.z, -2.0f, 1e-4f);
+    EXPECT_NEAR(framed[0].Center.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(camera->Target(0)->position().z, 5.0f, 1e-4f) << "the first framing places at once";
+
+    path->SetPoints({{{0, 0, 0}}, {{20, 0, 0}}, {{20, 0, 4}}});
+    bus->Publish(CameraUpdateBoundsMessage{});
+    ASSERT_EQ(framed.size(), 2u);
+    EXPECT_NEAR(framed[1].Center.x, 5.0f, 1e-4f) << "the targets have only begun to glide";
+    EXPECT_NEAR(framed[1].Top.x, 10.0f, 1e-4f);
+    engine::FrameLoop::Main().Run(30);
+    EXPECT_NEAR(camera->Target(0)->position().x, 10.0f, 1e-3f);
 }

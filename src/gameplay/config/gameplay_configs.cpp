@@ -79,6 +79,13 @@ void ReadMeshes(BlockConfig& b, const nlohmann::json& j, engine::TemplateReader&
 void RegisterGameplayDataAssets() {
     if (DataAssets::Find("CarrierConfig")) return;
     DataAssets::Register<CarrierConfig>("CarrierConfig").Reader(ReadSizes);
+    DataAssets::Register<CameraConfig>("CameraConfig")
+        .Field("CenterOffset", &CameraConfig::CenterOffset)
+        .Field("FramingSize", &CameraConfig::FramingSize)
+        .Field("TopOffset", &CameraConfig::TopOffset)
+        .Field("BottomOffset", &CameraConfig::BottomOffset)
+        .Field("LeftOffset", &CameraConfig::LeftOffset)
+        .Field("RightOffset", &CameraConfig::RightOffset);
     DataAssets::Register<ConveyorConfig>("ConveyorConfig")
         .Field("Speed", &ConveyorConfig::Speed)
         .Field("ConveyorHeight", &ConveyorConfig::ConveyorHeight)

@@ -70,7 +70,15 @@ public:
     int MaxSearchRadius = 3;
 };
 
-// Declares CarrierConfig, ConveyorConfig and BlockConfig to DataAssets; safe twice.
+// How the level camera frames the board.
+class CameraConfig : public Data {
+public:
+    engine::Vector2 CenterOffset;
+    float FramingSize = 1;
+    float TopOffset = 0, BottomOffset = 0, LeftOffset = 0, RightOffset = 0;
+};
+
+// Declares CameraConfig, CarrierConfig, ConveyorConfig and BlockConfig to DataAssets; safe twice.
 void RegisterGameplayDataAssets();
 
 }  // namespace tidewind
