@@ -69,8 +69,8 @@ engine::Task<> LevelBuildSystem::Build() {
     co_await engine::DelayFrame(2, engine::PlayerLoopTiming::Update, token);
     const auto& n = conveyor->Numbers;
     Log::Info(
-        "[LevelBuildSystem] LevelBuildCompleteMessage: grid {0}x{1}x{2}, {3} colour groups on the conveyor",
-        n.Size.X, n.Size.Y, n.Size.Z, n.SlotCount);
+        "[LevelBuildSystem] LevelBuildCompleteMessage: {0} carriers, grid {1}x{2}x{3}, {4} colour groups",
+        World().GetPool<CarrierView>().Count(), n.Size.X, n.Size.Y, n.Size.Z, n.SlotCount);
     Publish(LevelBuildCompleteMessage{});
     co_await engine::NextFrame(token);
     Log::Info("[LevelBuildSystem] CameraUpdateBoundsMessage");
