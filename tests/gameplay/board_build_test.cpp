@@ -242,6 +242,7 @@ TEST_F(BoardTest, ZeroSizesGiveNoSlotsAndNoDivisionByZero) {
     engine::FrameLoop::Main().Run(2);
     EXPECT_EQ(conveyor->GetTotalSlotCount(false), 0);
     EXPECT_EQ(conveyor->GetOccupiedSlotRatio01(true), 0.0f);
+    EXPECT_FALSE(conveyor->AreAllSlotsOccupied(true)) << "no slots is not a full conveyor";
     EXPECT_TRUE(std::isfinite(conveyor->Speed));
     EXPECT_TRUE(log.Contains("SlotElementCount 0 is below 1"));
 }

@@ -48,8 +48,10 @@ int Conveyor::GetTotalSlotCount(bool withoutExtra) const {
     return filter ? filter->Count() : 0;
 }
 
+// A conveyor without slots (no grid for the physics type) is never full.
 bool Conveyor::AreAllSlotsOccupied(bool withoutExtra) const {
-    return GetOccupiedSlotCount(withoutExtra) == GetTotalSlotCount(withoutExtra);
+    int total = GetTotalSlotCount(withoutExtra);
+    return total > 0 && GetOccupiedSlotCount(withoutExtra) == total;
 }
 
 float Conveyor::GetOccupiedSlotRatio01(bool withoutExtra) const {
