@@ -16,6 +16,9 @@ public:
     FeatureType GetFeatureType() const { return _featureType; }
     float MotionDurationMultiplier() const { return _motionDurationMultiplier; }
     IBlockContainer* Container() const { return _container; }
+    // The block's entity in the level world; -1 outside one.
+    int Entity() const { return _entity; }
+    void SetEntity(int entity) { _entity = entity; }
 
     void SetColorType(ColorType colorType) { _colorType = colorType; }
     void SetFeatureType(FeatureType featureType) { _featureType = featureType; }
@@ -58,6 +61,7 @@ private:
     FeatureType _featureType = FeatureType::None;
     float _motionDurationMultiplier = 1;
     IBlockContainer* _container = nullptr;
+    int _entity = -1;
     IBlockFeature* _blockFeature = nullptr;
     bool _isContainerChanged = false;
     bool _isTransferLocked = false;

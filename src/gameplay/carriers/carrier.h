@@ -9,6 +9,7 @@
 #include "engine/object/component.h"
 #include "engine/object/transform.h"
 #include "gameplay/carriers/block_interfaces.h"
+#include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor_rules.h"
 
 namespace tidewind {
@@ -20,6 +21,9 @@ class Carrier;
 struct CarrierView {
     Carrier* Behaviour = nullptr;
 };
+struct BlockView {
+    Block* Behaviour = nullptr;
+};
 struct Enabled {};
 struct FeatureContainer {
     std::string Data;
@@ -28,7 +32,7 @@ struct FeatureContainer {
 // What every carrier of a level shares: the grid numbers, sizes and the bus.
 struct CarrierContext {
     const CarrierBlockNumbers* Numbers = nullptr;
-    CarrierSizeArgs Size;
+    CarrierConfig::SizeArgs Size;
     engine::MessageBus* Bus = nullptr;
     engine::ecs::World* World = nullptr;
     engine::CancellationToken SceneLoadToken;

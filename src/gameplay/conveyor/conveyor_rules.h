@@ -7,16 +7,6 @@ namespace tidewind {
 
 using PhysicsType = BlockPhysicsConfig::PhysicsType;
 
-// One physics type's carrier and slot sizes (the carrier data asset's entry).
-struct CarrierSizeArgs {
-    engine::Vector3 ContainerSize{1, 1, 1};
-    engine::Vector3 ContainerOffset;
-    float ScaleMultiplier = 1;
-    int SingleColorMultiplier = 1;
-    int SlotElementCount = 1;
-    float SplineLengthBlockMultiplier = 1;
-};
-
 // The level's block-grid numbers that carriers, transfers and counters share.
 struct CarrierBlockNumbers {
     BlockSize Size;

@@ -1,9 +1,54 @@
 #pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/object/object.h"
+#include "engine/object/transform.h"
+#include "gameplay/config/gameplay_configs.h"
 #include "gameplay/level/system_base.h"
 
 namespace tidewind {
 
-class LevelBuildSystem : public SystemBase {};
+class Carrier;
+class Conveyor;
+class PrefabModule;
+class RemoteConfigModule;
+struct LevelSheetLevel;
+struct SplineSheetLayout;
+struct SplineSheetCell;
+enum class CarrierType : int;
+
+// Lays the level out from its sheet rows over six frames, then announces it.
+class LevelBuildSystem : public SystemBase {
+public:
+    void OnAwake() override;
+
+    void SetCarrierBlockArgs();
+    Carrier* CreateCarrier(CarrierType type);
+    engine::Transform* Root() const { return _parent.Get(); }
+
+protected:
+    void Inject(engine::IObjectResolver& resolver) override;
+
+private:
+    engine::Task<> Build();
+    void LayPathPoints(const std::vector<SplineSheetCell>& cells);
+    void Subdivide();
+    void CreateCarriers(const std::vector<SplineSheetCell>& cells);
+    void ApplyCameraRotation();
+
+    std::shared_ptr<PrefabModule> _prefabModule;
+    std::shared_ptr<LevelSheetLevel> _level;
+    engine::Handle<Conveyor> _conveyor;
+    std::shared_ptr<ConveyorConfig> _conveyorConfig;
+    std::shared_ptr<CarrierConfig> _carrierConfig;
+    std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
+    engine::Handle<engine::Transform> _parent;
+    const SplineSheetLayout* _splineRef = nullptr;
+    BlockPhysicsConfig _blockPhysicsConfig;
+    LoseConfig _loseConfig;
+};
+
 class LevelEnvironmentSystem : public SystemBase {};
 
 }  // namespace tidewind

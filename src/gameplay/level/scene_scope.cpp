@@ -11,6 +11,8 @@
 #include "engine/object/component_registry.h"
 #include "engine/render/camera.h"
 #include "engine/spline/spline.h"
+#include "gameplay/config/gameplay_configs.h"
+#include "gameplay/conveyor/conveyor.h"
 #include "gameplay/level/level.h"
 #include "gameplay/level/level_systems.h"
 
@@ -43,6 +45,10 @@ void SceneScope::OnDestroy() {
 
 void SceneScope::Configure(engine::ContainerBuilder& builder) {
     HandleSceneComponents(builder);
+    // the conveyor is a scene object: it takes its configs once the container exists
+    builder.RegisterBuildCallback([](engine::IObjectResolver& resolver) {
+        if (auto conveyor = resolver.TryResolve<Conveyor>()) conveyor->Inject(resolver);
+    });
     HandleWorld(builder);
     HandleSystems(builder);
     HandleSheetContainer(builder);
@@ -115,6 +121,7 @@ void BuildGameScene(engine::Scene) {
     auto* scope = engine::GameObject::Create("SceneScope");
     auto* conveyor = engine::GameObject::Create("Conveyor");
     conveyor->AddComponent<engine::Spline>();
+    conveyor->AddComponent<Conveyor>();
     auto* camera = engine::GameObject::Create("Main Camera");
     camera->AddComponent<engine::Camera>();
     // the scope configures from what the scene holds, so it goes on last
@@ -122,9 +129,11 @@ void BuildGameScene(engine::Scene) {
 }
 
 void RegisterGameplayComponents() {
+    RegisterGameplayDataAssets();
     engine::ComponentRegistry::Register<SceneScope>("SceneScope");
     SceneScope::RegisterSceneComponentType<engine::Spline>();
     SceneScope::RegisterSceneComponentType<engine::Camera>();
+    SceneScope::RegisterSceneComponentType<Conveyor>();
 }
 
 }  // namespace tidewind

@@ -1,0 +1,83 @@
+#include "gameplay/carriers/carrier_systems.h"
+
+#include "core/prefs/prefs.h"
+#include "data/remote/remote_config_module.h"
+#include "data/sheets/level_sheets.h"
+#include "gameplay/blocks/block.h"
+#include "gameplay/carriers/board_objects.h"
+#include "gameplay/carriers/carrier.h"
+#include "gameplay/carriers/carrier_messages.h"
+#include "gameplay/conveyor/conveyor.h"
+#include "gameplay/level/level.h"
+#include "gameplay/level/level_messages.h"
+
+namespace tidewind {
+
+void CarrierBlockCreateSystem::Inject(engine::IObjectResolver& resolver) {
+    _level = resolver.TryResolve<Level>();
+    _levelRow = resolver.TryResolve<LevelSheetLevel>();
+    _blockConfig = resolver.TryResolve<BlockConfig>();
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    if (auto remote = resolver.TryResolve<RemoteConfigModule>())
+        _paceConfig = remote->GetDataClassNew<PaceConfig>();
+    _carriers = &World().GetFilter(engine::ecs::Inc<CarrierView, Enabled>{});
+}
+
+void CarrierBlockCreateSystem::BuildMessages(engine::DisposableBag& bag) {
+    Subscribe<LevelBuildCompleteMessage>(bag, [this](const LevelBuildCompleteMessage&) { CreateBlocks(); });
+}
+
+Block* CarrierBlockCreateSystem::CreateBlock(FeatureType feature) {
+    (void)feature;  // every feature gets the plain block until the block templates exist
+    auto* block = CreatePlainBlock(_blockConfig ? _blockConfig->BeveledMesh : nullptr);
+    int entity = World().NewEntity();
+    World().GetPool<BlockView>().Add(entity).Behaviour = block;
+    block->SetEntity(entity);
+    return block;
+}
+
+void CarrierBlockCreateSystem::CreateBlocks() {
+    if (!_levelRow || !_levelRow->Carriers || !_carriers) return;
+    const auto& row = *_levelRow->Carriers;
+    int groupBlockCount = _conveyor.Get() ? _conveyor->Numbers.GroupBlockCount : 0;
+    auto& views = World().GetPool<CarrierView>();
+    std::vector<CarrierColorArgs> entries;
+    _carriers->ForEach([&](int e) {
+        auto* carrier = views.Get(e).Behaviour;
+        entries.clear();
+        if (!row.TryGetCarrier(carrier->Type, entries)) return;
+        for (const auto& entry : entries) {
+            for (int i = 0; i < groupBlockCount; ++i) {
+                auto* block = CreateBlock(entry.Feature);
+                block->SetColorType(_level ? _level->GetColor(entry.Color) : entry.Color);
+                block->SetFeatureType(entry.Feature);
+                block->SetMotionDurationMultiplier(_paceConfig.BlockAnimationDurationMultiplier);
+                carrier->AddBlock(block, 0, false).Forget();
+                World().GetPool<FeatureContainer>().Ensure(block->Entity()).Data = entry.FeatureData;
+            }
+        }
+        Publish(CarrierBlockCreateMessage{carrier});
+    });
+    Publish(CarrierBlockCreateCompleteMessage{});
+}
+
+void CarrierVisibilitySystem::Inject(engine::IObjectResolver& resolver) {
+    _levelRow = resolver.TryResolve<LevelSheetLevel>();
+}
+
+void CarrierVisibilitySystem::BuildMessages(engine::DisposableBag& bag) {
+    Subscribe<LevelBuildCompleteMessage>(bag, [this](const LevelBuildCompleteMessage&) {
+        if (Prefs::DisableCapacity.Value() || !_levelRow || !_levelRow->Carriers) return;
+        const auto& row = *_levelRow->Carriers;
+        auto& views = World().GetPool<CarrierView>();
+        std::vector<Carrier*> carriers;
+        for (int i = 0; i < views.Count(); ++i) carriers.push_back(views.Get(views.EntityAt(i)).Behaviour);
+        for (auto* carrier : carriers) {
+            bool hasColumn = false;
+            for (const auto& [type, cells] : row.Colors) hasColumn = hasColumn || type == carrier->Type;
+            carrier->SetShown(hasColumn);
+        }
+    });
+}
+
+}  // namespace tidewind

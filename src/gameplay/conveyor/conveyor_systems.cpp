@@ -1,0 +1,163 @@
+#include "gameplay/conveyor/conveyor_systems.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/prefs/prefs.h"
+#include "core/states/game_machine.h"
+#include "data/remote/remote_config_module.h"
+#include "engine/async/loop_awaiters.h"
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/spline/spline.h"
+#include "gameplay/carriers/carrier.h"
+#include "gameplay/conveyor/conveyor.h"
+#include "gameplay/conveyor/conveyor_messages.h"
+#include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/level/level_messages.h"
+#include "services/pools/prefab_module.h"
+
+namespace tidewind {
+
+using engine::Log;
+
+void ConveyorSlotCreateSystem::Inject(engine::IObjectResolver& resolver) {
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    _conveyorConfig = resolver.TryResolve<ConveyorConfig>();
+    _blockConfig = resolver.TryResolve<BlockConfig>();
+    _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
+    _prefabModule = resolver.TryResolve<PrefabModule>();
+}
+
+void ConveyorSlotCreateSystem::BuildMessages(engine::DisposableBag& bag) {
+    Subscribe<LevelBuildCompleteMessage>(
+        bag, [this](const LevelBuildCompleteMessage&) { OnLevelBuildComplete(); });
+}
+
+// The slots exist before the handler returns, so no later subscriber of the build message
+// ever sees an empty conveyor reading as full.
+void ConveyorSlotCreateSystem::OnLevelBuildComplete() {
+    auto* conveyor = _conveyor.Get();
+    auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
+    if (!conveyor || !spline || !_conveyorConfig) {
+        Log::Error(
+            "[ConveyorSlotCreateSystem] No conveyor, spline or ConveyorConfig: the level has no slots");
+        return;
+    }
+    auto pace = _remoteConfigModule ? _remoteConfigModule->GetDataClassNew<PaceConfig>() : PaceConfig{};
+    auto system = _remoteConfigModule ? _remoteConfigModule->GetDataClassNew<ConveyorSystemConfig>()
+                                      : ConveyorSystemConfig{};
+    float length = spline->CalculateLength();
+    int g = conveyor->Numbers.GroupSlotCount;
+    int n = conveyor->Numbers.SlotCount;
+    float d = _conveyorConfig->SlotCollisionDistance;
+    int k = d > 0 ? static_cast<int>(std::floor(length / d)) : 0;
+    k = NormalizeSlotCount(k, g);
+    conveyor->SetSpeed(ConveyorBaseSpeed(_conveyorConfig->Speed, k, g, n, pace.ConveyorSpeedMultiplier));
+
+    int total = std::max(0, g * n);
+    auto* parent = spline->transform();
+    for (int i = 0; i < total; ++i) CreateConveyorSlot(parent);
+    if (system.LoanSystem) {
+        int extra = std::max(0, _conveyorConfig->LoanSystemSlotCount * g);
+        for (int i = 0; i < extra; ++i) {
+            auto* slot = CreateConveyorSlot(parent);
+            if (slot && slot->Entity() >= 0) World().GetPool<ExtraSlot>().Ensure(slot->Entity());
+        }
+        total += extra;
+    }
+    SpaceSlots(total, length).Forget();
+}
+
+engine::Task<> ConveyorSlotCreateSystem::SpaceSlots(int total, float length) {
+    try {
+        co_await engine::NextFrame(SceneLoadToken);
+    } catch (const engine::OperationCanceledException&) {
+        co_return;
+    }
+    auto* conveyor = _conveyor.Get();
+    auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
+    if (!conveyor || !spline) co_return;
+    auto system = _remoteConfigModule ? _remoteConfigModule->GetDataClassNew<ConveyorSystemConfig>()
+                                      : ConveyorSystemConfig{};
+    float s = total > 0 ? length / static_cast<float>(total) : 0.0f;
+    if (!system.AdaptiveSize) s = std::min(_conveyorConfig->SlotCollisionDistance, s);
+    for (int i = 0; i < static_cast<int>(_slots.size()) && i < total; ++i)
+        _slots[i]->SetPercent(
+            spline->Travel(0.0, s * static_cast<float>(i), engine::SplineDirection::Forward));
+    conveyor->SetCollisionDistance(s);
+    Publish(SlotCreateCompleteMessage{});
+}
+
+ConveyorSlot* ConveyorSlotCreateSystem::CreateConveyorSlot(engine::Transform* parent) {
+    engine::GameObject* go = nullptr;
+    if (_conveyorConfig->SlotPrefab && _prefabModule) {
+        go = _prefabModule->Rent(_conveyorConfig->SlotPrefab, parent);
+    } else {
+        // no slot template in the content yet: a plain slot object
+        go = engine::GameObject::Create("Conveyor Slot");
+        go->transform()->SetParent(parent, false);
+    }
+    auto* follower = go->GetComponent<engine::SplineFollower>();
+    if (!follower) follower = go->AddComponent<engine::SplineFollower>();
+    auto* slot = go->GetComponent<ConveyorSlot>();
+    if (!slot) slot = go->AddComponent<ConveyorSlot>();
+    follower->wrapMode = engine::SplineFollower::WrapMode::Loop;
+    _conveyor->UpdateFollower(follower);
+    auto physics = _remoteConfigModule ? _remoteConfigModule->GetDataClassNew<BlockPhysicsConfig>()
+                                       : BlockPhysicsConfig{};
+    slot->OnRent({_conveyor.Get(), _conveyorConfig.get(), _blockConfig.get(), _bus.get(), &World(),
+                  SceneLoadToken, physics.Sphere});
+    _slots.push_back(follower);
+    return slot;
+}
+
+void ConveyorSpeedSystem::Inject(engine::IObjectResolver& resolver) {
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
+    _gameMachine = resolver.TryResolve<GameMachine>();
+    if (_remoteConfigModule) _paceConfig = _remoteConfigModule->GetDataClassNew<PaceConfig>();
+    _carriers = &World().GetFilter(engine::ecs::Inc<CarrierView, Enabled>{});
+}
+
+bool ConveyorSpeedSystem::IsLastCarrier() {
+    if (!_carriers) return false;
+    auto& views = World().GetPool<CarrierView>();
+    int open = 0;
+    _carriers->ForEach([&](int e) {
+        auto* c = views.Get(e).Behaviour;
+        if (!c->IsComplete() && !(c->IsEmpty() && !c->IsTransferringOrAddingBlocks())) ++open;
+    });
+    return open == 1;
+}
+
+// Touch input does not reach the level yet: no finger is ever held.
+bool ConveyorSpeedSystem::IsHoldInputActive() const {
+    return false;
+}
+
+void ConveyorSpeedSystem::OnUpdate(float) {
+    auto* conveyor = _conveyor.Get();
+    if (!conveyor) return;
+    const auto& pace = _paceConfig;
+    SpeedRuleInputs in;
+    in.InReviveState = _gameMachine && _gameMachine->IsInState(std::string("GameReviveState"));
+    in.OccupiedSlots = conveyor->GetOccupiedSlotCount(true);
+    in.TotalSlots = conveyor->GetTotalSlotCount(true);
+    in.SlowerWhenConveyorEmpty = pace.SlowerWhenConveyorEmpty;
+    in.HoldToSpeed = pace.HoldToSpeed;
+    in.HoldInputActive = pace.HoldToSpeed && IsHoldInputActive();
+    in.HoldSpeedMultiplier = pace.HoldSpeedMultiplier;
+    in.IsLastCarrier = IsLastCarrier();
+    in.LevelIndex = Prefs::Level.Value();
+    in.FasterWhenConveyorFull = pace.FasterWhenConveyorFull;
+    in.Physics = conveyor->GetPhysicsType();
+    in.OccupiedRatio = conveyor->GetOccupiedSlotRatio01(true);
+    float m = ConveyorSpeedMultiplier(in);
+    float scale = conveyor->SpeedScale;
+    float tolerance = std::max(1e-6f * std::max(std::fabs(m), std::fabs(scale)),
+                               8 * std::numeric_limits<float>::denorm_min());
+    if (std::fabs(m - scale) >= tolerance) conveyor->SetSpeedScale(m);
+}
+
+}  // namespace tidewind

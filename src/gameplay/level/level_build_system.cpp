@@ -1,0 +1,158 @@
+#include "gameplay/level/level_build_system.h"
+
+#include <limits>
+
+#include "core/vocabulary/enum_names.h"
+#include "data/remote/remote_config_module.h"
+#include "data/sheets/level_sheets.h"
+#include "data/sheets/path_cells.h"
+#include "engine/async/loop_awaiters.h"
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/spline/spline.h"
+#include "gameplay/carriers/board_objects.h"
+#include "gameplay/carriers/carrier.h"
+#include "gameplay/conveyor/conveyor.h"
+#include "gameplay/level/level_build_rules.h"
+#include "gameplay/level/level_messages.h"
+#include "services/pools/prefab_module.h"
+
+namespace tidewind {
+
+using engine::Log;
+
+void LevelBuildSystem::Inject(engine::IObjectResolver& resolver) {
+    _prefabModule = resolver.TryResolve<PrefabModule>();
+    _level = resolver.TryResolve<LevelSheetLevel>();
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    _conveyorConfig = resolver.TryResolve<ConveyorConfig>();
+    _carrierConfig = resolver.TryResolve<CarrierConfig>();
+    _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
+}
+
+void LevelBuildSystem::OnAwake() {
+    SystemBase::OnAwake();
+    if (_remoteConfigModule) {
+        _blockPhysicsConfig = _remoteConfigModule->GetDataClassNew<BlockPhysicsConfig>();
+        _loseConfig = _remoteConfigModule->GetDataClassNew<LoseConfig>();
+    }
+    Build().Forget();
+}
+
+engine::Task<> LevelBuildSystem::Build() {
+    auto* root = engine::GameObject::Create("Level");
+    _parent = root->transform();
+    auto* conveyor = _conveyor.Get();
+    if (conveyor) conveyor->transform()->SetParent(root->transform(), true);
+    auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
+    if (!_level || !_level->Spline || !spline) {
+        Log::Error("[LevelBuildSystem] The level is not built: {0}", !_level ? "no level row"
+                                                                     : !_level->Spline
+                                                                         ? "no spline row"
+                                                                         : "no conveyor spline");
+        co_return;
+    }
+    _splineRef = &*_level->Spline;
+    const auto& cells = _splineRef->Data.Cells;
+    LayPathPoints(cells);
+    if (_splineRef->Closed) spline->SetClosed(true);
+    for (int i = 0; i < _splineRef->Subdivide; ++i) Subdivide();
+
+    auto token = SceneLoadToken;
+    co_await engine::NextFrame(token);
+    spline->Rebuild();
+    co_await engine::NextFrame(token);
+    SetCarrierBlockArgs();
+    co_await engine::NextFrame(token);
+    CreateCarriers(cells);
+    ApplyCameraRotation();
+    co_await engine::DelayFrame(2, engine::PlayerLoopTiming::Update, token);
+    const auto& n = conveyor->Numbers;
+    Log::Info(
+        "[LevelBuildSystem] LevelBuildCompleteMessage: {0} carriers, grid {1}x{2}x{3}, {4} colour groups",
+        World().GetPool<CarrierView>().Count(), n.Size.X, n.Size.Y, n.Size.Z, n.SlotCount);
+    Publish(LevelBuildCompleteMessage{});
+    co_await engine::NextFrame(token);
+    Log::Info("[LevelBuildSystem] CameraUpdateBoundsMessage");
+    Publish(CameraUpdateBoundsMessage{});
+}
+
+void LevelBuildSystem::LayPathPoints(const std::vector<SplineSheetCell>& cells) {
+    auto* spline = _conveyor->GetSpline();
+    float height = spline->transform()->position().y;
+    float spacing = _splineRef->Spacing;
+    for (const auto& cell : cells) {
+        auto parsed = ParsePathCell(cell.Data);
+        if (parsed.kind != PathCell::Kind::Points) continue;
+        for (const auto& point : parsed.Points) {
+            engine::Vector3 p{spacing * static_cast<float>(cell.X), height + point.Height,
+                              spacing * static_cast<float>(cell.Y)};
+            spline->SetPoint(point.Number - 1, engine::SplinePoint{p}, engine::SplineSpace::World);
+        }
+    }
+}
+
+void LevelBuildSystem::Subdivide() {
+    auto* spline = _conveyor->GetSpline();
+    std::vector<engine::Vector3> positions;
+    for (const auto& p : spline->GetPoints(engine::SplineSpace::World)) positions.push_back(p.position);
+    std::vector<engine::SplinePoint> points;
+    for (const auto& p : SubdividePath(positions, spline->IsClosed())) points.push_back({p});
+    spline->SetPoints(std::move(points), engine::SplineSpace::World);
+}
+
+void LevelBuildSystem::SetCarrierBlockArgs() {
+    auto* conveyor = _conveyor.Get();
+    if (!conveyor) return;
+    int slotCount = (_level ? _level->SlotCount : 0) + (_loseConfig.FailOnFull ? 1 : 0);
+    const auto* size = conveyor->SizeArgs();
+    BlockSize grid;
+    if (size) {
+        float length = conveyor->GetSpline() ? conveyor->GetSpline()->CalculateLength() : 0.0f;
+        grid = ChooseBlockGrid(conveyor->GetPhysicsType(), size->SingleColorMultiplier,
+                               size->SplineLengthBlockMultiplier, length, slotCount);
+    }
+    conveyor->SetCarrierBlockArgs({grid, slotCount});
+}
+
+void LevelBuildSystem::CreateCarriers(const std::vector<SplineSheetCell>& cells) {
+    float spacing = _splineRef->Spacing;
+    float deck = _conveyorConfig ? _conveyorConfig->ConveyorHeight : 0.0f;
+    for (const auto& cell : cells) {
+        auto parsed = ParsePathCell(cell.Data);
+        if (parsed.kind != PathCell::Kind::Carrier || parsed.Carrier == CarrierType::None) continue;
+        auto r = engine::Quaternion::Euler(0, parsed.Angle, 0);
+        engine::Vector3 o;
+        if (parsed.HasOffset) o = r * engine::Vector3{parsed.Offset[0], parsed.Offset[1], parsed.Offset[2]};
+        engine::Vector3 p{spacing * static_cast<float>(cell.X) + o.x, o.y - (deck - 0.1f),
+                          spacing * static_cast<float>(cell.Y) + o.z};
+        auto* carrier = CreateCarrier(parsed.Carrier);
+        auto* tr = carrier->transform();
+        tr->SetPositionAndRotation(p, r);
+        if (carrier->Pivot) tr->SetPosition(tr->position() - r * carrier->Pivot->localPosition());
+    }
+}
+
+Carrier* LevelBuildSystem::CreateCarrier(CarrierType type) {
+    // no carrier templates in the content yet: every feature gets the plain carrier, and no
+    // feature component exists to hand the sheet features to
+    auto* carrier = CreatePlainCarrier(_parent.Get());
+    auto* conveyor = _conveyor.Get();
+    CarrierContext context;
+    context.Numbers = conveyor ? &conveyor->Numbers : nullptr;
+    if (conveyor && conveyor->SizeArgs()) context.Size = *conveyor->SizeArgs();
+    context.Bus = _bus.get();
+    context.World = &World();
+    context.SceneLoadToken = SceneLoadToken;
+    carrier->OnRent(context);
+    carrier->SetType(type);
+    carrier->gameObject()->SetName(fmt::format("Carrier {}", EnumName(type)));
+    return carrier;
+}
+
+void LevelBuildSystem::ApplyCameraRotation() {
+    float angle = _splineRef->CameraRotation + _level->CameraRotation;
+    if (angle != 0) _parent->SetRotation(engine::Quaternion::Euler(0, angle, 0));
+}
+
+}  // namespace tidewind
