@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/views/entity_components.h"
 #include "data/sheets/level_sheets.h"
 #include "engine/bus/message_bus.h"
 #include "engine/ecs/world.h"
@@ -24,7 +25,6 @@ struct CarrierView {
 struct BlockView {
     Block* Behaviour = nullptr;
 };
-struct Enabled {};
 struct FeatureContainer {
     std::string Data;
 };
