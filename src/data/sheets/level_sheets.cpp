@@ -130,25 +130,27 @@ void CarrierSheetRow::Parse() {
     }
 }
 
-bool CarrierSheetRow::TryGetCarrier(CarrierType carrierType, std::vector<CarrierColorArgs>& list) const {
-    auto it = _carriers.find(carrierType);
-    if (it == _carriers.end() || it->second.empty()) {
+namespace {
+// The carrier's non-empty list, copied out; an empty `list` and false otherwise.
+template <class Map, class List>
+bool TryCopyList(const Map& lists, CarrierType carrierType, List& list) {
+    auto it = lists.find(carrierType);
+    if (it == lists.end() || it->second.empty()) {
         list.clear();
         return false;
     }
     list = it->second;
     return true;
 }
+}  // namespace
+
+bool CarrierSheetRow::TryGetCarrier(CarrierType carrierType, std::vector<CarrierColorArgs>& list) const {
+    return TryCopyList(_carriers, carrierType, list);
+}
 
 bool CarrierSheetRow::TryGetCarrierFeatures(CarrierType carrierType,
                                             std::vector<CarrierFeatureArgs>& list) const {
-    auto it = _features.find(carrierType);
-    if (it == _features.end() || it->second.empty()) {
-        list.clear();
-        return false;
-    }
-    list = it->second;
-    return true;
+    return TryCopyList(_features, carrierType, list);
 }
 
 bool CarrierSheetRow::TryGetCarrierFeature(CarrierType carrierType, FeatureType featureType,
