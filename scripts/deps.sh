@@ -6,6 +6,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libgl1-mesa-dri fonts-dejavu-core xvfb xauth
+  libbullet-dev
 )
 missing=()
 for p in "${packages[@]}"; do
