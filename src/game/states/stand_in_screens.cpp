@@ -17,8 +17,8 @@ engine::Task<bool> StandInGameScreens::StartGiveUpFlow() {
     co_return true;
 }
 
-engine::Task<> StandInGameScreens::Answer(std::string from, std::string next) {
-    co_await engine::Delay(AnswerSeconds, true);
+engine::Task<> StandInGameScreens::Answer(std::string from, std::string next, float seconds) {
+    co_await engine::Delay(seconds, true);
     auto machine = _resolver.Resolve<GameMachine>();
     if (machine->IsInState(from)) machine->RequestStateChange(next);
 }
@@ -63,7 +63,7 @@ engine::Task<> StandInGameScreens::ContinueWin() {
 }
 
 void StandInGameScreens::ShowHomeNavigation() {
-    Answer("GameMainMenuState", "GameStartState").Forget();
+    Answer("GameMainMenuState", "GameStartState", HomeAnswerSeconds).Forget();
 }
 
 engine::Task<> StandInGameScreens::Complete(const AreaSheetRow*, const AreaSheetRow& unlocked) {

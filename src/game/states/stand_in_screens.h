@@ -17,6 +17,8 @@ class IObjectResolver;
 class StandInGameScreens : public IGameScreens {
 public:
     static constexpr float AnswerSeconds = 0.5f;
+    // Home lingers longer: a player looks around before playing.
+    static constexpr float HomeAnswerSeconds = 3.0f;
 
     explicit StandInGameScreens(engine::IObjectResolver& resolver) : _resolver(resolver) {}
 
@@ -40,7 +42,7 @@ public:
 
 private:
     // Requests `next` after the wait, unless the game has left `from` meanwhile.
-    engine::Task<> Answer(std::string from, std::string next);
+    engine::Task<> Answer(std::string from, std::string next, float seconds = AnswerSeconds);
     engine::Task<> ContinueWin();
 
     engine::IObjectResolver& _resolver;
