@@ -478,3 +478,42 @@ TEST(TransferRegistrationTest, TheLevelScopeResolvesTheTransferSystemAsTheIntake
     }
     FAIL() << "no BlockTransferSystem in the level's list";
 }
+
+TEST_F(TransferTest, LoanSystemCutsTheRunToTheRoomOfAnotherCarrierOfItsColour) {
+    slotCount = 1;  // capacity of four blocks, two extra slots
+    remote->items["ConveyorSystemConfig"] = R"({"LoanSystem": true})";
+    conveyorConfig->LoanSystemSlotCount = 1;
+    Start();
+    auto* a = NewCarrier(1.5f, "BBBBBB");  // its own room of six does not count
+    NewCarrier(4.5f, "BBBBBBBBBB");        // room for two
+    NewCarrier(3.0f, "RR", 6.5f);          // more room, another colour
+    NewCarrier(7.0f, "BBBBBBBBBBBB", 3);   // full
+    Build();
+    ASSERT_EQ(conveyor->GetTotalSlotCount(false), 4);
+    Slot(0)->AddBlock(NewBlock('X'), 0, false).Forget();
+    bus->Publish(CarrierSelectMessage{a});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Blocks.size(), 2u);
+    EXPECT_EQ(a->GetBlocks().size(), 4u);
+}
+
+TEST_F(TransferTest, ACrowdedConveyorAtTheCarrierMovesNothingInSlotMode) {
+    remote->items["BlockPhysicsConfig"] = R"({"Type": 0})";
+    conveyorConfig->ClosestSlotDepth = 1;
+    Start();
+    auto* a = NewCarrier(1.5f, "BB");
+    Build();
+    // slots 6 apart: the window is three units either side of the carrier
+    Slot(0)->AddBlock(NewBlock('X'), 0, false).Forget();
+    Slot(1)->AddBlock(NewBlock('X'), 0, false).Forget();
+    Slot(1)->Follower()->SetPercent(0.1);
+    EXPECT_EQ(transfer->FindClosestSlotCount(transfer->ProjectEmptySlotPercent(a), 6), 2);
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(a->GetBlocks().size(), 2u);
+    EXPECT_FALSE(a->IsTransferring());
+
+    Slot(1)->Follower()->SetPercent(0.5);
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_EQ(started.size(), 1u) << "one slot in the window is not a crowd";
+}
