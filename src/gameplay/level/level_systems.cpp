@@ -6,6 +6,7 @@
 #include "gameplay/level/level_build_system.h"
 #include "gameplay/outcome/outcome_systems.h"
 #include "gameplay/systems/pending_systems.h"
+#include "gameplay/transfer/transfer_systems.h"
 
 namespace tidewind {
 
