@@ -14,6 +14,7 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/transfer/transfer_messages.h"
 #include "level_world_fixture.h"
+#include "support/fake_remote_config.h"
 
 using namespace tidewind;
 
@@ -26,15 +27,7 @@ struct NamedState : GameStateBase {
     const char* Name() const override { return kStateNames[N]; }
 };
 
-struct Remote : IRemoteConfigProvider {
-    std::map<std::string, std::string> items;
-    engine::Task<> Fetch() override { return engine::CompletedTask(); }
-    std::optional<std::string> GetItem(const std::string& name) override {
-        auto it = items.find(name);
-        return it == items.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::vector<std::string> GetActiveCohortNames() override { return {}; }
-};
+using Remote = test::FakeRemoteConfig;
 
 struct FakeIce : IIceCarrier {
     bool broken = false;

@@ -5,6 +5,7 @@
 #include "economy_fixture.h"
 #include "engine/async/loop_awaiters.h"
 #include "services/economy/placements.h"
+#include "support/fake_remote_config.h"
 
 using namespace tidewind;
 using engine::DateTimeOffset;
@@ -43,15 +44,7 @@ struct FakeLiveOps : ILiveOpsPresenter {
     bool IsHostActive() const override { return active; }
 };
 
-struct FakeRemote : IRemoteConfigProvider {
-    std::map<std::string, std::string> items;
-    engine::Task<> Fetch() override { return engine::CompletedTask(); }
-    std::optional<std::string> GetItem(const std::string& name) override {
-        auto it = items.find(name);
-        return it == items.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::vector<std::string> GetActiveCohortNames() override { return {}; }
-};
+using FakeRemote = test::FakeRemoteConfig;
 
 struct AdsTest : test::ServicesTest {
     std::shared_ptr<FakeRemote> remote = std::make_shared<FakeRemote>();

@@ -29,19 +29,12 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/level_systems.h"
 #include "gameplay/transfer/transfer_messages.h"
+#include "support/fake_remote_config.h"
 
 using namespace tidewind;
 
 namespace {
-struct FakeRemote : IRemoteConfigProvider {
-    std::map<std::string, std::string> items;
-    engine::Task<> Fetch() override { return engine::CompletedTask(); }
-    std::optional<std::string> GetItem(const std::string& name) override {
-        auto it = items.find(name);
-        return it == items.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::vector<std::string> GetActiveCohortNames() override { return {}; }
-};
+using FakeRemote = test::FakeRemoteConfig;
 
 template <const char* N>
 struct TestState : GameStateBase {
