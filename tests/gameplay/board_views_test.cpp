@@ -8,6 +8,8 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/data_containers/data_assets.h"
 #include "data/sheets/sheet.h"
+#include "engine/bus/global_message_pipe.h"
+#include "engine/di/lifetime_scope.h"
 #include "engine/log/log.h"
 #include "engine/render/engine_components.h"
 #include "engine/resources/resources.h"
@@ -224,6 +226,21 @@ TEST_F(ViewsTest, SceneRegistryFollowsRentsAndReturnsUpTheTypeChain) {
     BigPanelView* found = nullptr;
     EXPECT_TRUE(registry.TryAny(found));
     EXPECT_EQ(found, big);
+
+    // the scene's registry hears the views' own rent and return messages
+    engine::ContainerBuilder builder;
+    engine::RegisterMessageBus(builder);
+    auto container = builder.Build();
+    auto bus = container->Resolve<engine::MessageBus>();
+    SceneRegistry heard(*container);
+    heard.Start();
+    bus->Publish(GameBehaviourRentedMessage{big});
+    EXPECT_EQ(heard.CountOf<PanelView>(), 1);
+    bus->Publish(GameBehaviourReturnedMessage{big});
+    EXPECT_EQ(heard.CountOf<PanelView>(), 0);
+    heard.Dispose();
+    bus->Publish(GameBehaviourRentedMessage{big});
+    EXPECT_EQ(heard.CountOf<PanelView>(), 0) << "no longer listening";
 
     registry.OnReturned(big);
     EXPECT_EQ(registry.CountOf<BigPanelView>(), 0);
