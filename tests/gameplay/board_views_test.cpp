@@ -23,6 +23,7 @@
 #include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/level/scene_registry.h"
 #include "gameplay/level/scene_scope.h"
+#include "services/pools/prefab_module.h"
 
 using namespace tidewind;
 
@@ -247,4 +248,30 @@ TEST_F(ViewsTest, SceneRegistryFollowsRentsAndReturnsUpTheTypeChain) {
     EXPECT_EQ(registry.CountOf<PanelView>(), 1);
     registry.Dispose();
     EXPECT_EQ(registry.CountOf<PanelView>(), 0) << "disposing empties every set";
+}
+
+TEST_F(ViewsTest, AReturnedCarrierComesBackFromItsPoolAsNew) {
+    PrefabModule pools;
+    auto* original = engine::Resources::LoadTemplate("Prefabs/Carriers/Carrier");
+    ASSERT_NE(original, nullptr);
+    auto* carrier = pools.Rent(original)->GetComponent<Carrier>();
+    int source = 0;
+    carrier->DisableInteraction(&source);
+    carrier->DisableTransfer(&source);
+    carrier->SetCustomMaxBlockCount(3);
+    carrier->BeginTransfer();
+    carrier->SetComplete();
+    carrier->ApplyCloseBackMotion(true);
+    EXPECT_TRUE(carrier->BackRearRenderer->enabled());
+
+    pools.Return(carrier->gameObject());
+    auto* again = pools.Rent(original)->GetComponent<Carrier>();
+    EXPECT_EQ(again, carrier) << "the same clone";
+    EXPECT_TRUE(again->CanInteract());
+    EXPECT_TRUE(again->CanBeginTransfer());
+    EXPECT_FALSE(again->IsComplete());
+    EXPECT_FALSE(again->IsTransferring());
+    EXPECT_EQ(again->GetMaxBlockCount(), 0) << "no custom capacity, no level grid";
+    EXPECT_FALSE(again->BackRearRenderer->enabled()) << "the back door opens at once on a rent";
+    EXPECT_FALSE(again->Checkmark->activeSelf());
 }
