@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/data_containers/data_assets.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/core_installers.h"
 #include "core/bootstrap/scene_scope_base.h"
@@ -157,6 +158,7 @@ void GameApp::ResetEngine() {
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();
     PrefCaches::ResetCaches();
+    DataAssets::ResetCache();
 }
 
 int GameApp::RunHeadless(int64_t frames) {

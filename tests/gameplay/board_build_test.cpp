@@ -3,13 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "core/bootstrap/scene_scope_base.h"
+#include "core/bootstrap/scope_h.h"
 #include "core/data_containers/data_assets.h"
 #include "core/prefs/pref_cache.h"
+#include "core/vocabulary/enum_names.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/lifetime_scope.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/engine_components.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline.h"
@@ -28,12 +33,16 @@
 #include "gameplay/level/level.h"
 #include "gameplay/level/level_build_system.h"
 #include "gameplay/level/level_messages.h"
-#include "level_world_fixture.h"
+#include "gameplay/level/scene_scope.h"
+#include "gameplay/level_world_fixture.h"
+#include "services/pools/prefab_module.h"
 
 using namespace tidewind;
 
 TEST(GameplayConfigsTest, ShippedAssetsLoadWithEveryPhysicsType) {
-    RegisterGameplayDataAssets();
+    engine::RegisterEngineComponents();
+    engine::RegisterSplineComponents();
+    RegisterGameplayComponents();
     DataAssets::ResetCache();
     engine::LogCapture log;
     auto carriers = DataAssets::Load<CarrierConfig>("Data/CarrierConfig");
@@ -190,9 +199,8 @@ TEST_F(BoardTest, ABlockRidesIntoItsSlotAndSettles) {
     ASSERT_EQ(slots->Slots().size(), 1u);
     auto* slot = slots->Slots()[0]->gameObject()->GetComponent<ConveyorSlot>();
 
-    auto* go = engine::GameObject::Create("Block");
-    auto* block = go->AddComponent<Block>();
-    block->SetEntity(world->NewEntity());
+    auto* block = engine::GameObject::Create("Block")->AddComponent<Block>();
+    ASSERT_GE(block->Entity(), 0) << "a block placed in the scene is rented at once";
     std::vector<ConveyorSlotAddBlockMessage> added;
     engine::DisposableBag subs;
     subs += bus->Subscribe<ConveyorSlotAddBlockMessage>([&](auto& m) { added.push_back(m); });
@@ -260,4 +268,78 @@ TEST_F(BoardTest, FramingSetsTheTargetsAtOnceThenGlides) {
     EXPECT_NEAR(framed[1].Top.x, 10.0f, 1e-4f);
     engine::FrameLoop::Main().Run(30);
     EXPECT_NEAR(camera->Target(0)->position().x, 10.0f, 1e-3f);
+}
+
+TEST_F(BoardTest, ACarrierFilledWithOneColourCompletesBeforeItsFillIsAnnounced) {
+    carriers = CarrierSheetRow{};
+    carriers.Read(SheetJson::parse(R"({"Id": 1, "Colors": {"A": ["R", "R", "R", "R"], "B": ["G", "R"]},
+                                       "Features": "-"})"));
+    carriers.OnLoaded();
+    Add<CarrierBlockCreateSystem>();
+    Add<ConveyorSlotCreateSystem>();
+    Add<LevelBuildSystem>();
+    Start();
+    std::vector<std::string> seen;
+    Carrier* complete = nullptr;
+    engine::DisposableBag subs;
+    subs += bus->Subscribe<CarrierCompleteMessage>([&](auto& m) {
+        complete = m.carrier;
+        seen.push_back("complete " + EnumName(m.carrier->Type));
+    });
+    subs += bus->Subscribe<CarrierBlockCreateMessage>(
+        [&](auto& m) { seen.push_back("fill " + EnumName(m.carrier->Type)); });
+    bool checkmarkAtOnce = true;
+    subs += bus->Subscribe<CarrierBlockCreateCompleteMessage>(
+        [&](auto&) { checkmarkAtOnce = complete && complete->Checkmark->activeSelf(); });
+    engine::FrameLoop::Main().Run(7);
+    ASSERT_NE(complete, nullptr) << ::testing::PrintToString(seen) << conveyor->Numbers.MaxBlockCount;
+    EXPECT_EQ(seen, (std::vector<std::string>{"complete A", "fill A", "fill B"}));
+    EXPECT_FALSE(checkmarkAtOnce) << "the checkmark waits for the filling block to land";
+    EXPECT_TRUE(complete->Checkmark->activeSelf());
+    EXPECT_EQ(complete->GetBlocks().size(), 48u);
+    EXPECT_EQ(complete->GetBlocks()[0]->transform()->parent(), complete->BlockParent);
+}
+
+TEST_F(BoardTest, ASlotCountBelowOneIsRaisedToOneWithALogLine) {
+    row->SlotCount = 0;
+    auto* build = Add<LevelBuildSystem>();
+    Start();
+    engine::LogCapture log;
+    engine::FrameLoop::Main().Run(1);
+    conveyor->GetSpline()->SetPoints({{{0, 0, 0}}, {{12, 0, 0}}});
+    build->SetCarrierBlockArgs();
+    EXPECT_EQ(conveyor->Numbers.SlotCount, 1);
+    EXPECT_GT(conveyor->Numbers.MaxBlockCount, 0);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "SlotCount 0; 1 is used"));
+}
+
+TEST_F(BoardTest, TheEnvironmentPlacesOneShineAndSwitchesTheGreenScreen) {
+    auto* surface = engine::GameObject::Create("Surface");
+    auto* cameraObject = engine::GameObject::Create("Camera");
+    auto* camera = cameraObject->AddComponent<engine::Camera>();
+    camera->backgroundColor = {0.1f, 0.2f, 0.3f, 1};
+    conveyorConfig->ShinePrefab =
+        engine::Resources::BuildTemplate(nlohmann::json{{"name", "Shine"}}, "Shine");
+    conveyorConfig->ConveyorHeight = 0.25f;
+    auto* environment = Add<LevelEnvironmentSystem>();
+    cameraForScope = camera;
+    Start();
+    engine::FrameLoop::Main().Run(1);
+    CameraUpdateCompleteMessage framed;
+    framed.Center = {2, 0, 3};
+    bus->Publish(framed);
+    auto* shine = environment->Shine();
+    ASSERT_NE(shine, nullptr);
+    EXPECT_NEAR(shine->transform()->position().y, -0.24f, 1e-5f);
+    framed.Center = {5, 0, 5};
+    bus->Publish(framed);
+    EXPECT_EQ(environment->Shine(), shine) << "one shine however often the camera frames";
+
+    bus->Publish(LevelEnvironmentUpdateMessage{true});
+    EXPECT_FALSE(surface->activeSelf());
+    EXPECT_FALSE(shine->activeSelf());
+    EXPECT_EQ(camera->backgroundColor, (engine::Color{0, 1, 0, 1}));
+    bus->Publish(LevelEnvironmentUpdateMessage{false});
+    EXPECT_TRUE(surface->activeSelf());
+    EXPECT_EQ(camera->backgroundColor, (engine::Color{0.1f, 0.2f, 0.3f, 1})) << "the colour from before";
 }

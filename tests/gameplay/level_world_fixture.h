@@ -1,31 +1,50 @@
 #pragma once
 // A level world over hand-made sheet rows: the conveyor, the scene scope and the
-// systems a test adds, on a manual frame clock.
+// systems a test adds, on a manual frame clock; carriers, blocks and slots come
+// from the shipped templates.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/bootstrap/scene_scope_base.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/data_containers/data_assets.h"
 #include "core/prefs/pref_cache.h"
+#include "core/views/game_behaviour_base.h"
 #include "data/sheets/sheet.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/di/lifetime_scope.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/engine_components.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
+#include "gameplay/blocks/block.h"
+#include "gameplay/carriers/carrier.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor.h"
+#include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/level/level.h"
+#include "gameplay/level/scene_scope.h"
 #include "gameplay/level/system_base.h"
+#include "services/pools/prefab_module.h"
 
 namespace tidewind::test {
 
-// A level world with the build, fill, slot and speed systems over hand-made sheet rows.
+// Holds the test's container where pooled views look for the scene's scope.
+struct BoardScope : SceneScopeBase {
+    void Set(std::shared_ptr<engine::LifetimeScope> container) { _container = std::move(container); }
+};
+
+// A level world with the build, fill, slot and speed systems over hand-made sheet rows; the
+// carriers, blocks and slots come from the shipped templates.
 struct LevelWorldTest : ::testing::Test {
     std::shared_ptr<engine::ecs::World> world = std::make_shared<engine::ecs::World>();
     std::shared_ptr<engine::LifetimeScope> scope;
@@ -33,10 +52,14 @@ struct LevelWorldTest : ::testing::Test {
     std::shared_ptr<ConveyorConfig> conveyorConfig = std::make_shared<ConveyorConfig>();
     std::shared_ptr<CarrierConfig> carrierConfig = std::make_shared<CarrierConfig>();
     std::shared_ptr<CameraConfig> cameraConfig = std::make_shared<CameraConfig>();
+    std::shared_ptr<Blocks> blocks;
+    std::shared_ptr<Carriers> carrierTemplates;
+    std::shared_ptr<PrefabModule> pools = std::make_shared<PrefabModule>();
     CarrierSheetRow carriers;
     SplineSheetLayout spline;
     std::shared_ptr<LevelSheetLevel> row = std::make_shared<LevelSheetLevel>();
     Conveyor* conveyor = nullptr;
+    engine::Camera* cameraForScope = nullptr;
     std::vector<std::shared_ptr<SystemBase>> systems;
     // More registrations for the scene scope, before Start.
     std::function<void(engine::ContainerBuilder&)> configure;
@@ -46,6 +69,15 @@ struct LevelWorldTest : ::testing::Test {
         engine::SceneManager::Reset();
         engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
         PrefCaches::ResetCaches();
+        ScopeH::ResetCache();
+        GameBehaviourBase::InstanceIDToEntity.clear();
+        engine::RegisterEngineComponents();
+        engine::RegisterSplineComponents();
+        RegisterGameplayComponents();
+        DataAssets::ResetCache();  // its templates died with the last test's scene objects
+        blocks = DataAssets::Load<Blocks>("Data/Blocks");
+        carrierTemplates = DataAssets::Load<Carriers>("Data/Carriers");
+        conveyorConfig->SlotPrefab = engine::Resources::LoadTemplate("Prefabs/Conveyor/ConveyorSlot");
         conveyorConfig->Speed = 2;
         conveyorConfig->SlotCollisionDistance = 1;
         CarrierConfig::SizeArgs size;
@@ -65,9 +97,13 @@ struct LevelWorldTest : ::testing::Test {
         row->SlotCount = 2;
     }
     void TearDown() override {
-        world->Dispose();
+        // the container goes before the scene objects it was given
+        if (scope) scope->Dispose();
         scope.reset();
         engine::SceneManager::Reset();
+        world->Dispose();
+        ScopeH::ResetCache();
+        GameBehaviourBase::InstanceIDToEntity.clear();
         engine::PlayerPrefs::SetStore(nullptr);
         PrefCaches::ResetCaches();
         engine::FrameLoop::Main().Reset();
@@ -91,8 +127,13 @@ struct LevelWorldTest : ::testing::Test {
         builder.RegisterInstance(row).AsSelf();
         builder.RegisterInstance(std::make_shared<Level>(0, row.get())).AsSelf();
         builder.RegisterComponent(conveyor).AsSelf();
+        builder.RegisterInstance(pools).AsSelf();
+        if (cameraForScope) builder.RegisterComponent(cameraForScope).AsSelf();
+        if (blocks) builder.RegisterInstance(blocks).AsSelf();
+        if (carrierTemplates) builder.RegisterInstance(carrierTemplates).AsSelf();
         if (configure) configure(builder);
         scope = builder.Build();
+        engine::GameObject::Create("SceneScope")->AddComponent<BoardScope>()->Set(scope);
         bus = scope->Resolve<engine::MessageBus>();
         conveyor->Inject(*scope);
         auto group = std::make_shared<engine::ecs::SystemGroup>();
@@ -104,6 +145,18 @@ struct LevelWorldTest : ::testing::Test {
         world->AttachToLoop();
     }
     static int64_t Frame() { return engine::Time::frameCount(); }
+
+    // Board views rented from the shipped templates, as the level build rents them; after Start.
+    Carrier* RentCarrier() {
+        return RentView<Carrier>(carrierTemplates ? carrierTemplates->Get(FeatureType::None) : nullptr);
+    }
+    Block* RentBlock() { return RentView<Block>(blocks ? blocks->Get(FeatureType::None) : nullptr); }
+    ConveyorSlot* RentSlot() { return RentView<ConveyorSlot>(conveyorConfig->SlotPrefab.Get()); }
+    template <class T>
+    T* RentView(engine::GameObject* original) {
+        auto* go = original ? pools->Rent(original) : nullptr;
+        return go ? go->GetComponent<T>() : nullptr;
+    }
 };
 
 }  // namespace tidewind::test

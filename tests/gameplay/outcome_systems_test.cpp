@@ -12,8 +12,8 @@
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/level/level_messages.h"
+#include "gameplay/level_world_fixture.h"
 #include "gameplay/transfer/transfer_messages.h"
-#include "level_world_fixture.h"
 #include "support/fake_remote_config.h"
 
 using namespace tidewind;
@@ -82,21 +82,18 @@ struct OutcomeTest : test::LevelWorldTest {
     static void Seconds(float s) { engine::FrameLoop::Main().Run(static_cast<int>(s * 60 + 0.5f)); }
 
     Block* NewBlock(char colour) {
-        auto* block = engine::GameObject::Create("Block")->AddComponent<Block>();
-        block->SetEntity(world->NewEntity());
+        auto* block = RentBlock();
         block->SetColorType(ColorType(std::string(1, colour)));
         return block;
     }
     // Colours bottom first.
     Carrier* AddCarrier(const std::string& colours) {
-        auto* carrier = engine::GameObject::Create("Carrier")->AddComponent<Carrier>();
-        carrier->OnRent({&conveyor->Numbers, {}, bus.get(), world.get(), {}});
+        auto* carrier = RentCarrier();
         for (char c : colours) carrier->AddBlock(NewBlock(c), 0, false).Forget();
         return carrier;
     }
     ConveyorSlot* AddSlot(bool extra = false) {
-        auto* slot = engine::GameObject::Create("Slot")->AddComponent<ConveyorSlot>();
-        slot->OnRent({conveyor, conveyorConfig.get(), nullptr, bus.get(), world.get(), {}, false});
+        auto* slot = RentSlot();
         if (extra) world->GetPool<ExtraSlot>().Add(slot->Entity());
         return slot;
     }

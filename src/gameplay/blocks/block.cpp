@@ -2,10 +2,43 @@
 
 #include <cmath>
 
+#include "engine/object/game_object.h"
 #include "engine/object/transform.h"
 #include "gameplay/carriers/carrier.h"
 
 namespace tidewind {
+
+void Block::OnCreated() {
+    if (auto* go = gameObject()) {
+        _meshFilter = go->GetComponent<engine::MeshFilter>();
+        _meshRenderer = go->GetComponent<engine::MeshRenderer>();
+    }
+    GameBehaviourBase::OnCreated();
+}
+
+void Block::OnRent() {
+    if (IsRented()) return;
+    GameBehaviourBase::OnRent();
+    _blockFeature = gameObject() ? gameObject()->GetComponent<IBlockFeature>() : nullptr;
+    RegisterView<Block>();
+}
+
+void Block::OnReturn() {
+    GameBehaviourBase::OnReturn();
+    _blockFeature = nullptr;
+    _container = nullptr;
+    _isContainerChanged = false;
+    _isTransferLocked = false;
+}
+
+void Block::SetColorType(ColorType colorType) {
+    _colorType = colorType;
+    InjectColorType(colorType);
+}
+
+void Block::SetMesh(const engine::MeshPtr& mesh) {
+    if (_meshFilter && mesh) _meshFilter->sharedMesh = mesh;
+}
 
 void Block::SetContainer(IBlockContainer* container) {
     if (_container) _container->RemoveBlock(this);
@@ -22,14 +55,6 @@ bool Block::IsCompatibleWith(Block& block) {
     if (_featureType != FeatureType::None && _featureType == block._featureType && _blockFeature)
         return _blockFeature->IsCompatibleWith(this);
     return false;
-}
-
-void Block::ResetState() {
-    _localMoveMotion.Cancel();
-    _container = nullptr;
-    _blockFeature = nullptr;
-    _isContainerChanged = false;
-    _isTransferLocked = false;
 }
 
 engine::Vector3 BlockJumpPosition(engine::Vector3 from, engine::Vector3 to, float t, float m) {
@@ -63,12 +88,13 @@ engine::MotionHandle Block::ApplyJumpMotion(engine::Vector3 fromPosition, engine
         });
 }
 
-engine::Task<> Block::ApplyMoveToCarrierMotion(engine::Vector3 position, engine::Quaternion rotation,
-                                               engine::CancellationToken token) {
+engine::Task<> Block::ApplyMoveToCarrierMotion(engine::Vector3 position, engine::Quaternion rotation) {
     if (_localMoveMotion.IsActive()) _localMoveMotion.Cancel();
     auto* tr = transform();
     _localMoveMotion = ApplyJumpMotion(tr->localPosition(), position, tr->localRotation(), rotation);
-    co_await _localMoveMotion.ToTask(token);
+    Register(_localMoveMotion);
+    auto jump = _localMoveMotion.ToTask(SceneLoadToken);
+    co_await jump;
 }
 
 }  // namespace tidewind

@@ -1,7 +1,9 @@
 #pragma once
 #include "core/colors/color_type.h"
+#include "core/views/game_behaviour_base.h"
 #include "core/vocabulary/game_enums.h"
-#include "engine/object/component.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "engine/tween/tween.h"
 #include "gameplay/carriers/block_interfaces.h"
 
@@ -9,21 +11,29 @@ namespace tidewind {
 
 class Carrier;
 
-// A coloured block. Held by at most one container at a time.
-class Block : public engine::Component {
+// A coloured block, pooled. Held by at most one container at a time.
+class Block : public GameBehaviourBase {
 public:
     ColorType GetColorType() const { return _colorType; }
     FeatureType GetFeatureType() const { return _featureType; }
     float MotionDurationMultiplier() const { return _motionDurationMultiplier; }
     IBlockContainer* Container() const { return _container; }
-    // The block's entity in the level world; -1 outside one.
-    int Entity() const { return _entity; }
-    void SetEntity(int entity) { _entity = entity; }
+    // The block's entity in the level world; -1 while not rented.
+    int Entity() const { return EntityID(); }
+    engine::MeshFilter* MeshFilter() const { return _meshFilter; }
+    engine::MeshRenderer* MeshRenderer() const { return _meshRenderer; }
 
-    void SetColorType(ColorType colorType) { _colorType = colorType; }
+    void OnRent() override;
+    void OnReturn() override;
+
+    // Stores the colour and paints it without an offset.
+    void SetColorType(ColorType colorType);
     void SetFeatureType(FeatureType featureType) { _featureType = featureType; }
-    void SetMotionDurationMultiplier(float m) { _motionDurationMultiplier = m; }
+    void SetMotionDurationMultiplier(float durationMultiplier) {
+        _motionDurationMultiplier = durationMultiplier;
+    }
     void SetFeature(IBlockFeature* feature) { _blockFeature = feature; }
+    void SetMesh(const engine::MeshPtr& mesh);
 
     // The previous container lets go of the block first.
     void SetContainer(IBlockContainer* container);
@@ -40,33 +50,32 @@ public:
     bool CanBeginTransfer() const { return !_isTransferLocked; }
     bool CanBlockToLoseSystem() const { return _blockFeature && _blockFeature->CanBlockToLoseSystem(); }
 
-    // The jump into a carrier or onto a slot, to a local pose; cancels a running jump.
-    engine::Task<> ApplyMoveToCarrierMotion(engine::Vector3 position, engine::Quaternion rotation,
-                                            engine::CancellationToken token = {});
-    engine::Task<> ApplyMoveToSlotMotion(engine::Vector3 position, engine::Quaternion rotation,
-                                         engine::CancellationToken token = {}) {
-        return ApplyMoveToCarrierMotion(position, rotation, token);
+    // The jump into a carrier or onto a slot, to a local pose; cancels a running jump and
+    // ends with the scene-load token.
+    engine::Task<> ApplyMoveToCarrierMotion(engine::Vector3 position, engine::Quaternion rotation);
+    engine::Task<> ApplyMoveToSlotMotion(engine::Vector3 position, engine::Quaternion rotation) {
+        return ApplyMoveToCarrierMotion(position, rotation);
     }
     engine::MotionHandle ApplyJumpMotion(engine::Vector3 fromPosition, engine::Vector3 toPosition,
                                          engine::Quaternion fromRotation, engine::Quaternion toRotation);
 
-    // Back to a fresh block, as a return to the pool leaves it.
-    void ResetState();
-
 protected:
-    void OnDestroy() override { _localMoveMotion.Cancel(); }
+    void OnCreated() override;
 
 private:
     ColorType _colorType;
     FeatureType _featureType = FeatureType::None;
     float _motionDurationMultiplier = 1;
     IBlockContainer* _container = nullptr;
-    int _entity = -1;
+    engine::MeshFilter* _meshFilter = nullptr;
+    engine::MeshRenderer* _meshRenderer = nullptr;
     IBlockFeature* _blockFeature = nullptr;
     bool _isContainerChanged = false;
     bool _isTransferLocked = false;
     engine::MotionHandle _localMoveMotion;
 };
+
+using BlockView = BehaviourView<Block>;
 
 // The jump's pose at eased t: a straight line plus an arc of sin(pi t) * OutQuint(t) * 2 pi M.
 engine::Vector3 BlockJumpPosition(engine::Vector3 from, engine::Vector3 to, float t,

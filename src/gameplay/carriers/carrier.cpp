@@ -2,41 +2,79 @@
 
 #include <algorithm>
 
+#include "core/data_containers/core_data_assets.h"
+#include "data/remote/remote_config_module.h"
 #include "engine/async/loop_awaiters.h"
+#include "engine/di/object_resolver.h"
 #include "engine/object/game_object.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier_grid.h"
 #include "gameplay/carriers/carrier_messages.h"
+#include "gameplay/conveyor/conveyor.h"
+#include "services/haptics/haptic_module.h"
+#include "services/pools/prefab_module.h"
 
 namespace tidewind {
 
-void Carrier::OnRent(const CarrierContext& context) {
-    _context = context;
-    if (_context.World && _entity < 0) {
-        _entity = _context.World->NewEntity();
-        _context.World->GetPool<CarrierView>().Add(_entity).Behaviour = this;
-        if (gameObject() && gameObject()->activeInHierarchy())
-            _context.World->GetPool<Enabled>().Add(_entity);
-    }
+namespace {
+const CarrierBlockNumbers kNoNumbers;
 }
 
-void Carrier::SetShown(bool shown) {
-    if (gameObject()) gameObject()->SetActive(shown);
-    if (!_context.World || _entity < 0 || !_context.World->IsEntityAlive(_entity)) return;
-    auto& enabled = _context.World->GetPool<Enabled>();
-    if (shown && !enabled.Has(_entity)) enabled.Add(_entity);
-    if (!shown) enabled.Del(_entity);
+void Carrier::Inject(engine::IObjectResolver& resolver) {
+    GameBehaviourBase::Inject(resolver);
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    _blockConfig = resolver.TryResolve<BlockConfig>();
+    _particles = resolver.TryResolve<Particles>();
+    _prefabModule = resolver.TryResolve<PrefabModule>();
+    _hapticModule = resolver.TryResolve<HapticModule>();
+    _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
+}
+
+void Carrier::OnCreated() {
+    if (HeadRenderer) _originalMaterial = HeadRenderer->sharedMaterial();
+    if (auto* go = gameObject()) go->GetComponentsInChildren(true, _transferHandlers);
+    GameBehaviourBase::OnCreated();
+}
+
+void Carrier::OnRent() {
+    if (IsRented()) return;
+    GameBehaviourBase::OnRent();
+    RegisterView<Carrier>();
+    InjectMaterial(_originalMaterial);
+    ApplyOpenBackMotion(true);
+    if (Checkmark) Checkmark->SetActive(false);
+    for (auto* r : GroupBlocks)
+        if (r) r->SetEnabled(false);
+    if (Highlight) Highlight->SetActive(false);
+    if (_remoteConfigModule) {
+        _blockPhysicsConfig = _remoteConfigModule->GetDataClassNew<BlockPhysicsConfig>();
+        _soundConfig = _remoteConfigModule->GetDataClassNew<SoundConfig>();
+    }
+    const auto* size = _conveyor.Get() ? _conveyor->SizeArgs() : nullptr;
+    _sizeArgs = size ? *size : CarrierConfig::SizeArgs{};
 }
 
 void Carrier::OnReturn() {
-    if (_context.World && _entity >= 0) _context.World->DelEntity(_entity);
-    _entity = -1;
+    GameBehaviourBase::OnReturn();
     _blocks.clear();
     _idxByBlock.clear();
     _interactionBlockers.clear();
     _transferBlockers.clear();
     _isTransferring = _isComplete = _isInteractionLocked = _isTransferLocked = false;
+    _isGroupBlockDisabled = _isTransferMotionDisabled = false;
+    _originalPosition.reset();
     _addingBlockCount = _customMaxBlockCount = 0;
+    _backMotions->Cancel();
+    _transferMotions->Cancel();
+}
+
+void Carrier::SetShown(bool shown) {
+    if (gameObject()) gameObject()->SetActive(shown);
+}
+
+const CarrierBlockNumbers& Carrier::Numbers() const {
+    auto* conveyor = _conveyor.Get();
+    return conveyor ? conveyor->Numbers : kNoNumbers;
 }
 
 void Carrier::Interact() {
@@ -55,8 +93,8 @@ int Carrier::CoordinateToIndex(engine::Vector3Int c) const {
     return CarrierGrid::CoordinateToIndex(Size(), c);
 }
 engine::Vector3 Carrier::CoordinateToLocalPosition(engine::Vector3Int c) const {
-    return CarrierGrid::CoordinateToLocalPosition(Size(), c, _context.Size.ContainerSize,
-                                                  _context.Size.ContainerOffset);
+    return CarrierGrid::CoordinateToLocalPosition(Size(), c, _sizeArgs.ContainerSize,
+                                                  _sizeArgs.ContainerOffset);
 }
 bool Carrier::IsBlockExists(engine::Vector3Int c) const {
     return CarrierGrid::Contains(Size(), c) && CoordinateToIndex(c) < static_cast<int>(_blocks.size());
@@ -72,13 +110,19 @@ void Carrier::GetBlocksInLayer(int z, std::vector<Block*>& blocks) const {
         for (int y = 0; y < size.Y; ++y)
             if (auto* b = GetBlockAt({x, y, z})) blocks.push_back(b);
 }
+engine::Renderer* Carrier::GetGroupBlockOf(Block* block) const {
+    int group = Numbers().GroupBlockCount;
+    int index = GetBlockIdx(block);
+    if (group <= 0 || index < 0) return nullptr;
+    size_t at = static_cast<size_t>(index / group);
+    return at < GroupBlocks.size() ? GroupBlocks[at] : nullptr;
+}
 
 int Carrier::GetMaxBlockCount() const {
-    if (_customMaxBlockCount > 0) return _customMaxBlockCount;
-    return _context.Numbers ? _context.Numbers->MaxBlockCount : 0;
+    return _customMaxBlockCount > 0 ? _customMaxBlockCount : Numbers().MaxBlockCount;
 }
 bool Carrier::HasReachedCompleteCount() const {
-    int max = _context.Numbers ? _context.Numbers->MaxBlockCount : 0;
+    int max = Numbers().MaxBlockCount;
     // an empty grid never completes
     return max > 0 && static_cast<int>(_blocks.size()) >= max;
 }
@@ -138,6 +182,24 @@ void Carrier::EnableTransfer(const void* source) {
     if (_transferBlockers.empty()) _isTransferLocked = false;
 }
 
+void Carrier::BeginTransfer() {
+    _isTransferring = true;
+    ApplyBeginTransferMotion();
+}
+void Carrier::EndTransfer() {
+    _isTransferring = false;
+    ApplyEndTransferMotion();
+}
+
+void Carrier::DisableGroupBlock() {
+    _isGroupBlockDisabled = true;
+    Publish(BlockCarrierMeshUpdateMessage{this});
+}
+void Carrier::EnableGroupBlock() {
+    _isGroupBlockDisabled = false;
+    Publish(BlockCarrierMeshUpdateMessage{this});
+}
+
 engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
     block->SetContainer(this);
     ++_addingBlockCount;
@@ -145,17 +207,27 @@ engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
     _blocks.push_back(block);
     _idxByBlock[block] = index;
     auto coordinate = GetBlockCoordinate(index);
+    int entity = block->Entity();
+    if (entity >= 0 && World) {
+        auto& riding = World->GetPool<BlockPhysicsActive>();
+        if (riding.Has(entity)) riding.Del(entity);
+    }
     if (CanComplete()) SetComplete();
     auto* tr = block->transform();
     tr->SetParent(nullptr, true);
-    if (motion) co_await engine::Delay(delay, false, _context.SceneLoadToken);
+    if (motion) {
+        auto wait = engine::Delay(delay, false, SceneLoadToken);
+        co_await wait;
+    }
     tr->SetParent(BlockParent ? BlockParent : transform(), true);
-    float s = _context.Size.ScaleMultiplier;
+    if (_hapticModule) _hapticModule->PlaySoft();
+    float s = _sizeArgs.ScaleMultiplier;
     tr->SetLocalScale({s, s, s});
+    if (_blockConfig) block->SetMesh(_blockConfig->BeveledMesh);
     auto local = CoordinateToLocalPosition(coordinate);
     if (motion) {
-        co_await block->ApplyMoveToCarrierMotion(local, engine::Quaternion::identity(),
-                                                 _context.SceneLoadToken);
+        auto jump = block->ApplyMoveToCarrierMotion(local, engine::Quaternion::identity());
+        co_await jump;
     } else {
         tr->SetLocalPosition(local);
         tr->SetLocalRotation(engine::Quaternion::identity());
@@ -176,7 +248,27 @@ void Carrier::RemoveBlock(Block* block) {
 void Carrier::SetComplete() {
     if (_isComplete) return;
     _isComplete = true;
+    PlayCompletion().Forget();
     Publish(CarrierCompleteMessage{this});
+}
+
+// The checkmark waits for every flying block to land; the scene's end stops it quietly.
+engine::Task<> Carrier::PlayCompletion() {
+    auto token = SceneLoadToken;
+    try {
+        while (IsTransferringOrAddingBlocks()) {
+            auto frame = engine::NextFrame(token);
+            co_await frame;
+        }
+    } catch (const engine::OperationCanceledException&) {
+        co_return;
+    }
+    ApplyCheckmarkMotion();
+    ApplyCloseBackMotion(false);
+    if (_prefabModule && _particles && _particles->CarrierComplete) {
+        auto at = Checkmark ? Checkmark->transform()->position() : transform()->position();
+        _prefabModule->Rent(_particles->CarrierComplete, at, engine::Quaternion::identity());
+    }
 }
 
 }  // namespace tidewind

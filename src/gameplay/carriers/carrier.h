@@ -1,14 +1,17 @@
 #pragma once
+#include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "core/views/entity_components.h"
+#include "core/views/fresh_on_copy.h"
+#include "core/views/game_behaviour_base.h"
 #include "data/sheets/level_sheets.h"
-#include "engine/bus/message_bus.h"
-#include "engine/ecs/world.h"
-#include "engine/object/component.h"
 #include "engine/object/transform.h"
+#include "engine/render/renderer.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "gameplay/carriers/block_interfaces.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor_rules.h"
@@ -17,41 +20,42 @@ namespace tidewind {
 
 class Block;
 class Carrier;
+class Conveyor;
+class HapticModule;
+class Particles;
+class PrefabModule;
+class RemoteConfigModule;
 
-// Entity components of the level world.
-struct CarrierView {
-    Carrier* Behaviour = nullptr;
-};
-struct BlockView {
-    Block* Behaviour = nullptr;
-};
+using CarrierView = BehaviourView<Carrier>;
 struct FeatureContainer {
     std::string Data;
 };
 
-// What every carrier of a level shares: the grid numbers, sizes and the bus.
-struct CarrierContext {
-    const CarrierBlockNumbers* Numbers = nullptr;
-    CarrierConfig::SizeArgs Size;
-    engine::MessageBus* Bus = nullptr;
-    engine::ecs::World* World = nullptr;
-    engine::CancellationToken SceneLoadToken;
-};
-
-// A truck on the board holding blocks in its serpentine grid.
-class Carrier : public engine::Component, public IBlockContainer {
+// A truck on the board holding blocks in its serpentine grid; pooled.
+class Carrier : public GameBehaviourBase, public IBlockContainer {
 public:
     // Parts of the template.
+    engine::GameObject* ModelParent = nullptr;
     engine::Transform* BlockParent = nullptr;
-    engine::Transform* Pivot = nullptr;
     engine::Transform* FrontPoint = nullptr;
     engine::Transform* TransferProjectPoint = nullptr;
+    engine::Renderer* HeadRenderer = nullptr;
+    engine::SkinnedMeshRenderer* BackTopRenderer = nullptr;
+    engine::SkinnedMeshRenderer* BackRearRenderer = nullptr;
+    engine::GameObject* View = nullptr;
+    engine::GameObject* Checkmark = nullptr;
+    engine::GameObject* Highlight = nullptr;
+    engine::Transform* LeftTire = nullptr;
+    engine::Transform* RightTire = nullptr;
+    engine::Transform* Pivot = nullptr;
+    std::vector<engine::Renderer*> GroupBlocks;
+    std::vector<engine::MeshFilter*> GroupBlockFilters;
 
-    // Takes the level's numbers and enters the carrier in the world; the pool's rent.
-    void OnRent(const CarrierContext& context);
-    // Back to the empty, unlocked state; the pool's return.
-    void OnReturn();
-    int Entity() const { return _entity; }
+    void Inject(engine::IObjectResolver& resolver) override;
+    void OnRent() override;
+    void OnReturn() override;
+    int Entity() const { return EntityID(); }
+    // Shows or hides the carrier's object; its entity carries Enabled while shown.
     void SetShown(bool shown);
 
     void Interact();
@@ -69,6 +73,7 @@ public:
     bool IsBlockExists(engine::Vector3Int coordinate) const;
     Block* GetBlockAt(engine::Vector3Int coordinate) const;
     void GetBlocksInLayer(int z, std::vector<Block*>& blocks) const;
+    engine::Renderer* GetGroupBlockOf(Block* block) const;
 
     int GetMaxBlockCount() const;
     bool IsFull() const { return static_cast<int>(_blocks.size()) >= GetMaxBlockCount(); }
@@ -100,22 +105,57 @@ public:
     bool IsTransferring() const { return _isTransferring; }
     bool IsComplete() const { return _isComplete; }
     bool IsTransferringOrAddingBlocks() const { return _isTransferring || _addingBlockCount > 0; }
-    void BeginTransfer() { _isTransferring = true; }
-    void EndTransfer() { _isTransferring = false; }
+    // Blocks start leaving for the conveyor, and stop: the carrier leans forward and back.
+    void BeginTransfer();
+    void EndTransfer();
+    void DisableTransferMotion() { _isTransferMotionDisabled = true; }
+    void EnableTransferMotion() { _isTransferMotionDisabled = false; }
+    bool IsTransferMotionDisabled() const { return _isTransferMotionDisabled; }
+
+    bool IsGroupBlockDisabled() const { return _isGroupBlockDisabled; }
+    void DisableGroupBlock();
+    void EnableGroupBlock();
 
     engine::Task<> AddBlock(Block* block, float delay, bool motion) override;
     void RemoveBlock(Block* block) override;
     void SetComplete();
 
+    // Motions: the back door (started, not awaited), the lean and the checkmark.
+    void ApplyOpenBackMotion(bool immediate);
+    void ApplyCloseBackMotion(bool immediate);
+    void ApplyBeginTransferMotion();
+    void ApplyEndTransferMotion();
+    void ApplyCheckmarkMotion();
+    bool IsBackMotionPlaying() const { return _backMotions->IsPlaying(); }
+
+    const CarrierBlockNumbers& Numbers() const;
+
+protected:
+    void OnCreated() override;
+
 private:
     template <class T>
     void Publish(const T& message) {
-        if (_context.Bus) _context.Bus->Publish(message);
+        if (Bus()) Bus()->Publish(message);
     }
-    BlockSize Size() const { return _context.Numbers ? _context.Numbers->Size : BlockSize{}; }
+    BlockSize Size() const { return Numbers().Size; }
+    engine::Task<> OpenBack(bool immediate);
+    engine::Task<> CloseBack(bool immediate);
+    engine::Task<> PlayCompletion();
+    void LeanTo(engine::Vector3 from, engine::Vector3 to);
+    engine::MotionHandle BlendShape(engine::SkinnedMeshRenderer* renderer, int shape, float from, float to,
+                                    float duration);
 
-    CarrierContext _context;
-    int _entity = -1;
+    engine::Handle<Conveyor> _conveyor;
+    std::shared_ptr<BlockConfig> _blockConfig;
+    std::shared_ptr<Particles> _particles;
+    std::shared_ptr<PrefabModule> _prefabModule;
+    std::shared_ptr<HapticModule> _hapticModule;
+    std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
+    CarrierConfig::SizeArgs _sizeArgs;
+    BlockPhysicsConfig _blockPhysicsConfig;
+    SoundConfig _soundConfig;
+
     std::vector<Block*> _blocks;
     std::unordered_map<Block*, int> _idxByBlock;
     std::vector<IBlockTransferHandler*> _transferHandlers;
@@ -124,8 +164,13 @@ private:
     bool _isTransferLocked = false;
     bool _isTransferring = false;
     bool _isComplete = false;
+    bool _isGroupBlockDisabled = false;
+    bool _isTransferMotionDisabled = false;
     int _addingBlockCount = 0;
     int _customMaxBlockCount = 0;
+    engine::MaterialPtr _originalMaterial;
+    std::optional<engine::Vector3> _originalPosition;
+    FreshOnCopy<engine::MotionGroup> _backMotions, _addBlockMotions, _transferMotions;
 };
 
 }  // namespace tidewind

@@ -12,6 +12,7 @@ namespace tidewind {
 class Block;
 class Conveyor;
 class Level;
+class PrefabModule;
 struct LevelSheetLevel;
 
 // Fills every shown carrier from the level's carrier row when the build completes.
@@ -27,6 +28,8 @@ private:
     std::shared_ptr<Level> _level;
     std::shared_ptr<LevelSheetLevel> _levelRow;
     std::shared_ptr<BlockConfig> _blockConfig;
+    std::shared_ptr<Blocks> _blocks;
+    std::shared_ptr<PrefabModule> _prefabModule;
     engine::Handle<Conveyor> _conveyor;
     PaceConfig _paceConfig;
     engine::ecs::Filter* _carriers = nullptr;

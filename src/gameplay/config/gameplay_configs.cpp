@@ -1,6 +1,7 @@
 #include "gameplay/config/gameplay_configs.h"
 
 #include "core/data_containers/data_assets.h"
+#include "core/vocabulary/enum_names.h"
 #include "core/vocabulary/game_enums.h"
 #include "engine/log/log.h"
 #include "engine/render/render_assets.h"
@@ -58,6 +59,23 @@ void ReadSizes(CarrierConfig& c, const nlohmann::json& j, engine::TemplateReader
     }
 }
 
+template <class T>
+void ReadPrefabs(T& c, const nlohmann::json& j, engine::TemplateReader& reader) {
+    auto it = j.find("Collection");
+    if (it == j.end()) return;
+    if (!it->is_object()) return reader.Warn("\"Collection\" must map feature names to templates");
+    for (auto& [key, entry] : it->items()) {
+        auto type = ParseEnum<FeatureType>(key);
+        if (!type || !entry.is_object()) {
+            reader.Warn(fmt::format("template entry \"{}\" skipped: no such feature type", key));
+            continue;
+        }
+        auto& data = c.Collection[*type];
+        if (auto p = entry.find("Prefab"); p != entry.end())
+            engine::FieldIO<engine::Handle<engine::GameObject>>::Read(*p, data.Prefab, reader);
+    }
+}
+
 void ReadMeshes(BlockConfig& b, const nlohmann::json& j, engine::TemplateReader&) {
     std::pair<const char*, engine::MeshPtr BlockConfig::*> meshes[] = {
         {"BeveledMesh", &BlockConfig::BeveledMesh},
@@ -76,9 +94,24 @@ void ReadMeshes(BlockConfig& b, const nlohmann::json& j, engine::TemplateReader&
 }
 }  // namespace
 
+engine::GameObject* PrefabCollection::Get(FeatureType type) const {
+    auto it = Collection.find(type);
+    if (it == Collection.end() || !it->second.Prefab.Get()) it = Collection.find(FeatureType::None);
+    return it == Collection.end() ? nullptr : it->second.Prefab.Get();
+}
+
+bool PrefabCollection::TryGet(FeatureType type, Data& data) const {
+    auto it = Collection.find(type);
+    if (it == Collection.end()) return false;
+    data = it->second;
+    return true;
+}
+
 void RegisterGameplayDataAssets() {
     if (DataAssets::Find("CarrierConfig")) return;
     DataAssets::Register<CarrierConfig>("CarrierConfig").Reader(ReadSizes);
+    DataAssets::Register<Blocks>("Blocks").Reader(ReadPrefabs<Blocks>);
+    DataAssets::Register<Carriers>("Carriers").Reader(ReadPrefabs<Carriers>);
     DataAssets::Register<CameraConfig>("CameraConfig")
         .Field("CenterOffset", &CameraConfig::CenterOffset)
         .Field("FramingSize", &CameraConfig::FramingSize)

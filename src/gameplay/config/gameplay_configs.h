@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/data_containers/data.h"
+#include "core/vocabulary/game_enums.h"
 #include "data/remote/remote_configs.h"
 #include "engine/math/math.h"
 #include "engine/object/game_object.h"
@@ -38,7 +39,8 @@ public:
     engine::GameObject* ShinePrefab = nullptr;
     engine::GameObject* ColliderPrefab = nullptr;
     engine::GameObject* ArrowPrefab = nullptr;
-    engine::GameObject* SlotPrefab = nullptr;
+    // a handle: a template torn down with the engine reads as none, never as a dangling object
+    engine::Handle<engine::GameObject> SlotPrefab;
     engine::GameObject* ViewPrefab = nullptr;
     float ArrowPerDistance = 1;
     float SlotElementOffset = 0.3f;
@@ -78,7 +80,23 @@ public:
     float TopOffset = 0, BottomOffset = 0, LeftOffset = 0, RightOffset = 0;
 };
 
-// Declares CameraConfig, CarrierConfig, ConveyorConfig and BlockConfig to DataAssets; safe twice.
+// Templates by feature type: the block templates (`Blocks`) and carrier templates (`Carriers`).
+class PrefabCollection : public Data {
+public:
+    struct Data {
+        engine::Handle<engine::GameObject> Prefab;
+    };
+    std::map<FeatureType, Data> Collection;
+
+    // The feature's template, else the None entry's; null when neither exists.
+    engine::GameObject* Get(FeatureType type) const;
+    // Only the feature's own entry.
+    bool TryGet(FeatureType type, Data& data) const;
+};
+class Blocks : public PrefabCollection {};
+class Carriers : public PrefabCollection {};
+
+// Declares the gameplay data assets to DataAssets; safe twice.
 void RegisterGameplayDataAssets();
 
 }  // namespace tidewind

@@ -10,6 +10,7 @@
 #include "engine/tween/tween.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor_rules.h"
+#include "gameplay/conveyor/conveyor_slot.h"
 
 namespace tidewind {
 
@@ -17,9 +18,6 @@ class ConveyorSlot;
 class RemoteConfigModule;
 
 // Entity components of the conveyor's slots and riding blocks.
-struct ConveyorSlotView {
-    ConveyorSlot* Behaviour = nullptr;
-};
 struct ExtraSlot {};
 struct BlockPhysicsActive {};
 struct ConveyorSlotLink {

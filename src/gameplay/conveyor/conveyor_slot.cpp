@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "data/remote/remote_config_module.h"
 #include "engine/async/loop_awaiters.h"
+#include "engine/di/object_resolver.h"
 #include "engine/object/game_object.h"
 #include "engine/render/renderer.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/conveyor/conveyor_messages.h"
+#include "services/haptics/haptic_module.h"
 
 namespace tidewind {
 
@@ -15,32 +18,39 @@ engine::Vector3 SlotElementPosition(int place, int count, float e) {
     return {e * static_cast<float>(place) - e * static_cast<float>(count - 1) / 2.0f, e / 2.0f, 0.0f};
 }
 
-void ConveyorSlot::OnRent(const ConveyorSlotContext& context) {
-    _context = context;
-    if (_context.World && _entity < 0) {
-        _entity = _context.World->NewEntity();
-        _context.World->GetPool<ConveyorSlotView>().Add(_entity).Behaviour = this;
-    }
+void ConveyorSlot::Inject(engine::IObjectResolver& resolver) {
+    GameBehaviourBase::Inject(resolver);
+    _config = resolver.TryResolve<ConveyorConfig>();
+    _blockConfig = resolver.TryResolve<BlockConfig>();
+    _hapticModule = resolver.TryResolve<HapticModule>();
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    if (auto remote = resolver.TryResolve<RemoteConfigModule>())
+        _blockPhysicsConfig = remote->GetDataClassNew<BlockPhysicsConfig>();
+}
+
+void ConveyorSlot::OnCreated() {
+    _follower = gameObject() ? gameObject()->GetComponent<engine::SplineFollower>() : nullptr;
+    GameBehaviourBase::OnCreated();
+}
+
+void ConveyorSlot::OnRent() {
+    if (IsRented()) return;
+    GameBehaviourBase::OnRent();
+    RegisterView<ConveyorSlot>();
 }
 
 void ConveyorSlot::OnReturn() {
-    if (_context.World && _entity >= 0 && _context.World->IsEntityAlive(_entity))
-        _context.World->DelEntity(_entity);
-    _entity = -1;
+    GameBehaviourBase::OnReturn();
     _addingElementCount = 0;
     _blocks.clear();
 }
 
-engine::SplineFollower* ConveyorSlot::Follower() const {
-    return gameObject() ? gameObject()->GetComponent<engine::SplineFollower>() : nullptr;
-}
-
 bool ConveyorSlot::IsPhysicsMode() const {
-    return _context.Owner && _context.Owner->GetPhysicsType() != PhysicsType::None;
+    return _conveyor.Get() && _conveyor->GetPhysicsType() != PhysicsType::None;
 }
 
 bool ConveyorSlot::HasSpace() const {
-    int capacity = _context.Owner ? _context.Owner->Numbers.SlotElementCount : 0;
+    int capacity = _conveyor.Get() ? _conveyor->Numbers.SlotElementCount : 0;
     return static_cast<int>(_blocks.size()) < capacity;
 }
 
@@ -56,36 +66,39 @@ bool ConveyorSlot::IsCompatibleWith(const ConveyorSlot& other) const {
 }
 
 engine::Task<> ConveyorSlot::AddBlock(Block* block, float delay, bool motion) {
-    (void)motion;  // the soft haptic arrives with the haptics feature
-    if (auto* follower = Follower()) follower->follow = true;
+    if (_follower) _follower->follow = true;
     block->SetContainer(this);
     int place = static_cast<int>(_blocks.size());
     _blocks.push_back(block);
-    if (_context.World && block->Entity() >= 0 && _context.World->IsEntityAlive(block->Entity()))
-        _context.World->GetPool<BlockPhysicsActive>().Ensure(block->Entity());
+    if (World && block->Entity() >= 0) World->GetPool<BlockPhysicsActive>().Ensure(block->Entity());
 
-    int count = _context.Owner ? _context.Owner->Numbers.SlotElementCount : 1;
-    float spacing = _context.Config ? _context.Config->SlotElementOffset : 0.3f;
+    auto* conveyor = _conveyor.Get();
+    int count = conveyor ? conveyor->Numbers.SlotElementCount : 1;
+    float spacing = _config ? _config->SlotElementOffset : 0.3f;
     auto target = SlotElementPosition(place, count, spacing);
     bool physics = IsPhysicsMode();
     if (physics) target = transform()->TransformPoint(target);
     ++_addingElementCount;
 
-    auto token = _context.SceneLoadToken;
-    co_await engine::NextFrame(token);
-    co_await engine::Delay(delay, engine::DelayType::DeltaTime, engine::PlayerLoopTiming::FixedUpdate, token);
+    auto token = SceneLoadToken;
+    auto frame = engine::NextFrame(token);
+    co_await frame;
+    auto wait =
+        engine::Delay(delay, engine::DelayType::DeltaTime, engine::PlayerLoopTiming::FixedUpdate, token);
+    co_await wait;
 
     auto* tr = block->transform();
     tr->SetParent(physics ? nullptr : transform(), true);
-    const auto* size = _context.Owner ? _context.Owner->SizeArgs() : nullptr;
+    conveyor = _conveyor.Get();
+    const auto* size = conveyor ? conveyor->SizeArgs() : nullptr;
     float s = size ? size->ScaleMultiplier : 1.0f;
     tr->SetLocalScale({s, s, s});
-    if (_context.Blocks) {
-        auto mesh = physics && _context.Sphere ? _context.Blocks->SphereMesh : _context.Blocks->BeveledMesh;
-        if (auto* filter = block->gameObject()->GetComponent<engine::MeshFilter>(); filter && mesh)
-            filter->sharedMesh = mesh;
-    }
-    co_await block->ApplyMoveToSlotMotion(target, engine::Quaternion::identity(), token);
+    if (_blockConfig)
+        block->SetMesh(physics && _blockPhysicsConfig.Sphere ? _blockConfig->SphereMesh
+                                                             : _blockConfig->BeveledMesh);
+    if (motion && _hapticModule) _hapticModule->PlaySoft();
+    auto jump = block->ApplyMoveToSlotMotion(target, engine::Quaternion::identity());
+    co_await jump;
     --_addingElementCount;
     block->CompleteContainer();
     Publish(ConveyorSlotAddBlockMessage{this, block});

@@ -1,9 +1,8 @@
 #pragma once
+#include <memory>
 #include <vector>
 
-#include "engine/bus/message_bus.h"
-#include "engine/ecs/world.h"
-#include "engine/object/component.h"
+#include "core/views/game_behaviour_base.h"
 #include "engine/spline/spline.h"
 #include "gameplay/carriers/block_interfaces.h"
 #include "gameplay/config/gameplay_configs.h"
@@ -12,27 +11,16 @@ namespace tidewind {
 
 class Block;
 class Conveyor;
+class HapticModule;
 
-// What every slot of a level shares.
-struct ConveyorSlotContext {
-    class Conveyor* Owner = nullptr;
-    const ConveyorConfig* Config = nullptr;
-    const class BlockConfig* Blocks = nullptr;
-    engine::MessageBus* Bus = nullptr;
-    engine::ecs::World* World = nullptr;
-    engine::CancellationToken SceneLoadToken;
-    bool Sphere = false;
-};
-
-// One unit of conveyor capacity riding the spline; holds up to SlotElementCount blocks.
-class ConveyorSlot : public engine::Component, public IBlockContainer {
+// One unit of conveyor capacity riding the spline; holds up to SlotElementCount blocks. Pooled.
+class ConveyorSlot : public GameBehaviourBase, public IBlockContainer {
 public:
-    // Enters the slot in the world; the pool's rent.
-    void OnRent(const ConveyorSlotContext& context);
-    // Empties the slot and leaves the world; the pool's return.
-    void OnReturn();
-    int Entity() const { return _entity; }
-    engine::SplineFollower* Follower() const;
+    void Inject(engine::IObjectResolver& resolver) override;
+    void OnRent() override;
+    void OnReturn() override;
+    int Entity() const { return EntityID(); }
+    engine::SplineFollower* Follower() const { return _follower; }
 
     engine::Task<> AddBlock(Block* block, float delay, bool motion) override;
     void RemoveBlock(Block* block) override;
@@ -45,18 +33,27 @@ public:
     const std::vector<Block*>& GetElements() const { return _blocks; }
     bool IsCompatibleWith(const ConveyorSlot& other) const;
 
+protected:
+    void OnCreated() override;
+
 private:
     template <class T>
     void Publish(const T& message) {
-        if (_context.Bus) _context.Bus->Publish(message);
+        if (Bus()) Bus()->Publish(message);
     }
     bool IsPhysicsMode() const;
 
-    ConveyorSlotContext _context;
-    int _entity = -1;
+    engine::SplineFollower* _follower = nullptr;
+    std::shared_ptr<ConveyorConfig> _config;
+    std::shared_ptr<BlockConfig> _blockConfig;
+    std::shared_ptr<HapticModule> _hapticModule;
+    engine::Handle<Conveyor> _conveyor;
+    BlockPhysicsConfig _blockPhysicsConfig;
     std::vector<Block*> _blocks;
     int _addingElementCount = 0;
 };
+
+using ConveyorSlotView = BehaviourView<ConveyorSlot>;
 
 // Where the i-th of n blocks rests in a slot, in the slot's own space: a centred row along x,
 // spaced e, half a spacing up.

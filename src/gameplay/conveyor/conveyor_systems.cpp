@@ -57,14 +57,17 @@ void ConveyorSlotCreateSystem::OnLevelBuildComplete() {
 
     int total = std::max(0, g * n);
     auto* parent = spline->transform();
-    for (int i = 0; i < total; ++i) CreateConveyorSlot(parent);
+    int created = 0;
+    for (int i = 0; i < total; ++i) created += CreateConveyorSlot(parent) ? 1 : 0;
+    total = created;
     if (system.LoanSystem) {
         int extra = std::max(0, _conveyorConfig->LoanSystemSlotCount * g);
         for (int i = 0; i < extra; ++i) {
             auto* slot = CreateConveyorSlot(parent);
-            if (slot && slot->Entity() >= 0) World().GetPool<ExtraSlot>().Ensure(slot->Entity());
+            if (!slot) continue;
+            if (slot->Entity() >= 0) World().GetPool<ExtraSlot>().Ensure(slot->Entity());
+            ++total;
         }
-        total += extra;
     }
     SpaceSlots(total, length).Forget();
 }
@@ -90,24 +93,19 @@ engine::Task<> ConveyorSlotCreateSystem::SpaceSlots(int total, float length) {
 }
 
 ConveyorSlot* ConveyorSlotCreateSystem::CreateConveyorSlot(engine::Transform* parent) {
-    engine::GameObject* go = nullptr;
-    if (_conveyorConfig->SlotPrefab && _prefabModule) {
-        go = _prefabModule->Rent(_conveyorConfig->SlotPrefab, parent);
-    } else {
-        // no slot template in the content yet: a plain slot object
-        go = engine::GameObject::Create("Conveyor Slot");
-        go->transform()->SetParent(parent, false);
+    if (!_conveyorConfig->SlotPrefab.Get() || !_prefabModule) {
+        Log::Error("[ConveyorSlotCreateSystem] No slot template (ConveyorConfig.SlotPrefab) or no pools");
+        return nullptr;
     }
-    auto* follower = go->GetComponent<engine::SplineFollower>();
-    if (!follower) follower = go->AddComponent<engine::SplineFollower>();
+    auto* go = _prefabModule->Rent(_conveyorConfig->SlotPrefab.Get(), parent);
     auto* slot = go->GetComponent<ConveyorSlot>();
-    if (!slot) slot = go->AddComponent<ConveyorSlot>();
-    follower->wrapMode = engine::SplineFollower::WrapMode::Loop;
+    auto* follower = slot ? slot->Follower() : nullptr;
+    if (!follower) {
+        Log::Error("[ConveyorSlotCreateSystem] The slot template has no ConveyorSlot with a SplineFollower");
+        _prefabModule->Return(go);
+        return nullptr;
+    }
     _conveyor->UpdateFollower(follower);
-    auto physics = _remoteConfigModule ? _remoteConfigModule->GetDataClassNew<BlockPhysicsConfig>()
-                                       : BlockPhysicsConfig{};
-    slot->OnRent({_conveyor.Get(), _conveyorConfig.get(), _blockConfig.get(), _bus.get(), &World(),
-                  SceneLoadToken, physics.Sphere});
     _slots.push_back(follower);
     return slot;
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/prefs/prefs.h"
 #include "core/vocabulary/enum_names.h"
 #include "data/remote/remote_config_module.h"
 #include "data/sheets/level_sheets.h"
@@ -9,8 +10,8 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/spline/spline.h"
-#include "gameplay/carriers/board_objects.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/level/level_build_rules.h"
@@ -27,6 +28,7 @@ void LevelBuildSystem::Inject(engine::IObjectResolver& resolver) {
     _conveyor = resolver.TryResolve<Conveyor>().get();
     _conveyorConfig = resolver.TryResolve<ConveyorConfig>();
     _carrierConfig = resolver.TryResolve<CarrierConfig>();
+    _carriers = resolver.TryResolve<Carriers>();
     _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
 }
 
@@ -104,7 +106,14 @@ void LevelBuildSystem::Subdivide() {
 void LevelBuildSystem::SetCarrierBlockArgs() {
     auto* conveyor = _conveyor.Get();
     if (!conveyor) return;
-    int slotCount = (_level ? _level->SlotCount : 0) + (_loseConfig.FailOnFull ? 1 : 0);
+    int rowSlots = _level ? _level->SlotCount : 1;
+    if (rowSlots < 1) {
+        // no colour group on the conveyor would leave a board that can never move
+        Log::Warning("[LevelBuildSystem] Level {0} has SlotCount {1}; 1 is used", _level ? _level->Id : 0,
+                     rowSlots);
+        rowSlots = 1;
+    }
+    int slotCount = rowSlots + (_loseConfig.FailOnFull ? 1 : 0);
     const auto* size = conveyor->SizeArgs();
     BlockSize grid;
     if (size) {
@@ -127,6 +136,7 @@ void LevelBuildSystem::CreateCarriers(const std::vector<SplineSheetCell>& cells)
         engine::Vector3 p{spacing * static_cast<float>(cell.X) + o.x, o.y - (deck - 0.1f),
                           spacing * static_cast<float>(cell.Y) + o.z};
         auto* carrier = CreateCarrier(parsed.Carrier);
+        if (!carrier) continue;
         auto* tr = carrier->transform();
         tr->SetPositionAndRotation(p, r);
         if (carrier->Pivot) tr->SetPosition(tr->position() - r * carrier->Pivot->localPosition());
@@ -134,25 +144,66 @@ void LevelBuildSystem::CreateCarriers(const std::vector<SplineSheetCell>& cells)
 }
 
 Carrier* LevelBuildSystem::CreateCarrier(CarrierType type) {
-    // no carrier templates in the content yet: every feature gets the plain carrier, and no
-    // feature component exists to hand the sheet features to
-    auto* carrier = CreatePlainCarrier(_parent.Get());
-    auto* conveyor = _conveyor.Get();
-    CarrierContext context;
-    context.Numbers = conveyor ? &conveyor->Numbers : nullptr;
-    if (conveyor && conveyor->SizeArgs()) context.Size = *conveyor->SizeArgs();
-    context.Bus = _bus.get();
-    context.World = &World();
-    context.SceneLoadToken = SceneLoadToken;
-    carrier->OnRent(context);
+    std::vector<CarrierFeatureArgs> features;
+    if (_level && _level->Carriers) _level->Carriers->TryGetCarrierFeatures(type, features);
+    FeatureType templateFeature = FeatureType::None;
+    Carriers::Data entry;
+    for (const auto& f : features)
+        if (_carriers && _carriers->TryGet(f.Feature, entry)) {
+            templateFeature = f.Feature;
+            break;
+        }
+    auto* original = _carriers ? _carriers->Get(templateFeature) : nullptr;
+    auto* go = original && _prefabModule ? _prefabModule->Rent(original, _parent.Get()) : nullptr;
+    auto* carrier = go ? go->GetComponent<Carrier>() : nullptr;
+    if (!carrier) {
+        Log::Error("[LevelBuildSystem] No carrier template for {0} (feature {1})", EnumName(type),
+                   EnumName(templateFeature));
+        if (go) _prefabModule->Return(go);
+        return nullptr;
+    }
     carrier->SetType(type);
-    carrier->gameObject()->SetName(fmt::format("Carrier {}", EnumName(type)));
+    go->SetName(fmt::format("Carrier {}", EnumName(type)));
+    if (auto* processor = go->GetComponent<IFeatureProcessor>(); processor && !features.empty())
+        for (const auto& f : features) processor->ProcessFeature(f.Feature, f.FeatureData);
     return carrier;
 }
 
 void LevelBuildSystem::ApplyCameraRotation() {
     float angle = _splineRef->CameraRotation + _level->CameraRotation;
     if (angle != 0) _parent->SetRotation(engine::Quaternion::Euler(0, angle, 0));
+}
+
+void LevelEnvironmentSystem::Inject(engine::IObjectResolver& resolver) {
+    _prefabModule = resolver.TryResolve<PrefabModule>();
+    _conveyorConfig = resolver.TryResolve<ConveyorConfig>();
+    _camera = resolver.TryResolve<engine::Camera>().get();
+    // the ground plane is a scene object named "Surface"
+    for (auto* root : engine::SceneManager::GetActiveScene().GetRootGameObjects())
+        if (root->name() == "Surface") _surface = root;
+}
+
+void LevelEnvironmentSystem::BuildMessages(engine::DisposableBag& bag) {
+    Subscribe<CameraUpdateCompleteMessage>(bag, [this](const CameraUpdateCompleteMessage& m) {
+        if (!_shineInstance.Get() && _prefabModule && _conveyorConfig && _conveyorConfig->ShinePrefab) {
+            auto at = m.Center;
+            at.y += 0.01f - _conveyorConfig->ConveyorHeight;
+            _shineInstance =
+                _prefabModule->Rent(_conveyorConfig->ShinePrefab, at, engine::Quaternion::identity());
+        }
+        ApplyGreenLevel(Prefs::GreenLevel.Value());
+    });
+    Subscribe<LevelEnvironmentUpdateMessage>(
+        bag, [this](const LevelEnvironmentUpdateMessage& m) { ApplyGreenLevel(m.IsGreenLevel); });
+}
+
+void LevelEnvironmentSystem::ApplyGreenLevel(bool isGreenLevel) {
+    if (auto* surface = _surface.Get()) surface->SetActive(!isGreenLevel);
+    if (auto* shine = _shineInstance.Get()) shine->SetActive(!isGreenLevel);
+    auto* camera = _camera.Get();
+    if (!camera) return;
+    if (!_originalBackgroundColor) _originalBackgroundColor = camera->backgroundColor;
+    camera->backgroundColor = isGreenLevel ? engine::Color{0, 1, 0, 1} : *_originalBackgroundColor;
 }
 
 }  // namespace tidewind

@@ -1,9 +1,11 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/object/object.h"
 #include "engine/object/transform.h"
+#include "engine/render/camera.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/level/system_base.h"
 
@@ -42,6 +44,7 @@ private:
     engine::Handle<Conveyor> _conveyor;
     std::shared_ptr<ConveyorConfig> _conveyorConfig;
     std::shared_ptr<CarrierConfig> _carrierConfig;
+    std::shared_ptr<Carriers> _carriers;
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
     engine::Handle<engine::Transform> _parent;
     const SplineSheetLayout* _splineRef = nullptr;
@@ -49,6 +52,24 @@ private:
     LoseConfig _loseConfig;
 };
 
-class LevelEnvironmentSystem : public SystemBase {};
+// Dresses the surroundings once the camera has framed the level: the shine under the board and
+// the green-screen mode.
+class LevelEnvironmentSystem : public SystemBase {
+public:
+    void ApplyGreenLevel(bool isGreenLevel);
+    engine::GameObject* Shine() const { return _shineInstance.Get(); }
+
+protected:
+    void Inject(engine::IObjectResolver& resolver) override;
+    void BuildMessages(engine::DisposableBag& bag) override;
+
+private:
+    std::shared_ptr<PrefabModule> _prefabModule;
+    std::shared_ptr<ConveyorConfig> _conveyorConfig;
+    engine::Handle<engine::GameObject> _surface;
+    engine::Handle<engine::Camera> _camera;
+    engine::Handle<engine::GameObject> _shineInstance;
+    std::optional<engine::Color> _originalBackgroundColor;
+};
 
 }  // namespace tidewind

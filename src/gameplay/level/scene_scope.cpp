@@ -10,11 +10,15 @@
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/render/camera.h"
+#include "engine/render/material.h"
 #include "engine/spline/spline.h"
+#include "gameplay/carriers/board_components.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/level/level.h"
 #include "gameplay/level/level_systems.h"
+#include "gameplay/level/map_loader.h"
+#include "gameplay/level/scene_registry.h"
 
 namespace tidewind {
 
@@ -44,6 +48,9 @@ void SceneScope::OnDestroy() {
 }
 
 void SceneScope::Configure(engine::ContainerBuilder& builder) {
+    // pooled views draw their colour offsets through this one block
+    builder.RegisterInstance(std::make_shared<engine::MaterialPropertyBlock>()).AsSelf();
+    builder.Register<SceneRegistry>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
     HandleSceneComponents(builder);
     // the conveyor is a scene object: it takes its configs once the container exists
     builder.RegisterBuildCallback([](engine::IObjectResolver& resolver) {
@@ -124,6 +131,7 @@ void BuildGameScene(engine::Scene) {
     conveyor->AddComponent<Conveyor>();
     auto* camera = engine::GameObject::Create("Main Camera");
     camera->AddComponent<engine::Camera>();
+    engine::GameObject::Create("MapLoader")->AddComponent<MapLoader>();
     // the scope configures from what the scene holds, so it goes on last
     scope->AddComponent<SceneScope>();
 }
@@ -131,6 +139,8 @@ void BuildGameScene(engine::Scene) {
 void RegisterGameplayComponents() {
     RegisterGameplayDataAssets();
     engine::ComponentRegistry::Register<SceneScope>("SceneScope");
+    engine::ComponentRegistry::Register<MapLoader>("MapLoader");
+    RegisterBoardComponents();
     SceneScope::RegisterSceneComponentType<engine::Spline>();
     SceneScope::RegisterSceneComponentType<engine::Camera>();
     SceneScope::RegisterSceneComponentType<Conveyor>();

@@ -20,7 +20,6 @@
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 #include "gameplay/blocks/block.h"
-#include "gameplay/carriers/board_objects.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/carriers/carrier_messages.h"
 #include "gameplay/conveyor/conveyor.h"
@@ -28,6 +27,7 @@
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/level_systems.h"
+#include "gameplay/level_world_fixture.h"
 #include "gameplay/transfer/transfer_messages.h"
 #include "support/fake_remote_config.h"
 
@@ -54,15 +54,9 @@ struct FakeHandler : IBlockTransferHandler {
 // A level world with the slot, transfer, select and mark systems on a closed 6 x 6 square track.
 // Carriers share a 2 x 2 x 3 grid: colour groups of four blocks, two blocks per slot, two slots
 // per group.
-struct TransferTest : ::testing::Test {
-    std::shared_ptr<engine::ecs::World> world = std::make_shared<engine::ecs::World>();
-    std::shared_ptr<engine::LifetimeScope> scope;
-    std::shared_ptr<engine::MessageBus> bus;
+struct TransferTest : test::LevelWorldTest {
     std::shared_ptr<FakeRemote> remote = std::make_shared<FakeRemote>();
-    std::shared_ptr<ConveyorConfig> conveyorConfig = std::make_shared<ConveyorConfig>();
-    std::shared_ptr<CarrierConfig> carrierConfig = std::make_shared<CarrierConfig>();
     std::shared_ptr<GameMachine> machine;
-    Conveyor* conveyor = nullptr;
     ConveyorSlotCreateSystem* slotSystem = nullptr;
     BlockTransferSystem* transfer = nullptr;
     int slotCount = 2;
@@ -72,65 +66,38 @@ struct TransferTest : ::testing::Test {
     std::vector<Carrier*> triggerStarts, triggerCompletes;
 
     void SetUp() override {
-        engine::FrameLoop::Main().Reset();
-        engine::SceneManager::Reset();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-        PrefCaches::ResetCaches();
+        test::LevelWorldTest::SetUp();
         conveyorConfig->Speed = 0;  // slots stay where they are put unless a test wants a ride
-        conveyorConfig->SlotCollisionDistance = 1;
         CarrierConfig::SizeArgs size;
         size.SingleColorMultiplier = 1;
         size.SlotElementCount = 2;
         carrierConfig->Sizes[PhysicsType::None] = size;
-        carrierConfig->Sizes[PhysicsType::FreeAdaptive] = size;
     }
     void TearDown() override {
         subs.Dispose();
-        world->Dispose();
-        scope.reset();
-        engine::SceneManager::Reset();
-        engine::PlayerPrefs::SetStore(nullptr);
-        PrefCaches::ResetCaches();
-        engine::FrameLoop::Main().Reset();
+        test::LevelWorldTest::TearDown();
     }
 
     // Builds the scope, wakes the systems, lays the track and the grid; no slots yet.
     void Start() {
-        auto* go = engine::GameObject::Create("Conveyor");
-        auto* spline = go->AddComponent<engine::Spline>();
+        slotSystem = Add<ConveyorSlotCreateSystem>();
+        Add<BlockNextTransferSystem>();
+        transfer = Add<BlockTransferSystem>();
+        Add<CarrierSelectSystem>();
+        configure = [this](engine::ContainerBuilder& b) {
+            b.RegisterInstance(std::make_shared<RemoteConfigModule>(remote.get())).AsSelf();
+            b.Register<GameMachine>(engine::Lifetime::Singleton);
+            b.Register<TestState<kBoot>>(engine::Lifetime::Singleton).AsSelf().As<GameStateBase>();
+            b.Register<TestState<kPlay>>(engine::Lifetime::Singleton).AsSelf().As<GameStateBase>();
+        };
+        test::LevelWorldTest::Start();
+        auto* spline = conveyor->GetSpline();
         spline->SetType(engine::SplineType::Linear);
         spline->SetClosed(true);
         spline->SetPoints({{{0, 0, 0}}, {{6, 0, 0}}, {{6, 0, 6}}, {{0, 0, 6}}}, engine::SplineSpace::World);
-        conveyor = go->AddComponent<Conveyor>();
-        engine::ContainerBuilder b;
-        engine::RegisterMessageBus(b);
-        b.RegisterInstance(world).AsSelf();
-        b.RegisterInstance(conveyorConfig).AsSelf();
-        b.RegisterInstance(carrierConfig).AsSelf();
-        b.RegisterInstance(std::make_shared<RemoteConfigModule>(remote.get())).AsSelf();
-        b.Register<GameMachine>(engine::Lifetime::Singleton);
-        b.Register<TestState<kBoot>>(engine::Lifetime::Singleton).AsSelf().As<GameStateBase>();
-        b.Register<TestState<kPlay>>(engine::Lifetime::Singleton).AsSelf().As<GameStateBase>();
-        b.RegisterComponent(conveyor).AsSelf();
-        scope = b.Build();
-        bus = scope->Resolve<engine::MessageBus>();
         machine = scope->Resolve<GameMachine>();
         machine->Initialize();
         machine->RequestStateChange(kPlay);
-        conveyor->Inject(*scope);
-        auto slots = std::make_shared<ConveyorSlotCreateSystem>();
-        auto tr = std::make_shared<BlockTransferSystem>();
-        slotSystem = slots.get();
-        transfer = tr.get();
-        auto group = std::make_shared<engine::ecs::SystemGroup>();
-        std::vector<std::shared_ptr<SystemBase>> list{slots, std::make_shared<BlockNextTransferSystem>(), tr,
-                                                      std::make_shared<CarrierSelectSystem>()};
-        for (auto& s : list) {
-            s->SetResolver(scope.get());
-            group->Add(s);
-        }
-        world->AddGroup(group, 0);
-        world->AttachToLoop();
         engine::FrameLoop::Main().Run(1);
         conveyor->SetCarrierBlockArgs({{2, 2, 3}, slotCount});
         subs += bus->Subscribe<BlockTransferStartMessage>([this](auto& m) { started.push_back(m); });
@@ -146,10 +113,7 @@ struct TransferTest : ::testing::Test {
         engine::FrameLoop::Main().Run(1);
     }
     Block* NewBlock(char colour) {
-        auto* block = CreatePlainBlock(nullptr);
-        int e = world->NewEntity();
-        world->GetPool<BlockView>().Add(e).Behaviour = block;
-        block->SetEntity(e);
+        auto* block = RentBlock();
         block->SetMotionDurationMultiplier(0.5f);
         BaseColor c = colour == 'R'   ? BaseColor::Red
                       : colour == 'G' ? BaseColor::Green
@@ -160,9 +124,8 @@ struct TransferTest : ::testing::Test {
     }
     // A carrier beside the track at (x, z), filled bottom to top with `colours`.
     Carrier* NewCarrier(float x, const std::string& colours, float z = -1) {
-        auto* carrier = CreatePlainCarrier(nullptr);
+        auto* carrier = RentCarrier();
         carrier->transform()->SetPosition({x, 0, z});
-        carrier->OnRent({&conveyor->Numbers, *conveyor->SizeArgs(), bus.get(), world.get(), {}});
         for (char c : colours) carrier->AddBlock(NewBlock(c), 0, false).Forget();
         return carrier;
     }
