@@ -12,6 +12,7 @@
 #include "gameplay/carriers/block_interfaces.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor_rules.h"
+#include "services/interaction/interactable.h"
 
 namespace tidewind {
 
@@ -39,7 +40,7 @@ struct CarrierContext {
 };
 
 // A truck on the board holding blocks in its serpentine grid.
-class Carrier : public engine::Component, public IBlockContainer {
+class Carrier : public engine::Component, public IBlockContainer, public ITouchInteractable {
 public:
     // Parts of the template.
     engine::Transform* BlockParent = nullptr;
@@ -54,6 +55,8 @@ public:
     void SetShown(bool shown);
 
     void Interact();
+    // A tap on the board; where it landed does not matter.
+    void Interact(const engine::Finger&, const engine::RaycastHit&) override { Interact(); }
     void SetType(CarrierType type) { Type = type; }
     CarrierType Type = CarrierType::None;
     const std::vector<Block*>& GetBlocks() const { return _blocks; }
