@@ -21,6 +21,7 @@
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/physics/physics.h"
 #include "engine/prefs/data_paths.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/random/random.h"
@@ -164,6 +165,7 @@ void GameApp::ResetEngine() {
     engine::FrameLoop::Main().Reset();
     engine::TouchInput::Reset();
     engine::SceneManager::Reset();
+    engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
     platform::PublisherSdk::Instance().Reset();

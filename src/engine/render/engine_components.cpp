@@ -3,6 +3,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/camera/camera_brain.h"
 #include "engine/object/component_registry.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/render_assets.h"
@@ -11,6 +12,7 @@
 namespace tidewind::engine {
 
 void RegisterEngineComponents() {
+    RegisterPhysicsComponents();
     if (ComponentRegistry::Find("Camera")) return;
     ComponentRegistry::Register<Camera>("Camera")
         .Field("fieldOfView", &Camera::fieldOfView)

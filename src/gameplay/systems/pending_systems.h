@@ -38,14 +38,8 @@ TIDEWIND_PENDING_SYSTEM(ConveyorArrowSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorColliderSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorEndMeshSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorRedSystem)
-TIDEWIND_PENDING_SYSTEM(ReviveSystem)
 TIDEWIND_PENDING_SYSTEM(TutorialSystem)
 TIDEWIND_PENDING_SYSTEM(BoosterSystem)
-
-// The lose and win tests poll every frame once their feature lands; until then
-// they only hold the frame order (lose before win).
-TIDEWIND_PENDING_SYSTEM(LoseSystem)
-TIDEWIND_PENDING_SYSTEM(WinSystem)
 
 #undef TIDEWIND_PENDING_SYSTEM
 #undef TIDEWIND_PENDING_FIXED_SYSTEM
