@@ -1,5 +1,6 @@
 #include "gameplay/carriers/board_objects.h"
 
+#include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
@@ -25,6 +26,7 @@ Carrier* CreatePlainCarrier(engine::Transform* parent) {
     auto* model = Child(go, "Model");
     model->transform()->SetLocalScale({1.0f, 0.2f, 1.0f});
     AddMesh(model, nullptr);
+    model->AddComponent<engine::BoxCollider>();  // what a tap's ray hits
     auto* carrier = go->AddComponent<Carrier>();
     carrier->BlockParent = Child(go, "BlockParent")->transform();
     carrier->Pivot = Child(go, "Pivot")->transform();

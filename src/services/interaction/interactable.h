@@ -1,25 +1,6 @@
 #pragma once
 #include "engine/input/finger.h"
-
-// The engine's raycast hit record; a stand-in keeps this building until the
-// physics layer is on the branch.
-#if __has_include("engine/physics/physics.h")
 #include "engine/physics/physics.h"
-#define TIDEWIND_HAS_PHYSICS 1
-#else
-#include "engine/math/math.h"
-namespace tidewind::engine {
-class Transform;
-struct RaycastHit {
-    Vector3 point;
-    Vector3 normal;
-    float distance = 0;
-    void* collider = nullptr;
-    Transform* transform() const { return nullptr; }
-};
-}  // namespace tidewind::engine
-#define TIDEWIND_HAS_PHYSICS 0
-#endif
 
 namespace tidewind {
 

@@ -19,11 +19,7 @@ InteractionModule::~InteractionModule() = default;
 
 void InteractionModule::Start() {
     engine::TouchInput::SetMultiTouch(false);
-#if TIDEWIND_HAS_PHYSICS
     _layerMask = engine::LayerMask::GetMask({"Default"});
-#else
-    _layerMask = 1;
-#endif
     _subscriptions += engine::TouchInput::OnFingerDown([this](const engine::Finger& f) { OnFingerDown(f); });
     _subscriptions +=
         engine::TouchInput::OnFingerUpdate([this](const engine::Finger& f) { OnFingerUpdate(f); });
@@ -52,16 +48,10 @@ engine::GameObject* InteractionModule::Raycast(const engine::Finger& finger, eng
     if (_hitTest) return _hitTest(finger, hit);
     auto* camera = _camera.Get();
     if (!camera) return nullptr;
-#if TIDEWIND_HAS_PHYSICS
     auto ray = camera->ScreenPointToRay(finger.ScreenPosition);
     if (!engine::Physics::Raycast(ray, hit, MaxRayDistance, _layerMask)) return nullptr;
     auto* transform = hit.transform();
     return transform ? transform->gameObject() : nullptr;
-#else
-    (void)finger;
-    (void)hit;
-    return nullptr;
-#endif
 }
 
 void InteractionModule::OnFingerDown(const engine::Finger& finger) {
