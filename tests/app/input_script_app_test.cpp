@@ -47,6 +47,7 @@ TEST(InputScriptApp, AHeadlessRunWithAScriptIsAPureFunctionOfItsOptions) {
         fputs(
             "# taps across the board while the level plays\n"
             "200 tap 0.5 0.5 norm\n"
+            "210 tap 394 554\n"  // a carrier of the first level while the board stands unframed
             "230 tap 0.3 0.45 norm\n"
             "260 tap 0.7 0.45 norm\n"
             "5s down 270 400\n"
@@ -65,7 +66,7 @@ TEST(InputScriptApp, AHeadlessRunWithAScriptIsAPureFunctionOfItsOptions) {
             status));
         ASSERT_EQ(status, 0);
     }
-    EXPECT_EQ(CountContaining(runs[0], "[InputScript] " + script.string() + ":8: "), 1u);
+    EXPECT_EQ(CountContaining(runs[0], "[InputScript] " + script.string() + ":9: "), 1u);
     EXPECT_GT(CountContaining(runs[0], "[GameMachine] Enter GamePlayingState"), 0u);
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_EQ(runs[0][i], runs[1][i]) << "line " << i + 1;
