@@ -1,6 +1,7 @@
 #include "game/game_app.h"
 
 #include <chrono>
+#include <memory>
 
 #include "core/data_containers/data_assets.h"
 #include "core/bootstrap/bootstrap_scope.h"
@@ -16,6 +17,8 @@
 #include "engine/audio/sdl_audio_output.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
+#include "engine/input/input_script.h"
+#include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
@@ -48,6 +51,9 @@ namespace tidewind {
 using engine::Log;
 
 namespace {
+// The touches of --input-script, played from the first frame.
+std::unique_ptr<engine::InputScriptPlayer> g_script;
+
 using Installers = Util::ClassList<InstallerBase>;
 // The installers in their fixed start-up order.
 const Installers& InstallerList() {
@@ -113,6 +119,13 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.seed) engine::Random::InitState(*options.seed);
     auto& sdk = platform::PublisherSdk::Instance();
     if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
+    g_script.reset();
+    if (options.inputScript) {
+        if (auto script = engine::InputScript::Load(*options.inputScript)) {
+            g_script = std::make_unique<engine::InputScriptPlayer>(std::move(*script));
+            g_script->Start();
+        }
+    }
     return true;
 }
 
@@ -149,7 +162,9 @@ int GameApp::Run(const engine::CommandLine& options) {
 void GameApp::ResetEngine() {
     // Waits end (cancelled) while their owners still exist, then the objects go.
     engine::Tween::CancelAll();
+    g_script.reset();
     engine::FrameLoop::Main().Reset();
+    engine::TouchInput::Reset();
     engine::SceneManager::Reset();
     engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/screen.h"
@@ -170,6 +171,8 @@ bool RenderLoop::Create(int width, int height, bool headless) {
         Screen::SetResolution(width, height);
         return false;
     }
+    // Through the touch hub, which also hands them to the UI.
+    window->SetPointerCallback([](const PointerEvent& e) { TouchInput::Enqueue(e); });
     _window = std::move(window);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "gameplay/carriers/block_interfaces.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor_rules.h"
+#include "services/interaction/interactable.h"
 
 namespace tidewind {
 
@@ -32,7 +33,7 @@ struct FeatureContainer {
 };
 
 // A truck on the board holding blocks in its serpentine grid; pooled.
-class Carrier : public GameBehaviourBase, public IBlockContainer {
+class Carrier : public GameBehaviourBase, public IBlockContainer, public ITouchInteractable {
 public:
     // Parts of the template.
     engine::GameObject* ModelParent = nullptr;
@@ -59,6 +60,8 @@ public:
     void SetShown(bool shown);
 
     void Interact();
+    // A tap on the board; where it landed does not matter.
+    void Interact(const engine::Finger&, const engine::RaycastHit&) override { Interact(); }
     void SetType(CarrierType type) { Type = type; }
     CarrierType Type = CarrierType::None;
     const std::vector<Block*>& GetBlocks() const { return _blocks; }

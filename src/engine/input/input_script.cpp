@@ -1,0 +1,161 @@
+#include "engine/input/input_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/input/touch_input.h"
+#include "engine/log/log.h"
+#include "engine/render/screen.h"
+#include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
+
+namespace tidewind::engine {
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    auto* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool ParseAction(std::string_view word, InputScript::Action& out) {
+    using A = InputScript::Action;
+    static constexpr std::pair<std::string_view, A> kActions[] = {
+        {"tap", A::Tap}, {"down", A::Down}, {"move", A::Move}, {"up", A::Up}};
+    for (auto& [name, action] : kActions) {
+        if (word == name) {
+            out = action;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The event of one line, or the reason it is not one.
+std::string ParseLine(const std::vector<std::string>& words, InputScript::Event& e) {
+    if (words.size() < 4 || words.size() > 5) return "expected WHEN ACTION X Y [norm]";
+    std::string_view when = words[0];
+    if (when.size() > 1 && when.back() == 's') {
+        double seconds = 0;
+        if (!ParseNumber(when.substr(0, when.size() - 1), seconds) || !std::isfinite(seconds) || seconds < 0)
+            return "a time is seconds from 0, like 2.5s";
+        e.time = static_cast<float>(seconds);
+    } else {
+        int64_t frame = 0;
+        if (!ParseNumber(when, frame) || frame < 0) return "a frame is a whole number from 0";
+        e.frame = frame;
+    }
+    if (!ParseAction(words[1], e.action)) return "the action is tap, down, move or up";
+    double x = 0, y = 0;
+    if (!ParseNumber(std::string_view(words[2]), x) || !ParseNumber(std::string_view(words[3]), y) ||
+        !std::isfinite(x) || !std::isfinite(y))
+        return "the point is two numbers";
+    if (words.size() == 5) {
+        if (words[4] != "norm") return "only \"norm\" may follow the point";
+        if (x < 0 || x > 1 || y < 0 || y > 1) return "a \"norm\" point lies in 0..1";
+        e.normalized = true;
+    }
+    e.point = {static_cast<float>(x), static_cast<float>(y)};
+    return {};
+}
+
+}  // namespace
+
+InputScript InputScript::Parse(std::string_view text, std::string_view source) {
+    InputScript script;
+    std::istringstream lines{std::string(text)};
+    std::string raw;
+    for (int number = 1; std::getline(lines, raw); ++number) {
+        std::string_view line = raw;
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        std::istringstream in{std::string(line)};
+        std::vector<std::string> words;
+        for (std::string w; in >> w;) words.push_back(w);
+        if (words.empty()) continue;
+        Event e;
+        e.line = number;
+        if (auto reason = ParseLine(words, e); !reason.empty()) {
+            if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+            Log::Warning("[InputScript] {}:{}: {}; skipped \"{}\"", source, number, reason, raw);
+            continue;
+        }
+        script.events.push_back(e);
+    }
+    return script;
+}
+
+std::optional<InputScript> InputScript::Load(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        Log::Error("[InputScript] Cannot read {}; no touches are played", path);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Parse(text.str(), path);
+}
+
+InputScriptPlayer::InputScriptPlayer(InputScript script) : _next(std::move(script.events)) {}
+
+// The loop's callback outlives a player that goes first (even the loop itself may
+// be gone at exit), so it checks the player is there instead of being removed.
+InputScriptPlayer::~InputScriptPlayer() = default;
+
+void InputScriptPlayer::Start() {
+    if (_alive) return;
+    TouchInput::Attach();
+    _alive = std::make_shared<int>(0);
+    FrameLoop::Main().AddCallback(PlayerLoopTiming::Update, TouchInput::kLoopOrder - 1,
+                                  [this, alive = std::weak_ptr<int>(_alive)] {
+                                      if (!alive.expired()) Poll(Time::frameCount(), Time::unscaledTime());
+                                  });
+}
+
+void InputScriptPlayer::Send(PointerEventType type, Vector2 point) {
+    TouchInput::Enqueue({type, kPointerId, point, true, type != PointerEventType::Up});
+}
+
+void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
+    if (_pendingUp && _pendingUp->first <= frame) {
+        Send(PointerEventType::Up, _pendingUp->second);
+        _pendingUp.reset();
+    }
+    // Frame steps add up to a hair under whole seconds.
+    constexpr float kTimeSlack = 1e-4f;
+    for (size_t i = 0; i < _next.size();) {
+        auto& e = _next[i];
+        bool due = e.frame ? *e.frame <= frame : *e.time <= unscaledTime + kTimeSlack;
+        if (!due) {
+            ++i;
+            continue;
+        }
+        Vector2 p =
+            e.normalized ? Vector2{e.point.x * Screen::width(), e.point.y * Screen::height()} : e.point;
+        // A new press lifts the finger a tap left down.
+        if (_pendingUp && (e.action == InputScript::Action::Tap || e.action == InputScript::Action::Down)) {
+            Send(PointerEventType::Up, _pendingUp->second);
+            _pendingUp.reset();
+        }
+        switch (e.action) {
+            case InputScript::Action::Tap:
+                Send(PointerEventType::Down, p);
+                _pendingUp = {frame + 1, p};
+                break;
+            case InputScript::Action::Down:
+                Send(PointerEventType::Down, p);
+                break;
+            case InputScript::Action::Move:
+                Send(PointerEventType::Move, p);
+                break;
+            case InputScript::Action::Up:
+                Send(PointerEventType::Up, p);
+                break;
+        }
+        _next.erase(_next.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+}  // namespace tidewind::engine

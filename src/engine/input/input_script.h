@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input/pointer_event.h"
+
+namespace tidewind::engine {
+
+// A recorded run of touches (format in docs/input-script.md): one event a line,
+// at a frame or at a time, at a screen point in pixels or in screen fractions.
+struct InputScript {
+    enum class Action { Tap, Down, Move, Up };
+    struct Event {
+        Action action = Action::Tap;
+        // Exactly one of the two: the frame number (1 = the first frame) or
+        // unscaled seconds since the run began.
+        std::optional<int64_t> frame;
+        std::optional<float> time;
+        Vector2 point;
+        // `point` is a fraction of the screen, resolved when the event fires.
+        bool normalized = false;
+        int line = 0;
+    };
+    std::vector<Event> events;
+
+    // Malformed lines log one line each (naming `source` and the line) and are skipped.
+    static InputScript Parse(std::string_view text, std::string_view source = "input script");
+    // None, with a log line, when the file cannot be read.
+    static std::optional<InputScript> Load(const std::string& path);
+};
+
+// Plays a script into the touch hub, so its touches take the same road as the
+// window's: the finger events, the UI and whatever listens to them.
+class InputScriptPlayer {
+public:
+    // Every script touch is this pointer, a finger.
+    static constexpr int64_t kPointerId = 1;
+
+    explicit InputScriptPlayer(InputScript script);
+    ~InputScriptPlayer();
+    InputScriptPlayer(const InputScriptPlayer&) = delete;
+    InputScriptPlayer& operator=(const InputScriptPlayer&) = delete;
+
+    // Polled by the frame loop from now on, just ahead of the touch hub.
+    void Start();
+    // Queues every event due by `frame` / `unscaledTime`; a tap's lift follows a frame later.
+    void Poll(int64_t frame, float unscaledTime);
+    bool Finished() const { return _next.empty() && !_pendingUp; }
+
+private:
+    void Send(PointerEventType type, Vector2 screenPoint);
+
+    std::vector<InputScript::Event> _next;
+    std::optional<std::pair<int64_t, Vector2>> _pendingUp;
+    std::shared_ptr<int> _alive;
+};
+
+}  // namespace tidewind::engine

@@ -1,0 +1,116 @@
+#include "engine/input/input_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/input/touch_input.h"
+#include "engine/log/log.h"
+#include "engine/render/screen.h"
+#include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
+
+using namespace tidewind::engine;
+using Action = InputScript::Action;
+
+TEST(InputScriptParse, ReadsFramesTimesPixelsAndScreenFractions) {
+    auto script = InputScript::Parse(
+        "# a comment line\n"
+        "\n"
+        "120 tap 270 480\n"
+        "2.5s down 0.5 0.25 norm   # trailing comment\n"
+        "  130  move 10.5 -3\r\n"
+        "0 up 0 0\n");
+    ASSERT_EQ(script.events.size(), 4u);
+    auto& tap = script.events[0];
+    EXPECT_EQ(tap.action, Action::Tap);
+    EXPECT_EQ(tap.frame, 120);
+    EXPECT_FALSE(tap.time);
+    EXPECT_EQ(tap.point, (Vector2{270, 480}));
+    EXPECT_EQ(tap.line, 3);
+    auto& down = script.events[1];
+    EXPECT_EQ(down.action, Action::Down);
+    EXPECT_FLOAT_EQ(*down.time, 2.5f);
+    EXPECT_TRUE(down.normalized);
+    EXPECT_EQ(script.events[2].point, (Vector2{10.5f, -3}));
+    EXPECT_EQ(script.events[3].frame, 0);
+}
+
+TEST(InputScriptParse, EachMalformedLineLogsOnceAndIsSkipped) {
+    const std::vector<std::string> bad{
+        "tap 270 480",            // no time
+        "12 tapp 1 2",            // unknown action
+        "-3 tap 1 2",             // negative frame
+        "1.5 tap 1 2",            // a frame must be whole
+        "xs tap 1 2",             // bad time
+        "10 tap 1",               // one coordinate
+        "10 tap 1 nan",           // not a number
+        "10 tap 0.5 1.5 norm",    // a fraction off the screen
+        "10 tap 1 2 pixels",      // unknown unit
+        "10 tap 1 2 norm extra",  // too many words
+    };
+    std::string text = "5 tap 1 2\n";
+    for (auto& line : bad) text += line + "\n";
+    LogCapture log;
+    auto script = InputScript::Parse(text, "t.script");
+    ASSERT_EQ(script.events.size(), 1u);
+    ASSERT_EQ(log.Entries().size(), bad.size());
+    for (size_t i = 0; i < bad.size(); ++i) {
+        auto& entry = log.Entries()[i];
+        EXPECT_EQ(entry.level, LogLevel::Warning);
+        EXPECT_NE(entry.text.find("[InputScript] t.script:" + std::to_string(i + 2) + ": "),
+                  std::string::npos)
+            << entry.text;
+        EXPECT_NE(entry.text.find(bad[i]), std::string::npos) << entry.text;
+    }
+}
+
+TEST(InputScriptParse, AMissingFileIsOneErrorAndNoScript) {
+    LogCapture log;
+    EXPECT_FALSE(InputScript::Load("/nonexistent/dir/none.script"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "[InputScript] Cannot read /nonexistent/dir/none.script"));
+}
+
+namespace {
+struct InputScriptPlayerTest : ::testing::Test {
+    std::vector<std::string> seen;
+    DisposableBag subscriptions;
+    void SetUp() override {
+        FrameLoop::Main().Reset();
+        TouchInput::Reset();
+        Screen::SetResolution(200, 400);
+        auto record = [this](const char* kind) {
+            return [this, kind](const Finger& f) {
+                seen.push_back(std::to_string(Time::frameCount()) + " " + kind + " " +
+                               std::to_string(int(f.ScreenPosition.x)) + "," +
+                               std::to_string(int(f.ScreenPosition.y)) + (f.Up && f.Tap ? " tap" : ""));
+            };
+        };
+        subscriptions += TouchInput::OnFingerDown(record("down"));
+        subscriptions += TouchInput::OnFingerUp(record("up"));
+    }
+    void TearDown() override {
+        subscriptions.Dispose();
+        FrameLoop::Main().Reset();
+        TouchInput::Reset();
+        Screen::SetResolution(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    }
+};
+}  // namespace
+
+TEST_F(InputScriptPlayerTest, PlaysIntoTheTouchHubAtItsFramesAndTimes) {
+    InputScriptPlayer player(
+        InputScript::Parse("3 tap 10 20\n"
+                           "0.1s tap 0.5 0.25 norm\n"  // frame 6 at 60 frames a second
+                           "8 down 1 1\n"
+                           "9 move 90 1\n"
+                           "10 up 90 1\n"
+                           "10 tap 5 5\n"));  // same frame: after the lift
+    player.Start();
+    FrameLoop::Main().Run(12);
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(seen, (std::vector<std::string>{"3 down 10,20", "4 up 10,20 tap", "6 down 100,100",
+                                              "7 up 100,100 tap", "8 down 1,1", "10 up 90,1", "10 down 5,5",
+                                              "11 up 5,5 tap"}));
+}
