@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -505,9 +506,14 @@ void PhysicsWorld::WriteBack() {
                 body->setAngularVelocity(w.normalized() * b->maxAngularVelocity);
             const auto& pose = body->getWorldTransform();
             t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-        } else if (impl.moveToPosition || impl.moveToRotation) {
-            const auto& pose = body->getWorldTransform();
-            t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        } else {
+            if (impl.moveToPosition || impl.moveToRotation) {
+                const auto& pose = body->getWorldTransform();
+                t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+            }
+            // Bullet's own step velocity; a body let loose starts from rest.
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
         }
         impl.moveToPosition = impl.moveToRotation = false;
         impl.lastPosition = t->position();
@@ -803,20 +809,27 @@ void Reset() {
 }  // namespace Physics
 
 namespace {
-// The engine's own layers; a name not listed has no layer (-1).
-constexpr std::array<std::string_view, 32> kLayerNames{"Default", "TransparentFX", "Ignore Raycast",
-                                                       "",        "Water",         "UI"};
+// "Default" is the engine's; the game names the others it uses.
+std::array<std::string, 32>& LayerNames() {
+    static std::array<std::string, 32> names{"Default"};
+    return names;
+}
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {
     if (name.empty()) return -1;
-    for (size_t i = 0; i < kLayerNames.size(); ++i)
-        if (kLayerNames[i] == name) return static_cast<int>(i);
+    auto& names = LayerNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
     return -1;
 }
 
 std::string_view LayerMask::LayerToName(int layer) {
-    return layer >= 0 && layer < 32 ? kLayerNames[layer] : std::string_view{};
+    return layer >= 0 && layer < 32 ? std::string_view(LayerNames()[layer]) : std::string_view{};
+}
+
+void LayerMask::SetLayerName(int layer, std::string_view name) {
+    if (layer > 0 && layer < 32) LayerNames()[layer] = std::string(name);
 }
 
 int LayerMask::GetMask(std::initializer_list<std::string_view> names) {

@@ -4,6 +4,7 @@
 #include "gameplay/carriers/carrier_systems.h"
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/level_build_system.h"
+#include "gameplay/physics/block_physics_systems.h"
 #include "gameplay/systems/pending_systems.h"
 
 namespace tidewind {

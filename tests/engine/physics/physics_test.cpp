@@ -49,9 +49,11 @@ void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
 
 TEST_F(PhysicsTest, LayerMaskNames) {
     EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
-    EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
     EXPECT_EQ(LayerMask::NameToLayer("NoSuchLayer"), -1);
-    EXPECT_EQ(LayerMask::GetMask({"Default", "UI", "NoSuchLayer"}), 1 | 1 << 5);
+    LayerMask::SetLayerName(5, "Board");
+    EXPECT_EQ(LayerMask::NameToLayer("Board"), 5);
+    EXPECT_EQ(LayerMask::LayerToName(5), "Board");
+    EXPECT_EQ(LayerMask::GetMask({"Default", "Board", "NoSuchLayer"}), 1 | 1 << 5);
 }
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMaskedLayers) {
