@@ -55,6 +55,7 @@ struct Proxy {
     Rigidbody* body = nullptr;     // the body the object belongs to, if any
     bool trigger = false;
     bool dynamic = false;
+    bool collides = true;
 };
 
 struct ColliderImpl {
@@ -162,7 +163,7 @@ private:
                 static_cast<Proxy*>(static_cast<btCollisionObject*>(a->m_clientObject)->getUserPointer());
             auto* pb =
                 static_cast<Proxy*>(static_cast<btCollisionObject*>(b->m_clientObject)->getUserPointer());
-            if (!pa || !pb) return false;
+            if (!pa || !pb || !pa->collides || !pb->collides) return false;
             if (pa->body && pa->body == pb->body) return false;
             if (pa->dynamic || pb->dynamic) return true;
             // Triggers see bodies, kinematic ones included; nothing else meets standing things.
@@ -375,13 +376,11 @@ void PhysicsWorld::SyncColliders() {
         int flags =
             (kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT) |
             (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0);
-        Proxy proxy{c, body, c->isTrigger, false};
-        if (impl.object->getCollisionFlags() != flags || impl.proxy.body != proxy.body ||
-            impl.proxy.trigger != proxy.trigger) {
+        if (impl.object->getCollisionFlags() != flags || impl.proxy.body != body) {
             RemoveFromWorld(impl);
             impl.object->setCollisionFlags(flags);
-            impl.proxy = proxy;
         }
+        impl.proxy = Proxy{c, body, c->isTrigger, false, !body || body->detectCollisions};
         impl.object->setWorldTransform(impl.world);
         impl.object->setInterpolationWorldTransform(impl.world);
         if (!impl.inWorld) {
@@ -459,7 +458,7 @@ void PhysicsWorld::SyncBodies(float dt) {
         if (impl.inWorld && (impl.worldKinematic != kinematic || impl.worldDetect != b->detectCollisions))
             RemoveFromWorld(impl);
         body->setCollisionFlags(flags);
-        impl.proxy = Proxy{nullptr, b, false, !kinematic};
+        impl.proxy = Proxy{nullptr, b, false, !kinematic, b->detectCollisions};
         body->setUserPointer(&impl.proxy);
 
         if (kinematic || !impl.inWorld || !(pose == body->getWorldTransform())) {
@@ -467,11 +466,8 @@ void PhysicsWorld::SyncBodies(float dt) {
             if (!kinematic || !impl.inWorld) body->setInterpolationWorldTransform(pose);
         }
         if (!impl.inWorld) {
-            // Without collisions the body still moves, touching nothing.
-            if (b->detectCollisions)
-                _world->addRigidBody(body);
-            else
-                _world->addRigidBody(body, 0, 0);
+            // Without collisions the body still moves, touching nothing (the pair filter).
+            _world->addRigidBody(body);
             impl.inWorld = true;
             impl.worldKinematic = kinematic;
             impl.worldDetect = b->detectCollisions;

@@ -117,8 +117,11 @@ TEST_F(PhysicsTest, DynamicBodyFallsOntoStaticFloorAndWritesItsPoseBack) {
     Box({0, -0.5f, 0}, {20, 1, 20});
     auto* ball = Ball({0, 3, 0});
     auto* body = ball->AddComponent<Rigidbody>();
+    auto* ghost = Ball({5, 3, 0});
+    ghost->AddComponent<Rigidbody>()->detectCollisions = false;
     for (int i = 0; i < 150; ++i) Physics::Simulate(0.02f);
     EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.05f);
+    EXPECT_LT(ghost->transform()->position().y, -5.0f);  // touches nothing
     ExpectNear(body->position(), ball->transform()->position());
 
     // Moving the transform from outside teleports the body.
