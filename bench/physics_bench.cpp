@@ -79,10 +79,13 @@ void BM_LooseBlockFixedStep(benchmark::State& state) {
         bus->Publish(LevelBuildCompleteMessage{});
 
         const int count = static_cast<int>(state.range(0));
+        // Rows of three across the deck, as slots set them down.
+        const int rows = (count + 2) / 3;
         for (int i = 0; i < count; ++i) {
-            double p = static_cast<double>(i) / count;
+            auto sample = spline->Evaluate(static_cast<double>(i / 3) / rows);
+            Vector3 across = Vector3::Cross(sample.up, sample.forward).normalized() * (0.25f * (i % 3 - 1));
             auto* b = engine::GameObject::Create("Block");
-            b->transform()->SetPosition(spline->EvaluatePosition(p) + Vector3{0, 0.3f, 0});
+            b->transform()->SetPosition(sample.position + across + Vector3{0, 0.15f, 0});
             auto* block = b->AddComponent<Block>();
             b->AddComponent<engine::Rigidbody>()->isKinematic = true;
             b->AddComponent<engine::SphereCollider>()->radius = 0.12f;
@@ -111,7 +114,7 @@ void BM_LooseBlockFixedStep(benchmark::State& state) {
     engine::SceneManager::Reset();
     engine::Physics::Reset();
 }
-BENCHMARK(BM_LooseBlockFixedStep)->Arg(100)->Arg(300)->Arg(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LooseBlockFixedStep)->Arg(100)->Arg(300)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -226,6 +226,10 @@ void PhysicsWorld::DetachFromOwner(ColliderImpl& impl) {
     // The compound must not keep a shape that is about to go.
     for (int i = owner->compound.getNumChildShapes() - 1; i >= 0; --i)
         if (owner->compound.getChildShape(i) == impl.shape.get()) owner->compound.removeChildShapeByIndex(i);
+    if (owner->body->getCollisionShape() == impl.shape.get()) {
+        RemoveFromWorld(*owner);
+        owner->body->setCollisionShape(&owner->compound);
+    }
     owner->structureDirty = true;
     impl.owner = nullptr;
 }
@@ -416,12 +420,22 @@ void PhysicsWorld::SyncBodies(float dt) {
         // The compound, relative to the body, when its children changed.
         btTransform inverse = pose.inverse();
         bool changed = impl.structureDirty || impl.gathered != impl.children;
+        for (size_t i = 0; !changed && i < impl.gathered.size(); ++i)
+            changed = impl.childShapes[i] != ImplOf(impl.gathered[i]).shape.get();
+        // A child that moved on the body is updated in place; float drift of the
+        // round trip through the transform is not a move.
         for (size_t i = 0; !changed && i < impl.gathered.size(); ++i) {
             btTransform local = inverse * impl.gatheredPoses[i];
-            changed = !(local.getOrigin() - impl.childPoses[i].getOrigin()).fuzzyZero() ||
-                      !(local.getBasis().getRow(0) - impl.childPoses[i].getBasis().getRow(0)).fuzzyZero() ||
-                      !(local.getBasis().getRow(1) - impl.childPoses[i].getBasis().getRow(1)).fuzzyZero() ||
-                      impl.childShapes[i] != ImplOf(impl.gathered[i]).shape.get();
+            const auto& was = impl.childPoses[i];
+            constexpr btScalar kTolerance = 1e-4f;
+            bool moved = (local.getOrigin() - was.getOrigin()).length2() > kTolerance * kTolerance;
+            for (int r = 0; r < 3 && !moved; ++r)
+                moved = (local.getBasis().getRow(r) - was.getBasis().getRow(r)).length2() >
+                        kTolerance * kTolerance;
+            if (moved) {
+                impl.compound.updateChildTransform(static_cast<int>(i), local);
+                impl.childPoses[i] = local;
+            }
         }
         if (changed) {
             RemoveFromWorld(impl);
@@ -442,6 +456,21 @@ void PhysicsWorld::SyncBodies(float dt) {
             }
             impl.structureDirty = false;
         }
+        // One shape at the body's origin needs no compound around it: pairs of plain
+        // shapes take Bullet's cheap paths.
+        btCollisionShape* shape = &impl.compound;
+        if (impl.childShapes.size() == 1) {
+            const auto& local = impl.childPoses[0];
+            bool centred = local.getOrigin().length2() < 1e-10f;
+            for (int r = 0; r < 3 && centred; ++r)
+                centred =
+                    (local.getBasis().getRow(r) - btMatrix3x3::getIdentity().getRow(r)).length2() < 1e-10f;
+            if (centred) shape = impl.childShapes[0];
+        }
+        if (body->getCollisionShape() != shape) {
+            RemoveFromWorld(impl);
+            body->setCollisionShape(shape);
+        }
 
         const bool kinematic = b->isKinematic;
         if (kinematic) {
@@ -449,7 +478,7 @@ void PhysicsWorld::SyncBodies(float dt) {
         } else {
             float mass = std::max(b->mass, 1e-7f);
             btVector3 inertia(0, 0, 0);
-            impl.compound.calculateLocalInertia(mass, inertia);
+            shape->calculateLocalInertia(mass, inertia);
             body->setMassProps(mass, inertia);
         }
         body->updateInertiaTensor();
