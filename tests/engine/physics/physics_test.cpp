@@ -256,3 +256,31 @@ TEST_F(PhysicsTest, FrameLoopStepsPhysicsAfterTheFixedCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, BodiesRebuildWhenTheirCollidersComeAndGo) {
+    Box({0, -0.5f, 0}, {20, 1, 20});
+    auto* go = GameObject::Create("Body");
+    go->transform()->SetPosition({0, 2, 0});
+    auto* body = go->AddComponent<Rigidbody>();
+    auto* sphere = go->AddComponent<SphereCollider>();
+    Physics::Simulate(0.02f);
+    // The only shape goes: the body leaves the simulation and stands still.
+    Object::DestroyImmediate(sphere);
+    Vector3 at = go->transform()->position();
+    Physics::Simulate(0.02f);
+    ExpectNear(go->transform()->position(), at);
+
+    // A shape on a child, off the body's origin, makes it rest one unit higher.
+    auto* child = GameObject::Create("Foot");
+    child->transform()->SetParent(go->transform(), false);
+    child->transform()->SetLocalPosition({0, -1, 0});
+    child->AddComponent<BoxCollider>();
+    EXPECT_EQ(child->GetComponent<BoxCollider>()->attachedRigidbody(), body);
+    for (int i = 0; i < 150; ++i) Physics::Simulate(0.02f);
+    EXPECT_NEAR(go->transform()->position().y, 1.5f, 0.05f);
+    ExpectNear(child->transform()->position(), go->transform()->position() + Vector3{0, -1, 0});
+}
+
+}  // namespace
