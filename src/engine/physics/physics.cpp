@@ -230,6 +230,14 @@ void PhysicsWorld::DetachFromOwner(ColliderImpl& impl) {
         RemoveFromWorld(*owner);
         owner->body->setCollisionShape(&owner->compound);
     }
+    // Nor its list a collider that may be about to go.
+    for (size_t i = 0; i < owner->children.size(); ++i)
+        if (&ImplOf(owner->children[i]) == &impl) {
+            owner->children.erase(owner->children.begin() + static_cast<long>(i));
+            owner->childPoses.erase(owner->childPoses.begin() + static_cast<long>(i));
+            owner->childShapes.erase(owner->childShapes.begin() + static_cast<long>(i));
+            break;
+        }
     owner->structureDirty = true;
     impl.owner = nullptr;
 }
