@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -54,6 +55,7 @@ struct Proxy {
     Rigidbody* body = nullptr;     // the body the object belongs to, if any
     bool trigger = false;
     bool dynamic = false;
+    bool collides = true;
 };
 
 struct ColliderImpl {
@@ -161,7 +163,7 @@ private:
                 static_cast<Proxy*>(static_cast<btCollisionObject*>(a->m_clientObject)->getUserPointer());
             auto* pb =
                 static_cast<Proxy*>(static_cast<btCollisionObject*>(b->m_clientObject)->getUserPointer());
-            if (!pa || !pb) return false;
+            if (!pa || !pb || !pa->collides || !pb->collides) return false;
             if (pa->body && pa->body == pb->body) return false;
             if (pa->dynamic || pb->dynamic) return true;
             // Triggers see bodies, kinematic ones included; nothing else meets standing things.
@@ -224,6 +226,18 @@ void PhysicsWorld::DetachFromOwner(ColliderImpl& impl) {
     // The compound must not keep a shape that is about to go.
     for (int i = owner->compound.getNumChildShapes() - 1; i >= 0; --i)
         if (owner->compound.getChildShape(i) == impl.shape.get()) owner->compound.removeChildShapeByIndex(i);
+    if (owner->body->getCollisionShape() == impl.shape.get()) {
+        RemoveFromWorld(*owner);
+        owner->body->setCollisionShape(&owner->compound);
+    }
+    // Nor its list a collider that may be about to go.
+    for (size_t i = 0; i < owner->children.size(); ++i)
+        if (&ImplOf(owner->children[i]) == &impl) {
+            owner->children.erase(owner->children.begin() + static_cast<long>(i));
+            owner->childPoses.erase(owner->childPoses.begin() + static_cast<long>(i));
+            owner->childShapes.erase(owner->childShapes.begin() + static_cast<long>(i));
+            break;
+        }
     owner->structureDirty = true;
     impl.owner = nullptr;
 }
@@ -374,13 +388,11 @@ void PhysicsWorld::SyncColliders() {
         int flags =
             (kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT) |
             (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0);
-        Proxy proxy{c, body, c->isTrigger, false};
-        if (impl.object->getCollisionFlags() != flags || impl.proxy.body != proxy.body ||
-            impl.proxy.trigger != proxy.trigger) {
+        if (impl.object->getCollisionFlags() != flags || impl.proxy.body != body) {
             RemoveFromWorld(impl);
             impl.object->setCollisionFlags(flags);
-            impl.proxy = proxy;
         }
+        impl.proxy = Proxy{c, body, c->isTrigger, false, !body || body->detectCollisions};
         impl.object->setWorldTransform(impl.world);
         impl.object->setInterpolationWorldTransform(impl.world);
         if (!impl.inWorld) {
@@ -416,12 +428,22 @@ void PhysicsWorld::SyncBodies(float dt) {
         // The compound, relative to the body, when its children changed.
         btTransform inverse = pose.inverse();
         bool changed = impl.structureDirty || impl.gathered != impl.children;
+        for (size_t i = 0; !changed && i < impl.gathered.size(); ++i)
+            changed = impl.childShapes[i] != ImplOf(impl.gathered[i]).shape.get();
+        // A child that moved on the body is updated in place; float drift of the
+        // round trip through the transform is not a move.
         for (size_t i = 0; !changed && i < impl.gathered.size(); ++i) {
             btTransform local = inverse * impl.gatheredPoses[i];
-            changed = !(local.getOrigin() - impl.childPoses[i].getOrigin()).fuzzyZero() ||
-                      !(local.getBasis().getRow(0) - impl.childPoses[i].getBasis().getRow(0)).fuzzyZero() ||
-                      !(local.getBasis().getRow(1) - impl.childPoses[i].getBasis().getRow(1)).fuzzyZero() ||
-                      impl.childShapes[i] != ImplOf(impl.gathered[i]).shape.get();
+            const auto& was = impl.childPoses[i];
+            constexpr btScalar kTolerance = 1e-4f;
+            bool moved = (local.getOrigin() - was.getOrigin()).length2() > kTolerance * kTolerance;
+            for (int r = 0; r < 3 && !moved; ++r)
+                moved = (local.getBasis().getRow(r) - was.getBasis().getRow(r)).length2() >
+                        kTolerance * kTolerance;
+            if (moved) {
+                impl.compound.updateChildTransform(static_cast<int>(i), local);
+                impl.childPoses[i] = local;
+            }
         }
         if (changed) {
             RemoveFromWorld(impl);
@@ -442,6 +464,21 @@ void PhysicsWorld::SyncBodies(float dt) {
             }
             impl.structureDirty = false;
         }
+        // One shape at the body's origin needs no compound around it: pairs of plain
+        // shapes take Bullet's cheap paths.
+        btCollisionShape* shape = &impl.compound;
+        if (impl.childShapes.size() == 1) {
+            const auto& local = impl.childPoses[0];
+            bool centred = local.getOrigin().length2() < 1e-10f;
+            for (int r = 0; r < 3 && centred; ++r)
+                centred =
+                    (local.getBasis().getRow(r) - btMatrix3x3::getIdentity().getRow(r)).length2() < 1e-10f;
+            if (centred) shape = impl.childShapes[0];
+        }
+        if (body->getCollisionShape() != shape) {
+            RemoveFromWorld(impl);
+            body->setCollisionShape(shape);
+        }
 
         const bool kinematic = b->isKinematic;
         if (kinematic) {
@@ -449,7 +486,7 @@ void PhysicsWorld::SyncBodies(float dt) {
         } else {
             float mass = std::max(b->mass, 1e-7f);
             btVector3 inertia(0, 0, 0);
-            impl.compound.calculateLocalInertia(mass, inertia);
+            shape->calculateLocalInertia(mass, inertia);
             body->setMassProps(mass, inertia);
         }
         body->updateInertiaTensor();
@@ -458,7 +495,7 @@ void PhysicsWorld::SyncBodies(float dt) {
         if (impl.inWorld && (impl.worldKinematic != kinematic || impl.worldDetect != b->detectCollisions))
             RemoveFromWorld(impl);
         body->setCollisionFlags(flags);
-        impl.proxy = Proxy{nullptr, b, false, !kinematic};
+        impl.proxy = Proxy{nullptr, b, false, !kinematic, b->detectCollisions};
         body->setUserPointer(&impl.proxy);
 
         if (kinematic || !impl.inWorld || !(pose == body->getWorldTransform())) {
@@ -466,11 +503,8 @@ void PhysicsWorld::SyncBodies(float dt) {
             if (!kinematic || !impl.inWorld) body->setInterpolationWorldTransform(pose);
         }
         if (!impl.inWorld) {
-            // Without collisions the body still moves, touching nothing.
-            if (b->detectCollisions)
-                _world->addRigidBody(body);
-            else
-                _world->addRigidBody(body, 0, 0);
+            // Without collisions the body still moves, touching nothing (the pair filter).
+            _world->addRigidBody(body);
             impl.inWorld = true;
             impl.worldKinematic = kinematic;
             impl.worldDetect = b->detectCollisions;
@@ -505,9 +539,14 @@ void PhysicsWorld::WriteBack() {
                 body->setAngularVelocity(w.normalized() * b->maxAngularVelocity);
             const auto& pose = body->getWorldTransform();
             t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-        } else if (impl.moveToPosition || impl.moveToRotation) {
-            const auto& pose = body->getWorldTransform();
-            t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        } else {
+            if (impl.moveToPosition || impl.moveToRotation) {
+                const auto& pose = body->getWorldTransform();
+                t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+            }
+            // Bullet's own step velocity; a body let loose starts from rest.
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
         }
         impl.moveToPosition = impl.moveToRotation = false;
         impl.lastPosition = t->position();
@@ -803,20 +842,27 @@ void Reset() {
 }  // namespace Physics
 
 namespace {
-// The engine's own layers; a name not listed has no layer (-1).
-constexpr std::array<std::string_view, 32> kLayerNames{"Default", "TransparentFX", "Ignore Raycast",
-                                                       "",        "Water",         "UI"};
+// "Default" is the engine's; the game names the others it uses.
+std::array<std::string, 32>& LayerNames() {
+    static std::array<std::string, 32> names{"Default"};
+    return names;
+}
 }  // namespace
 
 int LayerMask::NameToLayer(std::string_view name) {
     if (name.empty()) return -1;
-    for (size_t i = 0; i < kLayerNames.size(); ++i)
-        if (kLayerNames[i] == name) return static_cast<int>(i);
+    auto& names = LayerNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
     return -1;
 }
 
 std::string_view LayerMask::LayerToName(int layer) {
-    return layer >= 0 && layer < 32 ? kLayerNames[layer] : std::string_view{};
+    return layer >= 0 && layer < 32 ? std::string_view(LayerNames()[layer]) : std::string_view{};
+}
+
+void LayerMask::SetLayerName(int layer, std::string_view name) {
+    if (layer > 0 && layer < 32) LayerNames()[layer] = std::string(name);
 }
 
 int LayerMask::GetMask(std::initializer_list<std::string_view> names) {

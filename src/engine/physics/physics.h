@@ -126,8 +126,7 @@ public:
 };
 
 namespace Physics {
-// Every layer but "Ignore Raycast".
-constexpr int DefaultRaycastLayers = ~(1 << 2);
+constexpr int DefaultRaycastLayers = ~0;
 // The nearest hit of a running, non-trigger collider on a layer in the mask;
 // equal distances go to the collider created first.
 bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e30f,
@@ -142,10 +141,12 @@ void Simulate(float dt);
 void Reset();
 }  // namespace Physics
 
-// Layer names: "Default" is 0; others are the game's, in the list below.
+// Layer names: "Default" is 0; an unnamed layer has no name and a name no layer (-1).
 struct LayerMask {
     static int NameToLayer(std::string_view name);
     static std::string_view LayerToName(int layer);
+    // Names layers 1 to 31; layer 0 stays "Default".
+    static void SetLayerName(int layer, std::string_view name);
     static int GetMask(std::initializer_list<std::string_view> names);
 };
 

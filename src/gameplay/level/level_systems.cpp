@@ -5,6 +5,7 @@
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/level_build_system.h"
 #include "gameplay/outcome/outcome_systems.h"
+#include "gameplay/physics/block_physics_systems.h"
 #include "gameplay/systems/pending_systems.h"
 #include "gameplay/transfer/transfer_systems.h"
 

@@ -49,9 +49,11 @@ void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-3f) {
 
 TEST_F(PhysicsTest, LayerMaskNames) {
     EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
-    EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
     EXPECT_EQ(LayerMask::NameToLayer("NoSuchLayer"), -1);
-    EXPECT_EQ(LayerMask::GetMask({"Default", "UI", "NoSuchLayer"}), 1 | 1 << 5);
+    LayerMask::SetLayerName(5, "Board");
+    EXPECT_EQ(LayerMask::NameToLayer("Board"), 5);
+    EXPECT_EQ(LayerMask::LayerToName(5), "Board");
+    EXPECT_EQ(LayerMask::GetMask({"Default", "Board", "NoSuchLayer"}), 1 | 1 << 5);
 }
 
 TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMaskedLayers) {
@@ -115,8 +117,11 @@ TEST_F(PhysicsTest, DynamicBodyFallsOntoStaticFloorAndWritesItsPoseBack) {
     Box({0, -0.5f, 0}, {20, 1, 20});
     auto* ball = Ball({0, 3, 0});
     auto* body = ball->AddComponent<Rigidbody>();
+    auto* ghost = Ball({5, 3, 0});
+    ghost->AddComponent<Rigidbody>()->detectCollisions = false;
     for (int i = 0; i < 150; ++i) Physics::Simulate(0.02f);
     EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.05f);
+    EXPECT_LT(ghost->transform()->position().y, -5.0f);  // touches nothing
     ExpectNear(body->position(), ball->transform()->position());
 
     // Moving the transform from outside teleports the body.
@@ -248,6 +253,34 @@ TEST_F(PhysicsTest, FrameLoopStepsPhysicsAfterTheFixedCallbacks) {
     FrameLoop::Main().Step(0.01f);
     EXPECT_FLOAT_EQ(seenY, 10.0f);  // the callback ran before the step moved it
     EXPECT_LT(ball->transform()->position().y, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, BodiesRebuildWhenTheirCollidersComeAndGo) {
+    Box({0, -0.5f, 0}, {20, 1, 20});
+    auto* go = GameObject::Create("Body");
+    go->transform()->SetPosition({0, 2, 0});
+    auto* body = go->AddComponent<Rigidbody>();
+    auto* sphere = go->AddComponent<SphereCollider>();
+    Physics::Simulate(0.02f);
+    // The only shape goes: the body leaves the simulation and stands still.
+    Object::DestroyImmediate(sphere);
+    Vector3 at = go->transform()->position();
+    Physics::Simulate(0.02f);
+    ExpectNear(go->transform()->position(), at);
+
+    // A shape on a child, off the body's origin, makes it rest one unit higher.
+    auto* child = GameObject::Create("Foot");
+    child->transform()->SetParent(go->transform(), false);
+    child->transform()->SetLocalPosition({0, -1, 0});
+    child->AddComponent<BoxCollider>();
+    EXPECT_EQ(child->GetComponent<BoxCollider>()->attachedRigidbody(), body);
+    for (int i = 0; i < 150; ++i) Physics::Simulate(0.02f);
+    EXPECT_NEAR(go->transform()->position().y, 1.5f, 0.05f);
+    ExpectNear(child->transform()->position(), go->transform()->position() + Vector3{0, -1, 0});
 }
 
 }  // namespace
