@@ -37,8 +37,8 @@ int LargestLevelIndex() {
     std::map<int, int> entries;
     for (auto& row : *carriers) {
         int n = 0;
-        for (auto& [type, list] : row.value("Colors", nlohmann::json::object()).items())
-            n += static_cast<int>(list.size());
+        auto colors = row.value("Colors", nlohmann::json::object());
+        for (auto& list : colors) n += static_cast<int>(list.size());
         entries[row.value("Id", 0)] = n;
     }
     int best = 0;
@@ -51,13 +51,17 @@ int LargestLevelIndex() {
     return best;
 }
 
+int g_level = 0, g_blocksOnSlots = 0;
+
 // Boots the game into the largest level and fills every other conveyor slot with blocks
 // taken from the carriers' tops, as a transfer would leave them. Null when it does not get there.
 SceneScope* BootLargestLevel() {
     GameApp::ResetEngine();
     engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
     GameApp::Configure();
-    Prefs::Level.WriteStore(LargestLevelIndex());
+    g_level = LargestLevelIndex();
+    g_blocksOnSlots = 0;
+    Prefs::Level.WriteStore(g_level);
     platform::PublisherSdk::Instance().Initialize();
     engine::SceneManager::LoadScene(0);
     auto& loop = engine::FrameLoop::Main();
@@ -91,6 +95,7 @@ SceneScope* BootLargestLevel() {
             auto* carrier = carriers[next++ % carriers.size()];
             if (carrier->IsEmpty()) break;
             slot->AddBlock(carrier->GetBlocks().back(), 0, false).Forget();
+            ++g_blocksOnSlots;
         }
     }
     for (int i = 0; i < 10; ++i) loop.Step(1.0f / 60.0f);
@@ -109,6 +114,8 @@ void MeasureFrames(benchmark::State& state, Draw draw) {
         draw(frame);
     }
     state.counters["draws"] = static_cast<double>(frame.commands.size());
+    state.counters["level"] = g_level + 1;
+    state.counters["blocks_on_slots"] = g_blocksOnSlots;
 }
 
 void BM_LargestLevelFrameNull(benchmark::State& state) {
