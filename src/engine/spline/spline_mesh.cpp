@@ -61,7 +61,17 @@ void SplineMesh::Rebuild() {
         for (int i = 0; i < rings; ++i) {
             double p = _clipFrom + (_clipTo - _clipFrom) * i / (rings - 1);
             SplineSample s = spline->Evaluate(p);
-            Vector3 up = s.up.normalized(), f = s.forward.normalized();
+            // The samples' own directions turn in steps; a central difference turns smoothly,
+            // and over the seam of a closed path both ends get the same one.
+            double h = 0.5 * SampleSpacing / spline->CalculateLength();
+            auto at = [&](double q) {
+                if (spline->IsClosed()) q -= std::floor(q);
+                return spline->EvaluatePosition(std::clamp(q, 0.0, 1.0));
+            };
+            Vector3 tangent = at(p + h) - at(p - h);
+            Vector3 f = tangent.sqrMagnitude() > 1e-12f ? tangent.normalized() : s.forward.normalized();
+            Vector3 up = Vector3::ProjectOnPlane(s.up, f);
+            up = up.sqrMagnitude() > 1e-10f ? up.normalized() : Vector3::up();
             Vector3 right = Vector3::Cross(up, f).normalized();
             auto local = [&](Vector3 world) { return t ? t->InverseTransformPoint(world) : world; };
             auto localDir = [&](Vector3 dir) {
