@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/colors/colors.h"
+#include "core/data_containers/data_assets.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/render/renderer.h"
@@ -34,6 +36,8 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
         std::fprintf(file.get(), "%s %d %d %d %d %.1f %.1f %.4f %.4f %.4f\n", kind, carrier, c.x, c.y, c.z,
                      s.x, s.y, color.r, color.g, color.b);
     };
+    // a block's colour is the one its colour type asks for, not whatever it is drawn in
+    auto colors = DataAssets::Load<Colors>("Data/Colors");
     for (int i = 0; i < pass.commandCount; ++i) {
         const auto& command = frame.commands[pass.firstCommand + i];
         const auto* renderer = command.renderer;
@@ -45,9 +49,11 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
         if (auto* block = go->GetComponent<Block>()) {
             auto* carrier = dynamic_cast<Carrier*>(block->Container());
             if (!carrier) continue;
+            const auto* entry = colors ? &colors->Get(block->GetColorType()) : nullptr;
+            if (!entry || !entry->Material) continue;
             auto b = renderer->bounds();
             write("block", carrier->GetInstanceID(), carrier->GetBlockCoordinate(block),
-                  b.center + engine::Vector3{0, b.extents.y, 0}, color);
+                  b.center + engine::Vector3{0, b.extents.y, 0}, entry->Material->color());
         } else if (go->GetComponent<engine::SplineMesh>()) {
             auto* spline = go->GetComponent<engine::Spline>();
             for (int k = 1; spline && k < 20; ++k)
