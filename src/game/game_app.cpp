@@ -18,6 +18,7 @@
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/physics/physics.h"
 #include "engine/prefs/data_paths.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/random/random.h"
@@ -151,6 +152,7 @@ void GameApp::ResetEngine() {
     engine::Tween::CancelAll();
     engine::FrameLoop::Main().Reset();
     engine::SceneManager::Reset();
+    engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
     platform::PublisherSdk::Instance().Reset();

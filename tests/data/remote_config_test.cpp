@@ -4,24 +4,17 @@
 
 #include "data/remote/remote_config_module.h"
 #include "engine/log/log.h"
+#include "support/fake_remote_config.h"
 
 using namespace tidewind;
 
 namespace {
-class FakeProvider : public IRemoteConfigProvider {
-public:
-    std::map<std::string, std::string> items;
-    engine::Task<> Fetch() override { return engine::CompletedTask(); }
-    std::optional<std::string> GetItem(const std::string& name) override {
-        auto it = items.find(name);
-        return it == items.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    std::vector<std::string> GetActiveCohortNames() override { return {"a", "b"}; }
-};
+using FakeProvider = test::FakeRemoteConfig;
 }  // namespace
 
 TEST(RemoteConfigTest, DefaultsWithoutItems) {
     FakeProvider provider;
+    provider.cohorts = {"a", "b"};
     RemoteConfigModule module(&provider);
     auto pace = module.GetDataClassNew<PaceConfig>();
     EXPECT_FLOAT_EQ(pace.ConveyorSpeedMultiplier, 1.1f);

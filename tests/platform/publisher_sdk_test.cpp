@@ -12,7 +12,9 @@ using namespace tidewind;
 
 namespace {
 std::string WriteTemp(const std::string& text) {
-    std::string path = testing::TempDir() + "remote_config.json";
+    // ctest runs each case in its own process at once: one file per case
+    std::string path = testing::TempDir() + "remote_config_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
     std::ofstream(path) << text;
     return path;
 }

@@ -1,9 +1,11 @@
 #include "services/ads/ads_module.h"
 
+#include "core/data_containers/data.h"
 #include "data/remote/remote_config_module.h"
+#include "economy_fixture.h"
 #include "engine/async/loop_awaiters.h"
 #include "services/economy/placements.h"
-#include "economy_fixture.h"
+#include "support/fake_remote_config.h"
 
 using namespace tidewind;
 using engine::DateTimeOffset;
@@ -42,15 +44,7 @@ struct FakeLiveOps : ILiveOpsPresenter {
     bool IsHostActive() const override { return active; }
 };
 
-struct FakeRemote : IRemoteConfigProvider {
-    std::map<std::string, std::string> items;
-    engine::Task<> Fetch() override { return engine::CompletedTask(); }
-    std::optional<std::string> GetItem(const std::string& name) override {
-        auto it = items.find(name);
-        return it == items.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::vector<std::string> GetActiveCohortNames() override { return {}; }
-};
+using FakeRemote = test::FakeRemoteConfig;
 
 struct AdsTest : test::ServicesTest {
     std::shared_ptr<FakeRemote> remote = std::make_shared<FakeRemote>();
@@ -59,9 +53,12 @@ struct AdsTest : test::ServicesTest {
     std::shared_ptr<AdsModule> module;
     DateTimeOffset now = DateTimeOffset::FromUnixTimeSeconds(1'800'000'000);
 
+    std::shared_ptr<DataFlags> flags = std::make_shared<DataFlags>();
+
     void BuildWith(bool withProvider) {
         Build([&](engine::ContainerBuilder& b) {
             if (withProvider) b.RegisterInstance(ads).As<IAdsProvider>();
+            b.RegisterInstance(flags).AsSelf();
             b.RegisterInstance(liveOps).As<ILiveOpsPresenter>();
             b.RegisterInstance(remote).As<IRemoteConfigProvider>();
             b.Register<AdsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
@@ -73,10 +70,6 @@ struct AdsTest : test::ServicesTest {
     void Veteran() {
         Prefs::Level.Set(30);
         Prefs::InstallTimestamp.Set(now - TimeSpan::FromDays(2));
-    }
-    void TearDown() override {
-        AdsModule::HasDataFlag = nullptr;
-        ServicesTest::TearDown();
     }
 };
 
@@ -202,7 +195,8 @@ TEST_F(AdsTest, SpendingThresholdInCents) {
         TearDown();
         SetUp();
         Prefs::TotalPurchaseSpending.Set(c.spending);
-        if (c.flag) AdsModule::HasDataFlag = [](const std::string& f) { return f == "ombrix_shop"; };
+        // as the data installer registers them: one flag among others
+        flags->Flags = c.flag ? std::vector<std::string>{"other", "ombrix_shop"} : std::vector<std::string>{};
         BuildWith(true);
         EXPECT_EQ(Prefs::NoAds.Value(), c.noAds);
     }

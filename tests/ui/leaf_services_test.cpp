@@ -112,5 +112,85 @@ TEST_F(LeafServicesTest, TemplateCopiesAndSmallHelpers) {
     EXPECT_EQ(log.Entries().size(), 2u);
 }
 
+struct Conversion {
+    const char* in;
+    const char* out;
+};
+
+TEST(AuthoringHelpersTest, CaseFunctionsForRoleAndLabelNames) {
+    const Conversion split[] = {
+        {"superHardLevel", "Super Hard Level"},
+        {"RVButton", "RVButton"},
+        {"Level2Up", "Level2Up"},
+        {"aB", "A B"},
+        {"", ""},
+        {"Close", "Close"},
+        {"next_Level", "Next_Level"},
+    };
+    for (const auto& c : split) EXPECT_EQ(StatefulUiUtils::SplitPascalCase(c.in), c.out) << c.in;
+    const Conversion title[] = {
+        {"next_levelButton", "Next Level Button"},
+        {"RVButton", "RV Button"},
+        {"super_HARD", "Super HARD"},
+        {"closeAll", "Close All"},
+        {"gold", "Gold"},
+        {"", ""},
+        {"two__blanks", "Two  Blanks"},
+    };
+    for (const auto& c : title) EXPECT_EQ(StatefulUiUtils::TitleCase(c.in), c.out) << c.in;
+}
+
+TEST(AuthoringHelpersTest, EditDistanceCountsCodeUnits) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int distance;
+    };
+    const Case cases[] = {
+        {"", "", 0},
+        {"", "Close", 5},
+        {"Close", "", 5},
+        {"Close", "Close", 0},
+        {"Close", "Clone", 1},
+        {"kitten", "sitting", 3},
+        {"Gold", "gold", 1},
+        {"flaw", "lawn", 2},
+        {"caf\u00e9", "cafe", 1},  // one code unit, though two bytes
+        {"\U0001F600", "", 2},     // outside the basic plane: a pair of units
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LevenshteinDistance::Calculate(c.a, c.b), c.distance) << c.a << " / " << c.b;
+        EXPECT_EQ(LevenshteinDistance::DistanceTo(c.b, c.a), c.distance) << c.b << " / " << c.a;
+    }
+}
+
+TEST_F(UiFixture, ListHelpersDistancesAndObjectNames) {
+    const std::vector<std::string> roles{"Close", "Play", "Close"};
+    EXPECT_EQ(StatefulUiUtils::IndexOf(roles, std::string("Close")), 0);
+    EXPECT_EQ(StatefulUiUtils::IndexOf(roles, std::string("Play")), 1);
+    EXPECT_EQ(StatefulUiUtils::IndexOf(roles, std::string("Gold")), -1);
+    std::string found = "x";
+    EXPECT_TRUE(StatefulUiUtils::TryFindValue(
+        roles, [](const std::string& r) { return r[0] == 'P'; }, found));
+    EXPECT_EQ(found, "Play");
+    EXPECT_FALSE(StatefulUiUtils::TryFindValue(
+        roles, [](const std::string& r) { return r.empty(); }, found));
+    EXPECT_EQ(found, "");
+
+    auto* a = engine::GameObject::Create("A");
+    auto* b = engine::GameObject::Create("B");
+    b->transform()->SetPosition({3, 4, 0});
+    EXPECT_FLOAT_EQ(StatefulUiUtils::DistanceTo(a, b), 5);
+    EXPECT_FLOAT_EQ(StatefulUiUtils::DistanceTo(a->transform(), b->transform()), 5);
+    EXPECT_FLOAT_EQ(StatefulUiUtils::DistanceTo(engine::Vector3{3, 0, 0}, b->transform()), 4);
+    EXPECT_FLOAT_EQ(StatefulUiUtils::DistanceTo(a, static_cast<engine::GameObject*>(nullptr)), 0);
+
+    EXPECT_EQ(RoleUtils::GetName(a), "A");
+    EXPECT_EQ(RoleUtils::GetName(static_cast<const engine::Object*>(nullptr)), "null");
+    engine::Handle<engine::GameObject> gone(b);
+    engine::Object::DestroyImmediate(b);
+    EXPECT_EQ(RoleUtils::GetName(gone), "null");
+}
+
 }  // namespace
 }  // namespace tidewind

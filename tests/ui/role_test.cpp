@@ -105,8 +105,23 @@ TEST(RoleUtilsTest, TemporaryRoleIsNamedUntilReset) {
     RoleUtils::AddTemporaryRole(toggle, "Sound", RoleId("Sound"));
     EXPECT_EQ(RoleUtils::GetName(toggle, RoleId("Sound")), "Sound");
     EXPECT_EQ(RoleUtils::GetIndex(toggle, RoleId("Sound")), 1);
+    EXPECT_EQ(RoleUtils::GetValue(toggle, 1), RoleId("Sound"));
+    RoleUtils::AddTemporaryRole(toggle, "Sound", 7);  // a name the kind has already: nothing
+    EXPECT_EQ(RoleUtils::GetOptions(toggle), (std::vector<std::string>{"Unknown", "Sound"}));
+    RoleUtils::AddTemporaryRole(RoleUtils::ButtonRoleType(), "Close", 7);
+    EXPECT_EQ(RoleUtils::GetOptions(RoleUtils::ButtonRoleType()).size(), 61u);
     RoleUtils::Reset();
     EXPECT_EQ(RoleUtils::GetName(toggle, RoleId("Sound")), "Unknown");
+}
+
+TEST(RoleUtilsTest, CamelCaseSplitsAtEachOfTheSeparatorsOnly) {
+    const std::string separators("_ ()[]{}<>,.;:/\\'\"`~!@#$%^&*-+=?|\t\n\r\f\v\0\a\b", 41);
+    for (char c : separators)
+        EXPECT_EQ(RoleUtils::CamelCase(std::string("gold") + c + "bar"), "GoldBar") << int(c);
+    for (char c : std::string("1aZ\x1b\x7f")) {
+        std::string joined = std::string("gold") + c + "bar";
+        EXPECT_EQ(RoleUtils::CamelCase(joined), "G" + joined.substr(1)) << int(c);
+    }
 }
 
 TEST(RoleUtilsTest, TypedTextBecomesARoleName) {

@@ -91,6 +91,22 @@ TEST_F(StateAnimationTest, ClipsRunOnRealTimeAndFireOneEventPerUpdate) {
     EXPECT_TRUE(view->processor()->running().empty());
 }
 
+TEST_F(StateAnimationTest, AnEventThatSetsItsOwnStateAgainFiresOncePerRun) {
+    auto clip = Clip(1, false, {{{"time", 0}, {"function", "OnAnimatorEvent"}, {"string", "go"}}});
+    AddState(StateRole::Show, {Play(self(), clip)});
+    Wake();
+    int fired = 0;
+    view->AnimationEvent.AddListener([&](const std::string&) {
+        if (++fired == 1)
+            view->SetState(RoleValue(StateRole::Show));  // restarts the clip from inside its event
+    });
+    view->SetState(RoleValue(StateRole::Show));
+    EXPECT_EQ(fired, 2);
+    Advance(1.2f);
+    EXPECT_EQ(fired, 2);  // the replaced run keeps the event it already delivered
+    EXPECT_TRUE(view->processor()->running().empty());
+}
+
 TEST_F(StateAnimationTest, StoppedAndRestartedClipsEndOnTheirLastFrame) {
     auto clip = Clip(1, false);
     AddState(StateRole::Show, {Play(self(), clip)});

@@ -3,6 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "ui/stateful/container_view.h"
 #include "ui/stateful/state_processor.h"
 #include "ui_fixture.h"
 
@@ -137,6 +138,41 @@ TEST_F(StatefulTest, FormattingFallsBackToTheFirstTextSeen) {
     EXPECT_EQ(TextOf(view, "D"), "Level");
 }
 
+TEST_F(StatefulTest, LocalizationExportListsEveryLocalizedTextOnce) {
+    LocalizationUtils::RegisterProvider([] { return std::make_unique<Phrases>(); });
+    auto styled = [](const char* name) { return Node(name, {{{"type", "StyledText"}}}); };
+    json inner =
+        Node("Inner",
+             {{{"type", "StatefulComponent"},
+               {"texts",
+                {{{"role", "Title"}, {"key", "inner"}, {"styled", true}, {"styledText", Ref("Inner/T")}}}}}},
+             {styled("T")});
+    auto* view = SpawnView(
+        Node("Panel",
+             {{{"type", "StatefulComponent"},
+               {"texts",
+                {{{"role", "Title"}, {"key", "title"}, {"styled", true}, {"styledText", Ref("A")}},
+                 {{"role", "Desc"}, {"key", "desc"}},                              // no widget
+                 {{"role", "Count"}, {"styled", true}, {"styledText", Ref("B")}},  // no key
+                 {{"role", "Gold"}, {"key", "gold"}, {"localize", false}, {"styledText", Ref("B")}}}},
+               {"innerComponents",
+                {{{"role", "Shop"}, {"view", Ref("Inner")}}, {{"role", "Home"}, {"view", Ref("")}}}},
+               {"containers", {{{"role", "Items"}, {"container", Ref("List")}}}}}},
+             {styled("A"), styled("B"), inner, Node("List", {{{"type", "ContainerView"}}})}));
+    auto* list = view->transform()->Find("List")->gameObject()->GetComponent<ContainerView>();
+    list->Template = engine::Resources::BuildTemplate(
+        Node("Row",
+             {{{"type", "StatefulComponent"},
+               {"texts", {{{"role", "Count"}, {"key", "row"}, {"styled", true}, {"styledText", Ref("")}}}}},
+              {{"type", "StyledText"}}}),
+        "row");
+    list->AddStatefulComponent();
+    view->PhrasesFromStates.push_back({RoleValue(StateRole::Show), "phrase", view->Texts[0].StyledText});
+
+    EXPECT_EQ(view->CopyLocalization(),
+              "\"title\"\t\"Settings\"\n\"inner\"\t\"---\"\n\"row\"\t\"---\"\n\"phrase\"\t\"Settings\"\n");
+}
+
 json SetText(const char* child, const char* text) {
     return {{"type", "StyledText"}, {"styledText", Ref(child)}, {"impact", "SetText"}, {"text", text}};
 }
@@ -148,12 +184,12 @@ json StateView(json states) {
 }
 
 TEST_F(StatefulTest, StatesApplyTheirAncestorsFirst) {
-    // S builds on A and B, A on C: C, then B, then A, then S.
-    auto* view = SpawnView(
-        StateView({{{"role", "Show"}, {"parents", {"Reward", "Free"}}, {"changes", {SetText("T1", "S")}}},
-                   {{"role", "Reward"}, {"parents", {"Gold"}}, {"changes", {SetText("T2", "A")}}},
-                   {{"role", "Free"}, {"changes", {SetText("T2", "B"), SetText("T3", "B")}}},
-                   {{"role", "Gold"}, {"changes", {SetText("T2", "C"), SetText("T3", "C")}}}}));
+    // S builds on A and B, both on C (a diamond): C once, then B, then A, then S.
+    auto* view = SpawnView(StateView(
+        {{{"role", "Show"}, {"parents", {"Reward", "Free"}}, {"changes", {SetText("T1", "S")}}},
+         {{"role", "Reward"}, {"parents", {"Gold"}}, {"changes", {SetText("T2", "A")}}},
+         {{"role", "Free"}, {"parents", {"Gold"}}, {"changes", {SetText("T2", "B"), SetText("T3", "B")}}},
+         {{"role", "Gold"}, {"changes", {SetText("T2", "C"), SetText("T3", "C")}}}}));
 
     std::vector<StateReference*> parents;
     NodesSearcher::GetParents(*view->FindState(RoleValue(StateRole::Show)), *view, parents);
@@ -181,6 +217,56 @@ TEST_F(StatefulTest, CyclicParentsApplyEachStateOnce) {
     EXPECT_EQ(TextOf(view, "T1"), "open");
     view->SetState(RoleValue(StateRole::Lock));
     EXPECT_EQ(TextOf(view, "T1"), "lock");
+}
+
+json SetStateOn(const char* view, const char* state) {
+    return {{"type", "State"}, {"view", Ref(view)}, {"state", state}};
+}
+
+TEST_F(StatefulTest, StatesThatLeadBackToTheirOwnViewAreLeftOutWhenATemplateLoads) {
+    // Panel's Open sets a state of Panel itself; Panel's Show sets Child's Show, which sets Panel's Close.
+    json node =
+        Node("Panel",
+             {{{"type", "StatefulComponent"},
+               {"states",
+                {{{"role", "Open"}, {"changes", {SetStateOn("", "Lock"), SetText("T1", "open")}}},
+                 {{"role", "Lock"}, {"changes", {SetText("T1", "lock")}}},
+                 {{"role", "Close"}, {"changes", {SetText("T1", "close")}}},
+                 {{"role", "Show"}, {"changes", {SetStateOn("Child", "Show")}}}}}}},
+             {Node("T1", {{{"type", "StyledText"}}}),
+              Node("Child", {{{"type", "StatefulComponent"},
+                              {"states", {{{"role", "Show"}, {"changes", {SetStateOn("", "Close")}}}}}}})});
+    LogCapture log;
+    engine::GameObject* tpl = engine::Resources::BuildTemplate(node, "loops");
+    EXPECT_EQ(log.Entries().size(), 2u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "Template \"loops\": state Open of view Panel sets state Lock of its own view; "
+                             "the change is left out"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "Template \"loops\": state Show of view Child sets state Close of view Panel, "
+                             "which leads back to view Child; the change is left out"));
+
+    // The rest of the template still plays: the downward change is kept, the loops are gone.
+    log.Clear();
+    auto* panel = engine::Instantiate(tpl)->GetComponent<StatefulComponent>();
+    auto* child = panel->transform()->Find("Child")->gameObject()->GetComponent<StatefulComponent>();
+    panel->SetState(RoleValue(StateRole::Show));
+    panel->SetState(RoleValue(StateRole::Open));
+    EXPECT_EQ(TextOf(panel, "T1"), "open");
+    EXPECT_EQ(panel->StateHistory,
+              (std::vector<int32_t>{RoleValue(StateRole::Show), RoleValue(StateRole::Open)}));
+    EXPECT_EQ(child->StateHistory, std::vector<int32_t>{RoleValue(StateRole::Show)});
+    EXPECT_TRUE(log.Entries().empty());
+
+    // A loop made in code after loading is cut off at run time instead of recursing without end.
+    StateDescription again;
+    again.Type = StateDescriptionTargetType::State;
+    again.InnerStatefulComponent = panel;
+    again.StateRole = RoleValue(StateRole::Lock);
+    panel->FindState(RoleValue(StateRole::Lock))->Description.push_back(again);
+    panel->SetState(RoleValue(StateRole::Lock));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "sets states in a loop; state with role Lock not applied"));
+    EXPECT_EQ(TextOf(panel, "T1"), "lock");
 }
 
 TEST_F(StatefulTest, StateOnANeverWokenViewDoesNothing) {

@@ -150,5 +150,25 @@ TEST_F(ContainerTest, RemovedItemsAreNeverHandedOutUntilRestored) {
     EXPECT_EQ(list->Instances.size(), 2u);
 }
 
+TEST_F(ContainerTest, ItemsGivenOneByOneAndTheEditorCommands) {
+    std::vector<int> seen;
+    list->FillWithItems<int>([&](StatefulComponent*, const int& i) { seen.push_back(i); }, false, 4, 5, 6);
+    EXPECT_EQ(seen, (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(Shown(), (std::vector<bool>{true, true, true}));
+
+    int added = 0, cleared = 0;
+    list->OnAddTestItem.AddListener([&] { ++added; });
+    list->OnClearTestItems.AddListener([&] { ++cleared; });
+    engine::Handle<engine::GameObject> test(list->AddTestItem());
+    engine::Handle<engine::GameObject> first(list->Instances[0].Get());
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(list->Instances.size(), 4u);
+    list->ClearTransform();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_TRUE(list->Instances.empty());
+    EXPECT_FALSE(test.IsAlive());
+    EXPECT_FALSE(first.IsAlive());
+}
+
 }  // namespace
 }  // namespace tidewind

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/screen.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -176,6 +177,22 @@ TEST_F(WidgetsTest, MirroredImageDrawsEachHalfWithTheWholeSprite) {
     EXPECT_EQ(xs, (std::vector<float>{-50, -25, -25, 0, 25, 25, 50}));
     for (size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i], xs[i - 1]);
     EXPECT_EQ(sliced.triangles.size(), 4u * 3 * 6);  // the zero-width centre columns are left out
+    std::vector<float> us;
+    for (size_t i = 0; i < 7; ++i) us.push_back(sliced.vertices[i].uv.x);
+    const std::vector<float> mirroredUs{0, 0.3f, 0.7f, 1, 0.7f, 0.3f, 0};  // outer, inner, inner, outer, back
+    for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(us[i], mirroredUs[i], 1e-5f) << i;
+
+    // Both axes mirrored: 7 x 7 vertices, rows of y outermost, v mirrored like u.
+    image->SetMirrorMode(true, true);
+    rt->SetSizeDelta({300, 300});
+    const UiMesh& both = image->mesh();
+    ASSERT_EQ(both.vertices.size(), 49u);
+    const std::vector<float> ys{-150, -140, -10, 0, 10, 140, 150}, vs{0, 0.1f, 0.9f, 1, 0.9f, 0.1f, 0};
+    for (size_t j = 0; j < 7; ++j) {
+        EXPECT_NEAR(both.vertices[j * 7].position.y, ys[j], 1e-4f) << j;
+        EXPECT_NEAR(both.vertices[j * 7].uv.y, vs[j], 1e-5f) << j;
+    }
+    image->SetMirrorMode(true, false);
 
     rt->SetSizeDelta({300, 50});
     image->fillCenter = false;
@@ -211,6 +228,17 @@ TEST_F(WidgetsTest, SafeAreaOfTheWholeScreenLeavesOnlyTheBannerOffsets) {
     EXPECT_NEAR(panel->anchorMax().x, 1, 1e-5f);
     EXPECT_NEAR(panel->anchorMax().y, 0.95f, 1e-5f);
     EXPECT_EQ(panel->sizeDelta(), (Vector2{0, 0}));
+
+    // A headless screen of no size still gives finite anchors: the whole of it is safe.
+    engine::Screen::SetResolution(0, 0);
+    auto* bare = Node("Bare", canvas)->gameObject()->AddComponent<SafeAreaElement>();
+    Step(0.016f);
+    Step(0.016f);
+    auto* rt = static_cast<RectTransform*>(bare->transform());
+    EXPECT_NEAR(rt->anchorMin().x, 0, 1e-5f);
+    EXPECT_NEAR(rt->anchorMax().x, 1, 1e-5f);
+    EXPECT_NEAR(rt->anchorMax().y, 1, 1e-5f);
+    engine::Screen::SetResolution(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
 }
 
 }  // namespace

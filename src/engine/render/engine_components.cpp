@@ -6,6 +6,7 @@
 #include "engine/camera/target_group.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/object/component_registry.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/render_assets.h"
@@ -14,6 +15,7 @@
 namespace tidewind::engine {
 
 void RegisterEngineComponents() {
+    RegisterPhysicsComponents();
     if (ComponentRegistry::Find("Camera")) return;
     ComponentRegistry::Register<Camera>("Camera")
         .Field("fieldOfView", &Camera::fieldOfView)

@@ -30,9 +30,17 @@ void FrameLoop::AddItem(PlayerLoopTiming timing, LoopItem item, Callback onDrop)
     _items[static_cast<int>(timing)].push_back({Time::frameCount(), std::move(item), std::move(onDrop)});
 }
 
-int64_t FrameLoop::FrameCount() const { return Time::frameCount(); }
+void FrameLoop::SetFixedStepHook(std::function<void(float)> hook) {
+    _fixedStepHook = std::move(hook);
+}
 
-size_t FrameLoop::PendingItems() const { return _items[0].size() + _items[1].size() + _items[2].size(); }
+int64_t FrameLoop::FrameCount() const {
+    return Time::frameCount();
+}
+
+size_t FrameLoop::PendingItems() const {
+    return _items[0].size() + _items[1].size() + _items[2].size();
+}
 
 void FrameLoop::Reset() {
     for (auto& c : _callbacks) c->removed = true;
@@ -97,6 +105,7 @@ void FrameLoop::Step(float realDeltaSeconds) {
         s.fixedTime += s.fixedDeltaTime;
         s.fixedUnscaledTime += s.timeScale > 0 ? s.fixedDeltaTime / s.timeScale : 0;
         RunTiming(PlayerLoopTiming::FixedUpdate);
+        if (_fixedStepHook) _fixedStepHook(s.fixedDeltaTime);
     }
     s.inFixedStep = false;
 

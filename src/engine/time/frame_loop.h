@@ -12,11 +12,11 @@ enum class PlayerLoopTiming { FixedUpdate = 0, Update = 1, LateUpdate = 2 };
 
 // Order of the per-frame callbacks inside one timing; lower runs first.
 namespace LoopOrder {
-constexpr int Container = 100;    // the container's tick entry points
-constexpr int World = 200;        // the level's entity world
-constexpr int Components = 300;   // the components' own updates
-constexpr int Async = 400;        // pending continuations
-constexpr int Tweens = 500;       // running motions
+constexpr int Container = 100;   // the container's tick entry points
+constexpr int World = 200;       // the level's entity world
+constexpr int Components = 300;  // the components' own updates
+constexpr int Async = 400;       // pending continuations
+constexpr int Tweens = 500;      // running motions
 }  // namespace LoopOrder
 
 // The main thread's frame loop. Each Step is one frame: clocks, fixed steps,
@@ -44,6 +44,10 @@ public:
     // waiting flow can end (cancelled) instead of staying suspended for ever.
     void AddItem(PlayerLoopTiming timing, LoopItem item, Callback onDrop = {});
 
+    // Runs after each fixed step's callbacks with the step's length: the
+    // physics step. Survives Reset, like the engine it belongs to.
+    static void SetFixedStepHook(std::function<void(float)> hook);
+
     int64_t FrameCount() const;
     // Drops every callback and item (running each item's onDrop) and resets the clocks; for tests.
     void Reset();
@@ -69,6 +73,7 @@ private:
     std::vector<Pending> _items[3];
     std::vector<Pending> _running, _keep;
     int _nextId = 1;
+    static inline std::function<void(float)> _fixedStepHook;
 };
 
 }  // namespace tidewind::engine

@@ -6,8 +6,8 @@
 namespace tidewind {
 
 // The nine states, in the order they are registered and added to the machine.
-using GameStates = engine::TypeList<GameBootstrapState, GameLoseState, GameMainMenuState, GamePlayingState,
-                                    GameReviveState, GameSettingsState, GameStartState, GameTutorialState,
-                                    GameWinState>;
+using GameStates =
+    engine::TypeList<GameBootstrapState, GameLoseState, GameMainMenuState, GamePlayingState, GameReviveState,
+                     GameSettingsState, GameStartState, GameTutorialState, GameWinState>;
 
 }  // namespace tidewind

@@ -1,26 +1,257 @@
 #include "game/states/outcome_states.h"
 
+#include <algorithm>
+
+#include "core/data_containers/core_data_assets.h"
 #include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
+#include "data/remote/remote_config_module.h"
+#include "data/sheets/sheet_container.h"
+#include "engine/async/loop_awaiters.h"
+#include "engine/bus/message_bus.h"
+#include "engine/di/lifetime_scope.h"
 #include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
+#include "gameplay/level/level.h"
+#include "gameplay/level/level_messages.h"
+#include "gameplay/outcome/outcome_systems.h"
+#include "services/analytics/analytics_module.h"
+#include "services/audio/audio_module.h"
+#include "services/economy/economy_module.h"
+#include "services/haptics/haptic_module.h"
+#include "services/lives/life_module.h"
+#include "services/notifications/notifications.h"
 #include "services/scenes/scene_module.h"
 #include "services/time/time_module.h"
+#include "services/views/game_screens.h"
 
 namespace tidewind {
+using engine::Log;
+
+namespace {
+// A scene-scope value, or none outside a level.
+template <class T>
+std::shared_ptr<T> FromScene(const std::shared_ptr<SceneModule>& sceneModule) {
+    auto* container = sceneModule ? sceneModule->Container() : nullptr;
+    return container ? container->TryResolve<T>() : nullptr;
+}
+
+int RemainingCarrierCount(const std::shared_ptr<SceneModule>& sceneModule) {
+    auto win = FromScene<WinSystem>(sceneModule);
+    return win ? win->RemainingCarrierCount() : 0;
+}
+
+int Gold(const std::shared_ptr<EconomyModule>& economy) {
+    return economy ? economy->GetAmount(Item::Gold) : 0;
+}
+}  // namespace
+
+GameLoseState::GameLoseState(engine::IObjectResolver& resolver)
+    : GameStateBase(resolver),
+      _screens(resolver.TryResolve<IGameScreens>()),
+      _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
+      _economyModule(resolver.TryResolve<EconomyModule>()),
+      _sceneModule(resolver.TryResolve<SceneModule>()),
+      _lifeModule(resolver.TryResolve<LifeModule>()),
+      _timeModule(resolver.TryResolve<TimeModule>()) {}
+
+void GameLoseState::OnEnter() {
+    GameStateBase::OnEnter();
+    if (_timeModule) _timeModule->AdjustTimeScale(0, 0.6f).Forget();
+    Prefs::WinStreak.Set(0);
+    // spent before anyone hears of the loss, so subscribers see the new count
+    if (_lifeModule && _lifeModule->IsEnabled()) _lifeModule->SpendLife();
+    _bus->Publish(LevelLoseMessage{});
+    int remaining = RemainingCarrierCount(_sceneModule);
+    if (_analyticsModule) {
+        _analyticsModule->LoseGame({{"golds", Gold(_economyModule)}, {"remaining_carrier_count", remaining}});
+    }
+    if (_economyModule) _economyModule->TrackItems();
+    if (_screens) _screens->ShowLose();
+}
+
+GameReviveState::GameReviveState(engine::IObjectResolver& resolver)
+    : GameStateBase(resolver),
+      _screens(resolver.TryResolve<IGameScreens>()),
+      _sceneModule(resolver.TryResolve<SceneModule>()),
+      _hapticModule(resolver.TryResolve<HapticModule>()),
+      _audioModule(resolver.TryResolve<AudioModule>()),
+      _timeModule(resolver.TryResolve<TimeModule>()),
+      _lifeModule(resolver.TryResolve<LifeModule>()),
+      _remoteConfigModule(resolver.TryResolve<RemoteConfigModule>()) {}
+
+void GameReviveState::Init() {
+    if (!_remoteConfigModule) return;
+    _giveUpConfig = _remoteConfigModule->GetDataClassNew<GiveUpConfig>();
+    _paceConfig = _remoteConfigModule->GetDataClassNew<PaceConfig>();
+}
+
+void GameReviveState::OnEnter() {
+    GameStateBase::OnEnter();
+    Run(ExitToken()).Forget();
+}
+
+engine::Task<> GameReviveState::Run(engine::CancellationToken token) {
+    // Bound to this state: once it is left, no later step may act in another state.
+    co_await engine::Delay(1.0f, false, token);
+    if (_audioModule && _audioModule->Sounds) _audioModule->GetPlayer().Play(_audioModule->Sounds->Lose);
+    if (_hapticModule) _hapticModule->PlayWarning();
+    if (!_paceConfig.SlowerWhenGiveUp && _timeModule) {
+        auto slow = _timeModule->AdjustTimeScale(0, 0.6f, 0.2f);
+        co_await slow;
+    }
+    token.ThrowIfCancellationRequested();
+    if (_giveUpConfig.ShowInLose && _screens) {
+        auto flow = _screens->StartGiveUpFlow();
+        bool gaveUp = co_await flow;
+        // continuing has asked for playing already
+        if (!gaveUp) co_return;
+        token.ThrowIfCancellationRequested();
+    }
+    auto revive = FromScene<ReviveSystem>(_sceneModule);
+    if (_lifeModule && _lifeModule->IsEnabled() && revive && revive->CanRevive() && _screens)
+        _screens->ShowRevive();
+    else
+        Machine().RequestStateChange<GameLoseState>();
+}
+
+GameWinState::GameWinState(engine::IObjectResolver& resolver)
+    : GameStateBase(resolver),
+      _screens(resolver.TryResolve<IGameScreens>()),
+      _sceneModule(resolver.TryResolve<SceneModule>()),
+      _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
+      _hapticModule(resolver.TryResolve<HapticModule>()),
+      _economyModule(resolver.TryResolve<EconomyModule>()),
+      _remoteConfigModule(resolver.TryResolve<RemoteConfigModule>()),
+      _sheets(resolver.TryResolve<SheetContainer>()) {}
+
+void GameWinState::Init() {
+    if (_remoteConfigModule)
+        _levelAnimationConfig = _remoteConfigModule->GetDataClassNew<LevelAnimationConfig>();
+}
+
+int GameWinState::GetGoldRewardQuantity(ThemeType theme) const {
+    auto key = theme == ThemeType::SuperHard ? GameConstant::SuperHardLevelReward
+               : theme == ThemeType::Hard    ? GameConstant::HardLevelReward
+                                             : GameConstant::WinReward;
+    if (!_sheets || !_sheets->Constants) return 0;
+    try {
+        return _sheets->Constants->GetInt(key);
+    } catch (const std::exception& e) {
+        // a broken constant must not cost the player the level advance
+        Log::Error("[GameWinState] No gold reward: {}", e.what());
+        return 0;
+    }
+}
+
+void GameWinState::OnEnter() {
+    GameStateBase::OnEnter();
+    Run(ExitToken()).Forget();
+}
+
+void GameWinState::OnExit() {
+    GameStateBase::OnExit();
+    if (_screens) _screens->RestoreRaycaster(this);
+}
+
+engine::Task<> GameWinState::Run(engine::CancellationToken token) {
+    int streak = Prefs::WinStreak.Value() + 1;
+    Prefs::WinStreak.Set(streak);
+    Prefs::MaxWinStreak.Set(std::max(Prefs::MaxWinStreak.Value(), streak));
+
+    auto rewards = std::make_shared<std::vector<RewardInfo>>();
+    auto theme = FromScene<ThemeType>(_sceneModule);
+    ThemeType levelTheme = theme ? *theme : ThemeType::Default;
+    rewards->push_back({Item::Gold, GetGoldRewardQuantity(levelTheme)});
+    _bus->Publish(LevelWinMessage{levelTheme, streak, rewards});
+
+    int remaining = RemainingCarrierCount(_sceneModule);
+    if (_screens) _screens->DisableRaycaster(this);
+    if (_analyticsModule) {
+        _analyticsModule->WinGame(
+            {{"golds", Gold(_economyModule)}, {"rewards", *rewards}, {"remaining_carrier_count", remaining}});
+    }
+    if (_economyModule) _economyModule->TrackItems();
+    Prefs::Level.Set(Prefs::Level.Value() + 1);
+
+    // a transition level leaves through the camera, which starts the next level
+    auto transition = FromScene<LevelTransitionData>(_sceneModule);
+    if (transition && transition->Exit) co_return;
+
+    co_await engine::Delay(_levelAnimationConfig.Exit ? 3.0f : 1.5f, false, token);
+    if (_hapticModule) _hapticModule->PlaySuccess();
+    if (!_screens) co_return;
+    _screens->RestoreRaycaster(this);
+    _screens->SetResults({Prefs::Level.Value(), rewards});
+    _screens->ShowWin();
+}
 
 GameMainMenuState::GameMainMenuState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
+      _screens(resolver.TryResolve<IGameScreens>()),
+      _audioModule(resolver.TryResolve<AudioModule>()),
       _sceneModule(resolver.Resolve<SceneModule>()),
-      _timeModule(resolver.Resolve<TimeModule>()) {}
+      _timeModule(resolver.Resolve<TimeModule>()),
+      _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
+      _sheets(resolver.TryResolve<SheetContainer>()) {}
 
 void GameMainMenuState::OnEnter() {
     GameStateBase::OnEnter();
-    Run().Forget();
+    Run(ExitToken()).Forget();
 }
 
-engine::Task<> GameMainMenuState::Run() {
+void GameMainMenuState::OnExit() {
+    GameStateBase::OnExit();
+    if (_audioModule) _audioModule->DisableMusic();
+}
+
+engine::Task<> GameMainMenuState::Run(engine::CancellationToken token) {
     Prefs::ReturnHome.Set(false);
+    // Not bound to this state: the scene load's own token governs it.
     co_await _sceneModule->Load(SceneIndexRefs::MainMenu);
+    token.ThrowIfCancellationRequested();
+    if (_analyticsModule) _analyticsModule->SetGameInteractable();
     _timeModule->Resume().Forget();
+    if (_audioModule) {
+        if (_audioModule->Sounds) _audioModule->ChangeMusic(_audioModule->Sounds->MainMenuMusic);
+        _audioModule->EnableMusic();
+    }
+    if (!_screens) co_return;
+    _screens->ShowHomeNavigation();
+    RunHomeSequence(token).Forget();
+}
+
+engine::Task<> GameMainMenuState::RunHomeSequence(engine::CancellationToken token) {
+    _screens->DisableNavigation();
+    _screens->UpdateArea();
+    const AreaSheetRow* unlocked = nullptr;
+    if (_sheets && _sheets->Areas &&
+        _sheets->Areas->TryGetCompletedArea(Prefs::Level.Value() + 1, unlocked)) {
+        const AreaSheetRow* previous =
+            unlocked->Index > 0 ? &_sheets->Areas->At(unlocked->Index - 1) : nullptr;
+        auto presented = _screens->Complete(previous, *unlocked);
+        co_await presented;
+        token.ThrowIfCancellationRequested();
+    }
+    _screens->PlayAreaAnimation();
+    ScheduleRefreshEventsNotification();
+    _screens->RestoreNavigation();
+}
+
+void GameMainMenuState::ScheduleRefreshEventsNotification() {
+    if (!_sheets || !_sheets->LiveOps) return;
+    auto now = TimeProvider::UtcNow();
+    std::optional<engine::DateTimeOffset> chosen;
+    for (const auto& row : *_sheets->LiveOps) {
+        if (!row.RefreshTimestampUtc.HasValue()) continue;
+        auto at = row.RefreshTimestampUtc.Value();
+        if (now >= at) continue;
+        if (chosen && at > *chosen) continue;
+        chosen = at;
+    }
+    if (!chosen) return;
+    if (auto notifications = _resolver.TryResolve<INotificationService>())
+        notifications->Schedule(Notifications::RefreshEvents, chosen->ToLocalTime());
 }
 
 }  // namespace tidewind

@@ -45,6 +45,7 @@ public:
     engine::Transform* BlockParent = nullptr;
     engine::Transform* Pivot = nullptr;
     engine::Transform* FrontPoint = nullptr;
+    engine::Transform* TransferProjectPoint = nullptr;
 
     // Takes the level's numbers and enters the carrier in the world; the pool's rent.
     void OnRent(const CarrierContext& context);

@@ -5,7 +5,9 @@
 #include "gameplay/carriers/carrier_systems.h"
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/level_build_system.h"
+#include "gameplay/outcome/outcome_systems.h"
 #include "gameplay/systems/pending_systems.h"
+#include "gameplay/transfer/transfer_systems.h"
 
 namespace tidewind {
 

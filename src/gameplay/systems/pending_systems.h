@@ -13,11 +13,9 @@ namespace tidewind {
 TIDEWIND_PENDING_SYSTEM(BlockCarrierMeshSystem)
 TIDEWIND_PENDING_SYSTEM(BlockDarkSystem)
 TIDEWIND_PENDING_SYSTEM(BlockGroupShapeSystem)
-TIDEWIND_PENDING_SYSTEM(BlockNextTransferSystem)
 TIDEWIND_PENDING_SYSTEM(BlockOutlineSystem)
 TIDEWIND_PENDING_FIXED_SYSTEM(BlockPhysicsSystem)
 TIDEWIND_PENDING_SYSTEM(BlockSlotMeshSystem)
-TIDEWIND_PENDING_SYSTEM(BlockTransferSystem)
 TIDEWIND_PENDING_FIXED_SYSTEM(BlockTriggerSystem)
 TIDEWIND_PENDING_SYSTEM(HiddenBlockSystem)
 TIDEWIND_PENDING_SYSTEM(KeyBlockGroupSystem)
@@ -26,7 +24,6 @@ TIDEWIND_PENDING_SYSTEM(ShuffleBoosterSystem)
 TIDEWIND_PENDING_SYSTEM(UndoBoosterSystem)
 TIDEWIND_PENDING_SYSTEM(CarpetCarrierGroupSystem)
 TIDEWIND_PENDING_SYSTEM(CarrierOutlineSystem)
-TIDEWIND_PENDING_SYSTEM(CarrierSelectSystem)
 TIDEWIND_PENDING_SYSTEM(ConnectedCarrierGroupSystem)
 TIDEWIND_PENDING_SYSTEM(HiddenCarrierSystem)
 TIDEWIND_PENDING_SYSTEM(IceCarrierSystem)
@@ -38,14 +35,8 @@ TIDEWIND_PENDING_SYSTEM(ConveyorArrowSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorColliderSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorEndMeshSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorRedSystem)
-TIDEWIND_PENDING_SYSTEM(ReviveSystem)
 TIDEWIND_PENDING_SYSTEM(TutorialSystem)
 TIDEWIND_PENDING_SYSTEM(BoosterSystem)
-
-// The lose and win tests poll every frame once their feature lands; until then
-// they only hold the frame order (lose before win).
-TIDEWIND_PENDING_SYSTEM(LoseSystem)
-TIDEWIND_PENDING_SYSTEM(WinSystem)
 
 #undef TIDEWIND_PENDING_SYSTEM
 #undef TIDEWIND_PENDING_FIXED_SYSTEM

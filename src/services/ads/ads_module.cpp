@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/data_containers/data.h"
 #include "core/prefs/pref.h"
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
@@ -35,6 +36,7 @@ InterstitialAdsConfig FetchConfig(engine::IObjectResolver& resolver) {
 AdsModule::AdsModule(engine::IObjectResolver& resolver)
     : _resolver(&resolver),
       _provider(resolver.TryResolve<IAdsProvider>()),
+      _dataFlags(resolver.TryResolve<DataFlags>()),
       _interstitialPreShowPub(
           resolver.Resolve<engine::MessageBus>()->GetAsyncPublisher<InterstitialPreShowMessage>()),
       _rewardedVideoPostShowPub(
@@ -51,7 +53,7 @@ void AdsModule::Initialize() {
 }
 
 void AdsModule::CheckSpending() {
-    if (HasDataFlag && HasDataFlag(ShopFlag)) return;
+    if (_dataFlags && _dataFlags->Contains(ShopFlag)) return;
     if (Cents(Prefs::TotalPurchaseSpending.Value()) >= Cents(RequiredNoAdsSpending) && !Prefs::NoAds.Value())
         EnableNoAds();
 }

@@ -13,6 +13,8 @@
 
 namespace tidewind {
 
+class DataFlags;
+
 // When the game shows advertisements, and the no-ads state.
 class AdsModule : public ModuleBase, public engine::IInitializable {
 public:
@@ -24,8 +26,6 @@ public:
     static constexpr float RequiredNoAdsSpending = 7.99f;
     // The data-containers flag that keeps spending from granting no-ads.
     static constexpr const char* ShopFlag = "ombrix_shop";
-    // Whether the loaded data containers declare a flag; the composition root sets it.
-    static inline std::function<bool(const std::string&)> HasDataFlag;
 
     explicit AdsModule(engine::IObjectResolver& resolver);
 
@@ -51,6 +51,8 @@ private:
 
     engine::IObjectResolver* _resolver;
     std::shared_ptr<IAdsProvider> _provider;
+    // Absent outside a full start-up: no flags declared.
+    std::shared_ptr<DataFlags> _dataFlags;
     engine::AsyncPublisher<InterstitialPreShowMessage> _interstitialPreShowPub;
     engine::Publisher<RewardedVideoPostShowMessage> _rewardedVideoPostShowPub;
     engine::Subscription _purchaseCompleteSub;

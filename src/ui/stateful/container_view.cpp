@@ -92,6 +92,20 @@ void ContainerView::Restore(engine::GameObject* item) {
     item->SetActive(true);
 }
 
+engine::GameObject* ContainerView::AddTestItem() {
+    auto* item = AddInstance();
+    OnAddTestItem.Invoke();
+    return item;
+}
+
+void ContainerView::ClearTransform() {
+    auto items = std::move(Instances);
+    Instances.clear();
+    for (auto& i : items)
+        if (auto* go = i.Get()) engine::Object::DestroyImmediate(go);
+    OnClearTestItems.Invoke();
+}
+
 void ContainerView::RemapReferences(const engine::ObjectRemap& remap) {
     remap.Remap(RootOverride);
     for (auto& i : Instances) remap.Remap(i);

@@ -1,9 +1,11 @@
 #pragma once
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "engine/object/component.h"
 #include "engine/object/game_object.h"
+#include "engine/ui/ui_event.h"
 #include "ui/stateful/references.h"
 
 namespace tidewind::engine {
@@ -22,6 +24,8 @@ public:
     Ref<engine::GameObject> Template;  // a loaded template, not an object of the scene
     Ref<engine::Transform> RootOverride;
     std::vector<Ref<engine::GameObject>> Instances;
+    // Raised by the view editor's commands below.
+    engine::UiEvent<> OnAddTestItem, OnClearTestItems;
 
     engine::Transform* Root() const;
     engine::RectTransform* UiRect() const;
@@ -43,9 +47,21 @@ public:
             if (auto* view = AddItemView()) callback(view, item);
     }
 
+    // The items given one by one.
+    template <class T, class... More>
+    void FillWithItems(
+        const std::function<void(StatefulComponent*, const std::type_identity_t<T>&)>& callback,
+        bool keepItems, const T& first, const More&... more) {
+        FillWithItems<T>(std::vector<T>{first, static_cast<T>(more)...}, callback, keepItems);
+    }
+
     void Clear();
     void Remove(engine::GameObject* item, bool withDestroy = true);
     void Restore(engine::GameObject* item);
+
+    // View-editor commands; nothing in the game calls them. ClearTransform destroys every item.
+    engine::GameObject* AddTestItem();
+    void ClearTransform();
 
     void RemapReferences(const engine::ObjectRemap& remap) override;
 

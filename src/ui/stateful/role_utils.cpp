@@ -76,6 +76,10 @@ const std::string& RoleUtils::GetName(Marker marker, int32_t roleId) {
     return index < names.size() ? names[index] : names.front();
 }
 
+std::string RoleUtils::GetName(const engine::Object* object) {
+    return object ? object->name() : "null";
+}
+
 bool RoleUtils::TryGetRoleId(Marker marker, std::string_view name, int32_t& roleId) {
     const auto* e = Find(marker);
     if (!e) return false;

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/object/object.h"
 #include "ui/stateful/roles.h"
 
 namespace tidewind {
@@ -48,14 +50,19 @@ public:
     static int GetIndex(Marker marker, int32_t roleId);
     static int32_t GetValue(Marker marker, int index);
     static const std::string& GetName(Marker marker, int32_t roleId);
+    // "null" for an absent or destroyed object, else its name (authoring texts of state changes).
+    static std::string GetName(const engine::Object* object);
+    template <class T>
+    static std::string GetName(const engine::Handle<T>& object) {
+        return GetName(static_cast<const engine::Object*>(object.Get()));
+    }
 
     // The id of a member name of the kind, for templates that name roles; false when the kind lacks it.
     static bool TryGetRoleId(Marker marker, std::string_view name, int32_t& roleId);
 
     template <class E>
-    static const std::string& GetName(E role) {
-        return GetName(MarkerOf<E>(), RoleValue(role));
-    }
+    requires std::is_enum_v<E>
+    static const std::string& GetName(E role) { return GetName(MarkerOf<E>(), RoleValue(role)); }
 
     // Authoring aids: offer a typed role before the list above is regenerated.
     static void AddTemporaryRole(Marker marker, const std::string& name, int32_t value);

@@ -389,27 +389,29 @@ void StateProcessor::OnUpdate() {
 
 void StateProcessor::UpdateInfo(StateAnimationInfo& info) {
     if (!info.Clip) return;
-    const engine::AnimationClip& clip = *info.Clip;
+    AnimationClipPtr clip = info.Clip;  // the info may move while its event is handled
     float t = info.IsFinished ? info.Duration : Now() - info.StartTime;
     engine::GameObject* target = info.Target.Get();
-    engine::AnimationSampler::Sample(clip, target, t);
-    const auto& events = clip.events();
-    if (info.NextEventIndex < static_cast<int>(events.size()) && t >= events[info.NextEventIndex].time) {
-        try {
-            engine::AnimationSampler::SendEvent(target, events[info.NextEventIndex]);
-        } catch (const std::exception& e) {
-            Log::Error("Animation event " + events[info.NextEventIndex].functionName + " of " + clip.name +
-                       " failed: " + e.what());
-        }
-        ++info.NextEventIndex;
-    }
+    engine::AnimationSampler::Sample(*clip, target, t);
+    const auto& events = clip->events();
+    const engine::AnimationEvent* due = nullptr;
+    if (info.NextEventIndex < static_cast<int>(events.size()) && t >= events[info.NextEventIndex].time)
+        due = &events[info.NextEventIndex++];
     if (t >= info.Duration) {
-        if (clip.isLooping) {
+        if (clip->isLooping) {
             info.StartTime = Now();
             info.NextEventIndex = 0;
         } else {
             info.IsFinished = true;
         }
+    }
+    // Last, and without touching the info: a handler may set states on this view, which
+    // schedules more clips and can move the info it came from.
+    if (!due) return;
+    try {
+        engine::AnimationSampler::SendEvent(target, *due);
+    } catch (const std::exception& e) {
+        Log::Error("Animation event " + due->functionName + " of " + clip->name + " failed: " + e.what());
     }
 }
 

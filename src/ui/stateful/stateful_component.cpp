@@ -1,6 +1,7 @@
 #include "ui/stateful/stateful_component.h"
 
 #include <stdexcept>
+#include <unordered_set>
 
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
@@ -264,6 +265,34 @@ void StatefulComponent::Localize() {
     for (auto& t : Texts)
         if (!t.Identificator.empty() && !t.IsEmpty() && t.Localize)
             t.SetText(LocalizationUtils::GetPhrase(t.Identificator, "---"));
+}
+
+namespace {
+void CopyLines(const StatefulComponent& view, std::string& out,
+               std::unordered_set<const StatefulComponent*>& seen) {
+    if (!seen.insert(&view).second) return;
+    auto line = [&out](const std::string& key, const std::string& text) {
+        out += "\"" + key + "\"\t\"" + text + "\"\n";
+    };
+    for (const auto& t : view.Texts)
+        if (!t.Identificator.empty() && !t.IsEmpty() && t.Localize) line(t.Identificator, t.Value());
+    for (const auto& inner : view.InnerComponents)
+        if (auto* v = inner.InnerComponent.Get()) CopyLines(*v, out, seen);
+    for (const auto& c : view.Containers)
+        if (auto* list = c.Container.Get())
+            for (const auto& item : list->Instances)
+                if (auto* go = item.Get())
+                    if (auto* v = go->GetComponent<StatefulComponent>()) CopyLines(*v, out, seen);
+    for (const auto& p : view.PhrasesFromStates)
+        if (!p.Identificator.empty()) line(p.Identificator, p.Value());
+}
+}  // namespace
+
+std::string StatefulComponent::CopyLocalization() const {
+    std::string out;
+    std::unordered_set<const StatefulComponent*> seen;
+    CopyLines(*this, out, seen);
+    return out;
 }
 
 void StatefulComponent::OnAnimatorEvent(const std::string& eventName) {

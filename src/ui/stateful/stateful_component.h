@@ -113,6 +113,9 @@ public:
     void SetButtonListenerByRawRole(int32_t role, std::function<void()> listener);
     void Localize();
     void OnAnimatorEvent(const std::string& eventName);
+    // Authoring export: one "key"<tab>"text" line per localized text, then those of the inner
+    // views, the containers' items and the state phrases.
+    std::string CopyLocalization() const;
 
     // States: the first state with the role, its ancestors applied first; the seconds of
     // the clips it started, 0 when none or when the view lacks the state.

@@ -1,6 +1,7 @@
 #include "ui/stateful/stateful_templates.h"
 
 #include <initializer_list>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/log/log.h"
@@ -342,9 +343,54 @@ void ReadView(StatefulComponent& v, const json& j, TemplateReader& r) {
         ReadRole(*it, "role", RoleUtils::StateRoleType(), v.InitialState().Role, r);
         ReadChanges(v.InitialState(), *it, r);
     }
+    // Once every reference of the tree is resolved: the second step queues behind them all.
+    r.Defer([&v, &r] { r.Defer([&v, &r] { RejectStateLoops(v, r.path()); }); });
+}
+
+const std::string& StateName(int32_t role) {
+    return RoleUtils::GetName(RoleUtils::StateRoleType(), role);
+}
+
+// Walks the views that `from`'s states set states on; a change that leads back to `start`
+// closes a loop and loses its target.
+int DropChangesBackTo(StatefulComponent& start, StatefulComponent& from, std::string_view path,
+                      std::unordered_set<const StatefulComponent*>& seen) {
+    int dropped = 0;
+    auto visit = [&](StateReference& state) {
+        for (auto& d : state.Description) {
+            if (d.Type != StateDescriptionTargetType::State) continue;
+            StatefulComponent* target = d.InnerStatefulComponent.Get();
+            if (!target) continue;
+            if (target == &start) {
+                if (&from == &start)
+                    engine::Log::Error(
+                        "Template \"{}\": state {} of view {} sets state {} of its own view; "
+                        "the change is left out",
+                        path, StateName(state.Role), from.name(), StateName(d.StateRole));
+                else
+                    engine::Log::Error(
+                        "Template \"{}\": state {} of view {} sets state {} of view {}, "
+                        "which leads back to view {}; the change is left out",
+                        path, StateName(state.Role), from.name(), StateName(d.StateRole), start.name(),
+                        from.name());
+                d.InnerStatefulComponent = nullptr;
+                ++dropped;
+            } else if (seen.insert(target).second) {
+                dropped += DropChangesBackTo(start, *target, path, seen);
+            }
+        }
+    };
+    for (auto& s : from.States) visit(s);
+    visit(from.InitialState());
+    return dropped;
 }
 
 }  // namespace
+
+int RejectStateLoops(StatefulComponent& view, std::string_view templatePath) {
+    std::unordered_set<const StatefulComponent*> seen{&view};
+    return DropChangesBackTo(view, view, templatePath, seen);
+}
 
 void RegisterStatefulComponentTypes() {
     static bool done = false;

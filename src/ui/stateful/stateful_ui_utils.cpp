@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
@@ -16,6 +17,109 @@ bool StatefulUiUtils::ContainsIgnoreCase(std::string_view source, std::string_vi
         return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     });
     return it != source.end() || text.empty();
+}
+
+namespace {
+bool Upper(char c) {
+    return std::isupper(static_cast<unsigned char>(c)) != 0;
+}
+bool Lower(char c) {
+    return std::islower(static_cast<unsigned char>(c)) != 0;
+}
+bool Letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+char ToUpper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+char ToLower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+// UTF-8 to UTF-16 code units; a byte that starts no valid sequence counts as one unit.
+std::u16string Utf16(std::string_view s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+        unsigned char c = byte(i);
+        size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
+        char32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
+        bool ok = c < 0x80 || extra > 0;
+        for (size_t k = 1; ok && k <= extra; ++k) {
+            ok = i + k < s.size() && (byte(i + k) & 0xC0) == 0x80;
+            if (ok) cp = (cp << 6) | (byte(i + k) & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+}  // namespace
+
+float StatefulUiUtils::DistanceTo(const engine::Transform* a, const engine::Transform* b) {
+    return a && b ? Vector3::Distance(a->position(), b->position()) : 0;
+}
+float StatefulUiUtils::DistanceTo(const engine::GameObject* a, const engine::GameObject* b) {
+    return a && b ? DistanceTo(a->transform(), b->transform()) : 0;
+}
+float StatefulUiUtils::DistanceTo(const engine::Component* a, const engine::Component* b) {
+    return a && b ? DistanceTo(a->transform(), b->transform()) : 0;
+}
+float StatefulUiUtils::DistanceTo(Vector3 a, const engine::Component* b) {
+    return b && b->transform() ? Vector3::Distance(a, b->transform()->position()) : 0;
+}
+
+std::string StatefulUiUtils::SplitPascalCase(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i == 0)
+            c = ToUpper(c);
+        else if (Upper(c) && Letter(text[i - 1]) && !Upper(text[i - 1]))
+            out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+std::string StatefulUiUtils::TitleCase(std::string_view text) {
+    // Blanks at underscores and case changes: "aB" -> "a B", "RVButton" -> "RV Button".
+    std::string spaced;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i] == '_' ? ' ' : text[i];
+        if (i > 0 && Upper(c)) {
+            char prev = text[i - 1];
+            bool wordEnds = Lower(prev) || (Upper(prev) && i + 1 < text.size() && Lower(text[i + 1]));
+            if (wordEnds) spaced += ' ';
+        }
+        spaced += c;
+    }
+    std::string out;
+    for (size_t i = 0; i < spaced.size();) {
+        if (spaced[i] == ' ') {
+            out += spaced[i++];
+            continue;
+        }
+        size_t end = spaced.find(' ', i);
+        if (end == std::string::npos) end = spaced.size();
+        std::string_view word(spaced.data() + i, end - i);
+        bool capitals = std::none_of(word.begin(), word.end(), Lower);
+        for (size_t k = 0; k < word.size(); ++k)
+            out += capitals ? word[k] : k == 0 ? ToUpper(word[k]) : ToLower(word[k]);
+        i = end;
+    }
+    return out;
 }
 
 std::string StatefulUiUtils::GetScenePath(const engine::GameObject* object) {
@@ -76,6 +180,23 @@ std::string StatefulUiUtils::FormatComposite(const std::string& format,
         i = close;
     }
     return out;
+}
+
+int LevenshteinDistance::Calculate(std::string_view a, std::string_view b) {
+    std::u16string x = Utf16(a), y = Utf16(b);
+    // One row of the table at a time.
+    std::vector<int> row(y.size() + 1);
+    std::iota(row.begin(), row.end(), 0);
+    for (size_t i = 1; i <= x.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        for (size_t j = 1; j <= y.size(); ++j) {
+            int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
 }
 
 }  // namespace tidewind

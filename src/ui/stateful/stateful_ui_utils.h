@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -6,8 +7,10 @@
 #include "engine/math/math.h"
 
 namespace tidewind::engine {
+class Component;
 class GameObject;
 class RectTransform;
+class Transform;
 }  // namespace tidewind::engine
 
 namespace tidewind {
@@ -69,6 +72,11 @@ inline int DistanceTo(int a, int b) {
 inline float DistanceTo(Vector3 a, Vector3 b) {
     return Vector3::Distance(a, b);
 }
+// Between world positions; 0 when either side is absent.
+float DistanceTo(const engine::Transform* a, const engine::Transform* b);
+float DistanceTo(const engine::GameObject* a, const engine::GameObject* b);
+float DistanceTo(const engine::Component* a, const engine::Component* b);
+float DistanceTo(Vector3 a, const engine::Component* b);
 
 inline bool IsEmpty(std::string_view text) {
     return text.empty();
@@ -77,6 +85,29 @@ inline bool IsNonEmpty(std::string_view text) {
     return !text.empty();
 }
 bool ContainsIgnoreCase(std::string_view source, std::string_view text);
+
+template <class T>
+int IndexOf(const std::vector<T>& list, const T& item) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == item) return static_cast<int>(i);
+    return -1;
+}
+template <class T, class P>
+bool TryFindValue(const std::vector<T>& list, P&& predicate, T& value) {
+    for (const auto& e : list)
+        if (predicate(e)) {
+            value = e;
+            return true;
+        }
+    value = T{};
+    return false;
+}
+
+// Authoring names: "superHardLevel" -> "Super Hard Level" (a blank before an upper-case
+// letter that follows a letter that is not upper-case).
+std::string SplitPascalCase(std::string_view text);
+// "next_levelButton" -> "Next Level Button"; words in capitals ("RV") stay as they are.
+std::string TitleCase(std::string_view text);
 
 // "/Root/Parent/Object": the object's place in its scene, for error lines.
 std::string GetScenePath(const engine::GameObject* object);
@@ -94,5 +125,14 @@ void ForceRebuildLayout(engine::GameObject* object);
 // without an argument or a stray brace logs one warning and the text is left as written.
 std::string FormatComposite(const std::string& format, const std::vector<std::string>& args);
 }  // namespace StatefulUiUtils
+
+// Edit distance between two texts, for the authoring tools' suggestions: insertions, deletions
+// and substitutions cost 1 each, over UTF-16 code units.
+namespace LevenshteinDistance {
+int Calculate(std::string_view a, std::string_view b);
+inline int DistanceTo(std::string_view a, std::string_view b) {
+    return Calculate(a, b);
+}
+}  // namespace LevenshteinDistance
 
 }  // namespace tidewind

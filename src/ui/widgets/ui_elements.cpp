@@ -210,6 +210,11 @@ void SafeAreaElement::Apply(engine::Rect a) {
     auto* rt = dynamic_cast<engine::RectTransform*>(transform());
     if (!rt) return;
     float w = float(engine::Screen::width()), h = float(engine::Screen::height());
+    // A screen without size (headless) has all of it safe.
+    if (w <= 0 || h <= 0) {
+        w = h = 1;
+        a = {0, 0, 1, 1};
+    }
     engine::RectGeometry g = rt->geometry();
     g.anchorMin = {a.x / w, a.y / h + BannerAnchorMinOffset};
     g.anchorMax = {(a.x + a.width) / w, (a.y + a.height) / h - BannerAnchorMaxOffset};

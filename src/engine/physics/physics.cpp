@@ -1,0 +1,860 @@
+#include "engine/physics/physics.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/log/log.h"
+#include "engine/object/component_registry.h"
+#include "engine/object/game_object.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_assets.h"
+#include "engine/time/frame_loop.h"
+
+namespace tidewind::engine {
+
+namespace {
+
+btVector3 ToBt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quaternion FromBt(const btQuaternion& q) {
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+btTransform Pose(Vector3 p, Quaternion q) {
+    return btTransform(ToBt(q.Normalized()), ToBt(p));
+}
+Vector3 Abs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+
+constexpr Vector3 kDefaultGravity{0, -9.81f, 0};
+
+uint64_t NextSeq() {
+    static uint64_t seq = 0;
+    return ++seq;
+}
+
+}  // namespace
+
+namespace detail {
+
+// What the pair filter needs to know of a Bullet object.
+struct Proxy {
+    Collider* collider = nullptr;  // a collider's own object (static or trigger)
+    Rigidbody* body = nullptr;     // the body the object belongs to, if any
+    bool trigger = false;
+    bool dynamic = false;
+};
+
+struct ColliderImpl {
+    uint64_t seq = NextSeq();
+    // The shape, built with the lossy scale baked in; rebuilt when its inputs change.
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> triangles;
+    struct Key {
+        Vector3 scale, size;
+        float radius = 0;
+        const Mesh* mesh = nullptr;
+        uint64_t meshUid = 0, meshVersion = 0;
+        bool operator==(const Key&) const = default;
+    } key;
+    bool built = false;
+
+    // Set when the collider stands alone (static, or a trigger).
+    std::unique_ptr<btCollisionObject> object;
+    bool inWorld = false;
+    Proxy proxy;
+    // The body whose compound holds the shape, when it is part of one.
+    BodyImpl* owner = nullptr;
+    // Where the shape sits in world space this step.
+    btTransform world;
+};
+
+struct BodyImpl {
+    uint64_t seq = NextSeq();
+    Rigidbody* self = nullptr;
+    btCompoundShape compound{false};
+    std::unique_ptr<btRigidBody> body;
+    bool inWorld = false;
+    bool worldKinematic = false;
+    bool worldDetect = true;
+    Proxy proxy;
+    // The compound's children as last built, and this step's.
+    std::vector<Collider*> children, gathered;
+    std::vector<btTransform> childPoses, gatheredPoses;
+    std::vector<btCollisionShape*> childShapes;
+    bool structureDirty = true;
+    // The transform pose written after the last step, to tell outside moves apart.
+    Vector3 lastPosition;
+    Quaternion lastRotation;
+    bool hasLast = false;
+    bool moveToPosition = false, moveToRotation = false;
+    Vector3 targetPosition;
+    Quaternion targetRotation;
+    Vector3 force, torque;
+
+    BodyImpl() {
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &compound);
+        body = std::make_unique<btRigidBody>(info);
+        body->setActivationState(DISABLE_DEACTIVATION);
+        body->setDamping(0, 0);
+    }
+};
+
+// The Bullet world plus the registry of every collider and body in existence,
+// in creation order, which is the order of every pass.
+class PhysicsWorld {
+public:
+    static PhysicsWorld& Get() {
+        static PhysicsWorld world;
+        return world;
+    }
+
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;
+    Vector3 gravity = kDefaultGravity;
+
+    void Add(Collider* c) { colliders.push_back(c); }
+    void Add(Rigidbody* b) { bodies.push_back(b); }
+    void Remove(Collider* c);
+    void Remove(Rigidbody* b);
+
+    void Simulate(float dt);
+    void Reset();
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask);
+
+    static ColliderImpl& ImplOf(Collider* c) { return *c->_impl; }
+    static BodyImpl& ImplOf(Rigidbody* b) { return *b->_impl; }
+    // Rebuilds the collider's shape if its inputs moved on; false when it has none.
+    bool RefreshShape(Collider* c);
+    // Writes the world pose of the collider's shape into its impl.
+    void UpdateWorldPose(Collider* c);
+    void RemoveFromWorld(ColliderImpl& impl);
+    void RemoveFromWorld(BodyImpl& impl);
+    void DetachFromOwner(ColliderImpl& impl);
+
+private:
+    PhysicsWorld() {
+        FrameLoop::SetFixedStepHook([](float dt) { PhysicsWorld::Get().Simulate(dt); });
+    }
+    void EnsureWorld();
+    void SyncColliders();
+    void SyncBodies(float dt);
+    void WriteBack();
+    void DeliverTriggers();
+
+    struct Filter : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+            auto* pa =
+                static_cast<Proxy*>(static_cast<btCollisionObject*>(a->m_clientObject)->getUserPointer());
+            auto* pb =
+                static_cast<Proxy*>(static_cast<btCollisionObject*>(b->m_clientObject)->getUserPointer());
+            if (!pa || !pb) return false;
+            if (pa->body && pa->body == pb->body) return false;
+            if (pa->dynamic || pb->dynamic) return true;
+            // Triggers see bodies, kinematic ones included; nothing else meets standing things.
+            return (pa->trigger || pb->trigger) && (pa->body || pb->body);
+        }
+    };
+
+    std::unique_ptr<btDefaultCollisionConfiguration> _config;
+    std::unique_ptr<btCollisionDispatcher> _dispatcher;
+    std::unique_ptr<btDbvtBroadphase> _broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> _world;
+    Filter _filter;
+
+    struct Pair {
+        uint64_t a = 0, b = 0;
+        Handle<Collider> first, second;
+        bool operator<(const Pair& o) const { return a != o.a ? a < o.a : b < o.b; }
+        bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
+    };
+    std::vector<Pair> _overlaps, _current, _events;
+    std::vector<Component*> _listeners;
+};
+
+void PhysicsWorld::Remove(Collider* c) {
+    auto it = std::find(colliders.begin(), colliders.end(), c);
+    if (it != colliders.end()) colliders.erase(it);
+}
+
+void PhysicsWorld::Remove(Rigidbody* b) {
+    auto it = std::find(bodies.begin(), bodies.end(), b);
+    if (it != bodies.end()) bodies.erase(it);
+}
+
+void PhysicsWorld::EnsureWorld() {
+    if (_world) return;
+    _config = std::make_unique<btDefaultCollisionConfiguration>();
+    _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
+    _broadphase = std::make_unique<btDbvtBroadphase>();
+    _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                       _config.get());
+    _world->getPairCache()->setOverlapFilterCallback(&_filter);
+    _world->setGravity(ToBt(gravity));
+}
+
+void PhysicsWorld::RemoveFromWorld(ColliderImpl& impl) {
+    if (impl.inWorld && _world) _world->removeCollisionObject(impl.object.get());
+    impl.inWorld = false;
+}
+
+void PhysicsWorld::RemoveFromWorld(BodyImpl& impl) {
+    if (impl.inWorld && _world) _world->removeRigidBody(impl.body.get());
+    impl.inWorld = false;
+}
+
+void PhysicsWorld::DetachFromOwner(ColliderImpl& impl) {
+    if (!impl.owner) return;
+    auto* owner = impl.owner;
+    // The compound must not keep a shape that is about to go.
+    for (int i = owner->compound.getNumChildShapes() - 1; i >= 0; --i)
+        if (owner->compound.getChildShape(i) == impl.shape.get()) owner->compound.removeChildShapeByIndex(i);
+    owner->structureDirty = true;
+    impl.owner = nullptr;
+}
+
+void PhysicsWorld::Reset() {
+    for (auto* c : colliders) {
+        auto& impl = ImplOf(c);
+        RemoveFromWorld(impl);
+        DetachFromOwner(impl);
+    }
+    for (auto* b : bodies) {
+        auto& impl = ImplOf(b);
+        RemoveFromWorld(impl);
+        impl.structureDirty = true;
+        impl.hasLast = false;
+    }
+    _overlaps.clear();
+    _world.reset();
+    _solver.reset();
+    _broadphase.reset();
+    _dispatcher.reset();
+    _config.reset();
+    gravity = kDefaultGravity;
+}
+
+bool PhysicsWorld::RefreshShape(Collider* c) {
+    auto& impl = ImplOf(c);
+    ColliderImpl::Key key;
+    key.scale = Abs(c->transform()->lossyScale());
+    switch (c->_kind) {
+        case Collider::Kind::Box:
+            key.size = Abs(static_cast<BoxCollider*>(c)->size);
+            break;
+        case Collider::Kind::Sphere:
+            key.radius = std::fabs(static_cast<SphereCollider*>(c)->radius);
+            break;
+        case Collider::Kind::Mesh:
+            if (auto& mesh = static_cast<MeshCollider*>(c)->sharedMesh) {
+                key.mesh = mesh.get();
+                key.meshUid = mesh->uid();
+                key.meshVersion = mesh->version();
+            }
+            break;
+    }
+    if (impl.built && key == impl.key) return impl.shape != nullptr;
+
+    DetachFromOwner(impl);
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> triangles;
+    switch (c->_kind) {
+        case Collider::Kind::Box: {
+            Vector3 half = Vector3::Scale(key.size, key.scale) * 0.5f;
+            auto box = std::make_unique<btBoxShape>(ToBt(Vector3::Max(half, {1e-4f, 1e-4f, 1e-4f})));
+            // A margin no bigger than the box, so thin walls stay thin.
+            float smallest = std::min({half.x, half.y, half.z});
+            if (smallest < 0.04f) box->setMargin(std::max(smallest, 1e-4f));
+            shape = std::move(box);
+            break;
+        }
+        case Collider::Kind::Sphere:
+            shape = std::make_unique<btSphereShape>(key.radius *
+                                                    std::max({key.scale.x, key.scale.y, key.scale.z}));
+            break;
+        case Collider::Kind::Mesh: {
+            impl.vertices.clear();
+            impl.indices.clear();
+            if (key.mesh) {
+                for (auto v : key.mesh->vertices()) {
+                    v = Vector3::Scale(v, c->transform()->lossyScale());
+                    impl.vertices.insert(impl.vertices.end(), {v.x, v.y, v.z});
+                }
+                const int count = key.mesh->vertexCount();
+                auto all = key.mesh->triangles();
+                for (size_t i = 0; i + 2 < all.size(); i += 3) {
+                    if (all[i] < 0 || all[i + 1] < 0 || all[i + 2] < 0 || all[i] >= count ||
+                        all[i + 1] >= count || all[i + 2] >= count)
+                        continue;
+                    impl.indices.insert(impl.indices.end(), {all[i], all[i + 1], all[i + 2]});
+                }
+            }
+            if (!impl.indices.empty()) {
+                btIndexedMesh part;
+                part.m_numTriangles = static_cast<int>(impl.indices.size() / 3);
+                part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(impl.indices.data());
+                part.m_triangleIndexStride = 3 * sizeof(int);
+                part.m_numVertices = static_cast<int>(impl.vertices.size() / 3);
+                part.m_vertexBase = reinterpret_cast<const unsigned char*>(impl.vertices.data());
+                part.m_vertexStride = 3 * sizeof(float);
+                triangles = std::make_unique<btTriangleIndexVertexArray>();
+                triangles->addIndexedMesh(part, PHY_INTEGER);
+                shape = std::make_unique<btBvhTriangleMeshShape>(triangles.get(), true);
+            }
+            break;
+        }
+    }
+    if (impl.object) impl.object->setCollisionShape(shape.get());
+    impl.shape = std::move(shape);
+    impl.triangles = std::move(triangles);
+    impl.key = key;
+    impl.built = true;
+    return impl.shape != nullptr;
+}
+
+void PhysicsWorld::UpdateWorldPose(Collider* c) {
+    auto* t = c->transform();
+    Vector3 center;
+    if (c->_kind == Collider::Kind::Box) center = static_cast<BoxCollider*>(c)->center;
+    if (c->_kind == Collider::Kind::Sphere) center = static_cast<SphereCollider*>(c)->center;
+    Quaternion r = t->rotation();
+    ImplOf(c).world = Pose(t->position() + r * Vector3::Scale(center, t->lossyScale()), r);
+}
+
+void PhysicsWorld::SyncColliders() {
+    for (auto* b : bodies) {
+        auto& impl = ImplOf(b);
+        impl.gathered.clear();
+        impl.gatheredPoses.clear();
+    }
+    for (auto* c : colliders) {
+        auto& impl = ImplOf(c);
+        Rigidbody* body = c->isActiveAndEnabled() ? c->attachedRigidbody() : nullptr;
+        if (body && !body->isActiveAndEnabled()) body = nullptr;
+        if (!c->isActiveAndEnabled() || !RefreshShape(c)) {
+            RemoveFromWorld(impl);
+            DetachFromOwner(impl);
+            continue;
+        }
+        UpdateWorldPose(c);
+        if (body && !c->isTrigger) {
+            RemoveFromWorld(impl);
+            auto& owner = ImplOf(body);
+            owner.gathered.push_back(c);
+            owner.gatheredPoses.push_back(impl.world);
+            continue;
+        }
+        DetachFromOwner(impl);
+        // Stands alone: static, or a trigger (riding with its body, if it has one).
+        const bool kinematic = body != nullptr;
+        if (!impl.object) {
+            impl.object = std::make_unique<btCollisionObject>();
+            impl.object->setActivationState(DISABLE_DEACTIVATION);
+            impl.object->setUserPointer(&impl.proxy);
+        }
+        if (impl.object->getCollisionShape() != impl.shape.get()) {
+            RemoveFromWorld(impl);
+            impl.object->setCollisionShape(impl.shape.get());
+        }
+        int flags =
+            (kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT) |
+            (c->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0);
+        Proxy proxy{c, body, c->isTrigger, false};
+        if (impl.object->getCollisionFlags() != flags || impl.proxy.body != proxy.body ||
+            impl.proxy.trigger != proxy.trigger) {
+            RemoveFromWorld(impl);
+            impl.object->setCollisionFlags(flags);
+            impl.proxy = proxy;
+        }
+        impl.object->setWorldTransform(impl.world);
+        impl.object->setInterpolationWorldTransform(impl.world);
+        if (!impl.inWorld) {
+            _world->addCollisionObject(impl.object.get());
+            impl.inWorld = true;
+        }
+    }
+}
+
+void PhysicsWorld::SyncBodies(float dt) {
+    const btVector3 g = ToBt(gravity);
+    for (auto* b : bodies) {
+        auto& impl = ImplOf(b);
+        auto* body = impl.body.get();
+        if (!b->isActiveAndEnabled() || impl.gathered.empty()) {
+            RemoveFromWorld(impl);
+            continue;
+        }
+        auto* t = b->transform();
+        Vector3 position = t->position();
+        Quaternion rotation = t->rotation().Normalized();
+        if (!b->isKinematic && impl.hasLast && impl.inWorld && !impl.moveToPosition &&
+            position == impl.lastPosition && rotation == impl.lastRotation) {
+            // Unmoved since the last write: the body's own pose stands.
+            const auto& w = body->getWorldTransform();
+            position = FromBt(w.getOrigin());
+            rotation = FromBt(w.getRotation());
+        }
+        if (impl.moveToPosition) position = impl.targetPosition;
+        if (impl.moveToRotation) rotation = impl.targetRotation;
+        btTransform pose = Pose(position, rotation);
+
+        // The compound, relative to the body, when its children changed.
+        btTransform inverse = pose.inverse();
+        bool changed = impl.structureDirty || impl.gathered != impl.children;
+        for (size_t i = 0; !changed && i < impl.gathered.size(); ++i) {
+            btTransform local = inverse * impl.gatheredPoses[i];
+            changed = !(local.getOrigin() - impl.childPoses[i].getOrigin()).fuzzyZero() ||
+                      !(local.getBasis().getRow(0) - impl.childPoses[i].getBasis().getRow(0)).fuzzyZero() ||
+                      !(local.getBasis().getRow(1) - impl.childPoses[i].getBasis().getRow(1)).fuzzyZero() ||
+                      impl.childShapes[i] != ImplOf(impl.gathered[i]).shape.get();
+        }
+        if (changed) {
+            RemoveFromWorld(impl);
+            for (auto* c : impl.children)
+                if (std::find(impl.gathered.begin(), impl.gathered.end(), c) == impl.gathered.end())
+                    ImplOf(c).owner = nullptr;
+            while (impl.compound.getNumChildShapes() > 0) impl.compound.removeChildShapeByIndex(0);
+            impl.children = impl.gathered;
+            impl.childPoses.clear();
+            impl.childShapes.clear();
+            for (size_t i = 0; i < impl.gathered.size(); ++i) {
+                auto& child = ImplOf(impl.gathered[i]);
+                btTransform local = inverse * impl.gatheredPoses[i];
+                impl.compound.addChildShape(local, child.shape.get());
+                child.owner = &impl;
+                impl.childPoses.push_back(local);
+                impl.childShapes.push_back(child.shape.get());
+            }
+            impl.structureDirty = false;
+        }
+
+        const bool kinematic = b->isKinematic;
+        if (kinematic) {
+            body->setMassProps(0, btVector3(0, 0, 0));
+        } else {
+            float mass = std::max(b->mass, 1e-7f);
+            btVector3 inertia(0, 0, 0);
+            impl.compound.calculateLocalInertia(mass, inertia);
+            body->setMassProps(mass, inertia);
+        }
+        body->updateInertiaTensor();
+        int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT);
+        if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (impl.inWorld && (impl.worldKinematic != kinematic || impl.worldDetect != b->detectCollisions))
+            RemoveFromWorld(impl);
+        body->setCollisionFlags(flags);
+        impl.proxy = Proxy{nullptr, b, false, !kinematic};
+        body->setUserPointer(&impl.proxy);
+
+        if (kinematic || !impl.inWorld || !(pose == body->getWorldTransform())) {
+            body->setWorldTransform(pose);
+            if (!kinematic || !impl.inWorld) body->setInterpolationWorldTransform(pose);
+        }
+        if (!impl.inWorld) {
+            // Without collisions the body still moves, touching nothing.
+            if (b->detectCollisions)
+                _world->addRigidBody(body);
+            else
+                _world->addRigidBody(body, 0, 0);
+            impl.inWorld = true;
+            impl.worldKinematic = kinematic;
+            impl.worldDetect = b->detectCollisions;
+        }
+        if (kinematic) {
+            body->clearForces();
+            impl.force = impl.torque = Vector3::zero();
+            continue;
+        }
+        body->setGravity(b->useGravity ? g : btVector3(0, 0, 0));
+        body->setLinearVelocity(body->getLinearVelocity() / (1 + std::max(b->drag, 0.0f) * dt));
+        body->setAngularVelocity(body->getAngularVelocity() / (1 + std::max(b->angularDrag, 0.0f) * dt));
+        body->clearForces();
+        body->applyCentralForce(ToBt(impl.force));
+        body->applyTorque(ToBt(impl.torque));
+        impl.force = impl.torque = Vector3::zero();
+    }
+}
+
+void PhysicsWorld::WriteBack() {
+    for (auto* b : bodies) {
+        auto& impl = ImplOf(b);
+        if (!impl.inWorld) continue;
+        auto* body = impl.body.get();
+        auto* t = b->transform();
+        if (!b->isKinematic) {
+            btVector3 v = body->getLinearVelocity();
+            if (v.length() > b->maxLinearVelocity)
+                body->setLinearVelocity(v.normalized() * b->maxLinearVelocity);
+            btVector3 w = body->getAngularVelocity();
+            if (w.length() > b->maxAngularVelocity)
+                body->setAngularVelocity(w.normalized() * b->maxAngularVelocity);
+            const auto& pose = body->getWorldTransform();
+            t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        } else if (impl.moveToPosition || impl.moveToRotation) {
+            const auto& pose = body->getWorldTransform();
+            t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        }
+        impl.moveToPosition = impl.moveToRotation = false;
+        impl.lastPosition = t->position();
+        impl.lastRotation = t->rotation().Normalized();
+        impl.hasLast = true;
+    }
+}
+
+void PhysicsWorld::DeliverTriggers() {
+    // Every trigger overlap of this step, as collider pairs in creation order.
+    _current.clear();
+    auto side = [](const btCollisionObject* o, int childIndex) -> Collider* {
+        auto* proxy = static_cast<Proxy*>(o->getUserPointer());
+        if (!proxy) return nullptr;
+        if (proxy->collider) return proxy->collider;
+        auto& children = ImplOf(proxy->body).children;
+        if (children.empty()) return nullptr;
+        return children[childIndex >= 0 && childIndex < static_cast<int>(children.size()) ? childIndex : 0];
+    };
+    const int count = _dispatcher->getNumManifolds();
+    for (int m = 0; m < count; ++m) {
+        auto* manifold = _dispatcher->getManifoldByIndexInternal(m);
+        auto* p0 = static_cast<Proxy*>(manifold->getBody0()->getUserPointer());
+        auto* p1 = static_cast<Proxy*>(manifold->getBody1()->getUserPointer());
+        if (!p0 || !p1 || !(p0->trigger || p1->trigger)) continue;
+        for (int i = 0; i < manifold->getNumContacts(); ++i) {
+            const auto& point = manifold->getContactPoint(i);
+            if (point.getDistance() > 0) continue;
+            Collider* a = side(manifold->getBody0(), point.m_index0);
+            Collider* b = side(manifold->getBody1(), point.m_index1);
+            if (!a || !b) break;
+            // The trigger first; two triggers by age.
+            if (!a->isTrigger || (b->isTrigger && ImplOf(b).seq < ImplOf(a).seq)) std::swap(a, b);
+            _current.push_back({ImplOf(a).seq, ImplOf(b).seq, a, b});
+            break;
+        }
+    }
+    std::sort(_current.begin(), _current.end());
+    _current.erase(std::unique(_current.begin(), _current.end()), _current.end());
+
+    // Exits first, then enters, each in pair order; listeners may change anything.
+    _events.clear();
+    std::set_difference(_overlaps.begin(), _overlaps.end(), _current.begin(), _current.end(),
+                        std::back_inserter(_events));
+    const size_t exits = _events.size();
+    std::set_difference(_current.begin(), _current.end(), _overlaps.begin(), _overlaps.end(),
+                        std::back_inserter(_events));
+    _overlaps.swap(_current);
+
+    for (size_t e = 0; e < _events.size(); ++e) {
+        const bool enter = e >= exits;
+        Collider* a = _events[e].first.Get();
+        Collider* b = _events[e].second.Get();
+        if (!a || !b) continue;
+        if (!enter && (!a->isActiveAndEnabled() || !b->isActiveAndEnabled())) continue;
+        auto notify = [&](Collider* own, Collider* other) {
+            _listeners.clear();
+            auto collect = [&](GameObject* go) {
+                for (int i = 0; i < go->componentCount(); ++i) {
+                    auto* c = go->GetComponentAt(i);
+                    if (dynamic_cast<ITriggerListener*>(c) &&
+                        std::find(_listeners.begin(), _listeners.end(), c) == _listeners.end())
+                        _listeners.push_back(c);
+                }
+            };
+            collect(own->gameObject());
+            if (auto* body = own->attachedRigidbody()) collect(body->gameObject());
+            std::vector<Handle<Component>> handles(_listeners.begin(), _listeners.end());
+            Handle<Collider> otherHandle(other);
+            for (auto& h : handles) {
+                auto* c = h.Get();
+                if (!c || !c->isActiveAndEnabled() || !otherHandle) continue;
+                auto* listener = dynamic_cast<ITriggerListener*>(c);
+                enter ? listener->OnTriggerEnter(other) : listener->OnTriggerExit(other);
+            }
+        };
+        notify(a, b);
+        if ((a = _events[e].first.Get()) && (b = _events[e].second.Get())) notify(b, a);
+    }
+}
+
+void PhysicsWorld::Simulate(float dt) {
+    if (dt <= 0) return;
+    if (colliders.empty() && bodies.empty() && !_world) return;
+    EnsureWorld();
+    _world->setGravity(ToBt(gravity));
+    SyncColliders();
+    SyncBodies(dt);
+    _world->stepSimulation(dt, 0);
+    WriteBack();
+    DeliverTriggers();
+}
+
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
+    if (!(maxDistance > 0)) return false;
+    const Vector3 dir = ray.direction.normalized();
+    if (dir.sqrMagnitude() == 0) return false;
+    bool found = false;
+    float best = maxDistance;
+    btCollisionObject probe;
+    for (auto* c : colliders) {
+        if (c->isTrigger || !c->isActiveAndEnabled()) continue;
+        if (!(layerMask & (1 << (c->gameObject()->layer() & 31)))) continue;
+        if (!RefreshShape(c)) continue;
+        auto& impl = ImplOf(c);
+        UpdateWorldPose(c);
+        // A short segment around the shape keeps Bullet's fractions precise.
+        btVector3 lo, hi;
+        impl.shape->getAabb(impl.world, lo, hi);
+        Vector3 mid = FromBt((lo + hi) * 0.5f);
+        float radius = FromBt(hi - lo).magnitude() * 0.5f + 0.01f;
+        float along = Vector3::Dot(mid - ray.origin, dir);
+        Vector3 off = ray.origin + dir * along - mid;
+        if (off.sqrMagnitude() > radius * radius) continue;
+        float from = std::max(0.0f, along - radius), to = std::min(best, along + radius);
+        if (to < from) continue;
+        btTransform start = Pose(ray.origin + dir * from, Quaternion::identity());
+        btTransform end = Pose(ray.origin + dir * to, Quaternion::identity());
+        probe.setCollisionShape(impl.shape.get());
+        probe.setWorldTransform(impl.world);
+        btCollisionWorld::ClosestRayResultCallback result(start.getOrigin(), end.getOrigin());
+        btCollisionWorld::rayTestSingle(start, end, &probe, impl.shape.get(), impl.world, result);
+        if (!result.hasHit()) continue;
+        float distance = from + (to - from) * result.m_closestHitFraction;
+        // Strictly nearer: of two at the same distance the older collider stays.
+        if (found && !(distance < best)) continue;
+        found = true;
+        best = distance;
+        hit.collider = c;
+        hit.distance = distance;
+        hit.point = ray.origin + dir * distance;
+        btVector3 n = result.m_hitNormalWorld;
+        hit.normal = n.fuzzyZero() ? -dir : FromBt(n.normalized());
+    }
+    return found;
+}
+
+}  // namespace detail
+
+using detail::PhysicsWorld;
+
+Transform* RaycastHit::transform() const {
+    return collider ? collider->transform() : nullptr;
+}
+
+Collider::Collider() : Collider(Kind::Box) {}
+Collider::Collider(Kind kind) : _kind(kind), _impl(std::make_unique<detail::ColliderImpl>()) {
+    PhysicsWorld::Get().Add(this);
+}
+Collider::Collider(const Collider& other)
+    : Component(other),
+      isTrigger(other.isTrigger),
+      _kind(other._kind),
+      _impl(std::make_unique<detail::ColliderImpl>()) {
+    PhysicsWorld::Get().Add(this);
+}
+Collider::~Collider() {
+    auto& world = PhysicsWorld::Get();
+    world.RemoveFromWorld(*_impl);
+    world.DetachFromOwner(*_impl);
+    world.Remove(this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    return GetComponentInParent<Rigidbody>(true);
+}
+
+Rigidbody::Rigidbody() : _impl(std::make_unique<detail::BodyImpl>()) {
+    _impl->self = this;
+    PhysicsWorld::Get().Add(this);
+}
+Rigidbody::Rigidbody(const Rigidbody& other)
+    : Component(other),
+      mass(other.mass),
+      drag(other.drag),
+      angularDrag(other.angularDrag),
+      useGravity(other.useGravity),
+      isKinematic(other.isKinematic),
+      detectCollisions(other.detectCollisions),
+      maxLinearVelocity(other.maxLinearVelocity),
+      maxAngularVelocity(other.maxAngularVelocity),
+      _impl(std::make_unique<detail::BodyImpl>()) {
+    _impl->self = this;
+    PhysicsWorld::Get().Add(this);
+}
+Rigidbody::~Rigidbody() {
+    auto& world = PhysicsWorld::Get();
+    world.RemoveFromWorld(*_impl);
+    for (auto* c : _impl->children) PhysicsWorld::ImplOf(c).owner = nullptr;
+    world.Remove(this);
+}
+
+Vector3 Rigidbody::velocity() const {
+    return FromBt(_impl->body->getLinearVelocity());
+}
+void Rigidbody::SetVelocity(Vector3 v) {
+    _impl->body->setLinearVelocity(ToBt(v));
+}
+Vector3 Rigidbody::angularVelocity() const {
+    return FromBt(_impl->body->getAngularVelocity());
+}
+void Rigidbody::SetAngularVelocity(Vector3 w) {
+    _impl->body->setAngularVelocity(ToBt(w));
+}
+
+Vector3 Rigidbody::position() const {
+    if (_impl->inWorld) return FromBt(_impl->body->getWorldTransform().getOrigin());
+    return transform() ? transform()->position() : Vector3::zero();
+}
+Quaternion Rigidbody::rotation() const {
+    if (_impl->inWorld) return FromBt(_impl->body->getWorldTransform().getRotation());
+    return transform() ? transform()->rotation() : Quaternion::identity();
+}
+void Rigidbody::SetPosition(Vector3 p) {
+    if (transform()) transform()->SetPosition(p);
+    _impl->moveToPosition = false;
+    auto pose = _impl->body->getWorldTransform();
+    pose.setOrigin(ToBt(p));
+    _impl->body->setWorldTransform(pose);
+    _impl->body->setInterpolationWorldTransform(pose);
+}
+void Rigidbody::SetRotation(Quaternion q) {
+    if (transform()) transform()->SetRotation(q);
+    _impl->moveToRotation = false;
+    auto pose = _impl->body->getWorldTransform();
+    pose.setRotation(ToBt(q.Normalized()));
+    _impl->body->setWorldTransform(pose);
+    _impl->body->setInterpolationWorldTransform(pose);
+}
+void Rigidbody::MovePosition(Vector3 p) {
+    _impl->moveToPosition = true;
+    _impl->targetPosition = p;
+}
+void Rigidbody::MoveRotation(Quaternion q) {
+    _impl->moveToRotation = true;
+    _impl->targetRotation = q.Normalized();
+}
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+    if (isKinematic) return;
+    const float m = std::max(mass, 1e-7f);
+    switch (mode) {
+        case ForceMode::Force:
+            _impl->force += force;
+            break;
+        case ForceMode::Acceleration:
+            _impl->force += force * m;
+            break;
+        case ForceMode::Impulse:
+            SetVelocity(velocity() + force / m);
+            break;
+        case ForceMode::VelocityChange:
+            SetVelocity(velocity() + force);
+            break;
+    }
+}
+
+void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
+    if (isKinematic) return;
+    auto* body = _impl->body.get();
+    switch (mode) {
+        case ForceMode::Force:
+            _impl->torque += torque;
+            break;
+        case ForceMode::Acceleration:
+            _impl->torque += FromBt(body->getInvInertiaTensorWorld().inverse() * ToBt(torque));
+            break;
+        case ForceMode::Impulse:
+            SetAngularVelocity(angularVelocity() + FromBt(body->getInvInertiaTensorWorld() * ToBt(torque)));
+            break;
+        case ForceMode::VelocityChange:
+            SetAngularVelocity(angularVelocity() + torque);
+            break;
+    }
+}
+
+namespace Physics {
+bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
+    return PhysicsWorld::Get().Raycast(ray, hit, maxDistance, layerMask);
+}
+Vector3 gravity() {
+    return PhysicsWorld::Get().gravity;
+}
+void SetGravity(Vector3 g) {
+    PhysicsWorld::Get().gravity = g;
+}
+void Simulate(float dt) {
+    PhysicsWorld::Get().Simulate(dt);
+}
+void Reset() {
+    PhysicsWorld::Get().Reset();
+}
+}  // namespace Physics
+
+namespace {
+// The engine's own layers; a name not listed has no layer (-1).
+constexpr std::array<std::string_view, 32> kLayerNames{"Default", "TransparentFX", "Ignore Raycast",
+                                                       "",        "Water",         "UI"};
+}  // namespace
+
+int LayerMask::NameToLayer(std::string_view name) {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < kLayerNames.size(); ++i)
+        if (kLayerNames[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::string_view LayerMask::LayerToName(int layer) {
+    return layer >= 0 && layer < 32 ? kLayerNames[layer] : std::string_view{};
+}
+
+int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+    int mask = 0;
+    for (auto name : names)
+        if (int layer = NameToLayer(name); layer >= 0) mask |= 1 << layer;
+    return mask;
+}
+
+void RegisterPhysicsComponents() {
+    if (ComponentRegistry::Find("Rigidbody")) return;
+    ComponentRegistry::Register<Rigidbody>("Rigidbody")
+        .Field("mass", &Rigidbody::mass)
+        .Field("drag", &Rigidbody::drag)
+        .Field("angularDrag", &Rigidbody::angularDrag)
+        .Field("useGravity", &Rigidbody::useGravity)
+        .Field("isKinematic", &Rigidbody::isKinematic)
+        .Field("detectCollisions", &Rigidbody::detectCollisions)
+        .Field("maxLinearVelocity", &Rigidbody::maxLinearVelocity)
+        .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity);
+    ComponentRegistry::Register<BoxCollider>("BoxCollider")
+        .Field("isTrigger", &BoxCollider::isTrigger)
+        .Field("center", &BoxCollider::center)
+        .Field("size", &BoxCollider::size);
+    ComponentRegistry::Register<SphereCollider>("SphereCollider")
+        .Field("isTrigger", &SphereCollider::isTrigger)
+        .Field("center", &SphereCollider::center)
+        .Field("radius", &SphereCollider::radius);
+    // "mesh": a built-in shape or a mesh resource.
+    ComponentRegistry::Register<MeshCollider>("MeshCollider")
+        .Field("isTrigger", &MeshCollider::isTrigger)
+        .Reader([](MeshCollider& c, const nlohmann::json& j, TemplateReader& reader) {
+            auto it = j.find("mesh");
+            if (it == j.end()) return;
+            if (!it->is_string())
+                return reader.Warn("field \"mesh\" of MeshCollider is not a name; none kept");
+            c.sharedMesh = RenderAssets::LoadMesh(it->get<std::string>());
+        });
+}
+
+}  // namespace tidewind::engine

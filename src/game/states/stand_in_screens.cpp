@@ -1,0 +1,75 @@
+#include "game/states/stand_in_screens.h"
+
+#include "core/prefs/prefs.h"
+#include "core/states/game_machine.h"
+#include "data/remote/remote_config_module.h"
+#include "data/sheets/progression_sheets.h"
+#include "engine/async/loop_awaiters.h"
+#include "engine/di/object_resolver.h"
+#include "services/economy/economy_module.h"
+#include "services/economy/placements.h"
+#include "services/lives/life_module.h"
+
+namespace tidewind {
+
+engine::Task<bool> StandInGameScreens::StartGiveUpFlow() {
+    // no booster bar yet, so the give-up panel never applies
+    co_return true;
+}
+
+engine::Task<> StandInGameScreens::Answer(std::string from, std::string next, float seconds) {
+    co_await engine::Delay(seconds, true);
+    auto machine = _resolver.Resolve<GameMachine>();
+    if (machine->IsInState(from)) machine->RequestStateChange(next);
+}
+
+void StandInGameScreens::ShowRevive() {
+    Answer("GameReviveState", "GameLoseState").Forget();
+}
+
+void StandInGameScreens::ShowLose() {
+    auto lives = _resolver.TryResolve<LifeModule>();
+    bool retry = lives && lives->IsLifeAvailable() && !Prefs::ReturnHome.Value();
+    Answer("GameLoseState", retry ? "GameStartState" : "GameMainMenuState").Forget();
+}
+
+void StandInGameScreens::SetResults(const WinResultArgs& args) {
+    _results = args;
+    if (args.Rewards) KeepShownWinRewards(*args.Rewards);
+}
+
+void StandInGameScreens::ShowWin() {
+    ContinueWin().Forget();
+}
+
+engine::Task<> StandInGameScreens::ContinueWin() {
+    co_await engine::Delay(AnswerSeconds, true);
+    auto machine = _resolver.Resolve<GameMachine>();
+    if (!machine->IsInState(std::string("GameWinState"))) co_return;
+    if (auto economy = _resolver.TryResolve<EconomyModule>(); economy && _results.Rewards) {
+        for (const auto& reward : *_results.Rewards) {
+            if (reward.Item == Item::CollectionBarToken) continue;
+            EconomyTransaction transaction;
+            transaction.Placement = Placements::LevelWin;
+            transaction.Item = reward.Item;
+            transaction.Units = reward.Quantity;
+            economy->Add(transaction);
+        }
+    }
+    int offset = 0;
+    if (auto remote = _resolver.TryResolve<RemoteConfigModule>())
+        offset = remote->GetDataClassNew<MainMenuOffsetConfig>().MainMenuOffset;
+    machine->RequestStateChange(offset < Prefs::Level.Value() + 1 ? "GameMainMenuState" : "GameStartState");
+}
+
+void StandInGameScreens::ShowHomeNavigation() {
+    Answer("GameMainMenuState", "GameStartState", HomeAnswerSeconds).Forget();
+}
+
+engine::Task<> StandInGameScreens::Complete(const AreaSheetRow*, const AreaSheetRow& unlocked) {
+    // the popup's own close unlocks the area, so it is celebrated once
+    unlocked.Unlock();
+    co_return;
+}
+
+}  // namespace tidewind

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/prefs/prefs.h"
+#include "core/states/game_machine.h"
+#include "engine/bus/message_bus.h"
+#include "engine/log/log.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
+#include "game/game_app.h"
+#include "game/states/stand_in_screens.h"
+#include "gameplay/level/level_messages.h"
+#include "platform/sdk/publisher_sdk.h"
+#include "services/economy/economy_module.h"
+
+using namespace tidewind;
+
+namespace {
+// The whole game booted in this process, played through its outcome states.
+struct OutcomeStatesTest : ::testing::Test {
+    engine::DisposableBag subs;
+
+    void SetUp() override {
+        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    }
+    void TearDown() override {
+        subs.Dispose();
+        GameApp::ResetEngine();
+    }
+    void Boot(int level) {
+        Prefs::Level.Set(level);
+        GameApp::Configure();
+        platform::PublisherSdk::Instance().Initialize();
+        engine::SceneManager::LoadScene(0);
+        for (int i = 0; i < 600 && State() != "GamePlayingState"; ++i) engine::FrameLoop::Main().Run(1);
+        ASSERT_EQ(State(), "GamePlayingState");
+    }
+    engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
+    GameMachine& Machine() { return *Root()->Resolve<GameMachine>(); }
+    std::string State() {
+        auto* scope = ScopeH::FindScope<BootstrapScope>();
+        return scope && scope->Container() ? Machine().ActiveStateName() : "";
+    }
+    StandInGameScreens& Screens() { return *Root()->Resolve<StandInGameScreens>(); }
+    engine::MessageBus& Bus() { return *Root()->Resolve<engine::MessageBus>(); }
+    static void Seconds(float s) { engine::FrameLoop::Main().Run(static_cast<int>(s * 60 + 0.5f)); }
+};
+}  // namespace
+
+TEST_F(OutcomeStatesTest, ALossSpendsALifeBeforeItIsAnnouncedAndTheStoreKeepsIt) {
+    Boot(0);
+    Prefs::WinStreak.Set(3);
+    int lifeSeen = -1, streakSeen = -1;
+    subs += Bus().Subscribe<LevelLoseMessage>([&](auto&) {
+        lifeSeen = Prefs::Life.Value();
+        streakSeen = Prefs::WinStreak.Value();
+    });
+    Machine().RequestStateChange(std::string("GameLoseState"));
+    EXPECT_EQ(lifeSeen, 4);
+    EXPECT_EQ(streakSeen, 0);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("Life", -1), 4) << "written through to the store";
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("level_0_lose_count", 0), 1);
+    // the stand-in lose screen retries while a life is left
+    for (int i = 0; i < 300 && State() != "GamePlayingState"; ++i) engine::FrameLoop::Main().Run(1);
+    EXPECT_EQ(State(), "GamePlayingState");
+}
+
+TEST_F(OutcomeStatesTest, ReviveWithNothingToHelpGoesOnToTheLoss) {
+    Boot(3);
+    Machine().RequestStateChange(std::string("GameReviveState"));
+    Seconds(0.9f);
+    EXPECT_EQ(State(), "GameReviveState") << "a second of lose pause first";
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
+    Seconds(1.0f);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f) << "slowed to a stop";
+    // no spare carrier after a full conveyor: no revive to offer
+    EXPECT_EQ(State(), "GameLoseState");
+    EXPECT_EQ(Prefs::Life.Value(), 4);
+}
+
+TEST_F(OutcomeStatesTest, AWinRaisesStreakAndLevelBeforeTheScreen) {
+    Boot(3);
+    Prefs::MaxWinStreak.Set(5);
+    int streakSeen = -1;
+    std::vector<RewardInfo> rewardsSeen;
+    subs += Bus().Subscribe<LevelWinMessage>([&](const LevelWinMessage& m) {
+        streakSeen = m.WinStreak;
+        rewardsSeen = *m.Rewards;
+        // an event's extra reward, which the win screen does not list
+        m.Rewards->push_back({Item::Life, 1});
+    });
+    Machine().RequestStateChange(std::string("GameWinState"));
+    EXPECT_EQ(streakSeen, 1);
+    EXPECT_EQ(Prefs::MaxWinStreak.Value(), 5) << "only a higher streak moves the record";
+    ASSERT_EQ(rewardsSeen.size(), 1u);
+    EXPECT_EQ(rewardsSeen[0].Item, Item::Gold);
+    EXPECT_EQ(Prefs::Level.Value(), 4);
+    Seconds(1.4f);
+    EXPECT_EQ(Screens().Results().Level, 0) << "the screen waits 1.5 s";
+    Seconds(0.2f);
+    EXPECT_EQ(Screens().Results().Level, 4);
+    ASSERT_TRUE(Screens().Results().Rewards);
+    EXPECT_EQ(Screens().Results().Rewards->size(), 1u) << "the life entry is dropped";
+    auto economy = Root()->Resolve<EconomyModule>();
+    int gold = economy->GetAmount(Item::Gold);
+    Seconds(0.6f);
+    EXPECT_EQ(State(), "GameMainMenuState");
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + rewardsSeen[0].Quantity);
+}
+
+TEST_F(OutcomeStatesTest, TheFirstTwoLevelsLeaveWithoutTheWinScreen) {
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        TearDown();
+        SetUp();
+        Boot(level);
+        Machine().RequestStateChange(std::string("GameWinState"));
+        EXPECT_EQ(Prefs::Level.Value(), level + 1);
+        Seconds(3.0f);
+        EXPECT_EQ(Screens().Results().Level, 0) << "the camera transition starts the next level";
+    }
+}

@@ -1,0 +1,512 @@
+#include "gameplay/transfer/transfer_systems.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/prefs/pref_cache.h"
+#include "core/states/game_machine.h"
+#include "data/remote/remote_config_module.h"
+#include "engine/bus/global_message_pipe.h"
+#include "engine/di/lifetime_scope.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/spline/spline.h"
+#include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
+#include "gameplay/blocks/block.h"
+#include "gameplay/carriers/board_objects.h"
+#include "gameplay/carriers/carrier.h"
+#include "gameplay/carriers/carrier_messages.h"
+#include "gameplay/conveyor/conveyor.h"
+#include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/conveyor/conveyor_systems.h"
+#include "gameplay/level/level_messages.h"
+#include "gameplay/level/level_systems.h"
+#include "gameplay/transfer/transfer_messages.h"
+#include "support/fake_remote_config.h"
+
+using namespace tidewind;
+
+namespace {
+using FakeRemote = test::FakeRemoteConfig;
+
+template <const char* N>
+struct TestState : GameStateBase {
+    static constexpr const char* StateName = N;
+    explicit TestState(engine::IObjectResolver& r) : GameStateBase(r) {}
+    const char* Name() const override { return N; }
+};
+constexpr char kBoot[] = "GameBootstrapState";
+constexpr char kPlay[] = "GamePlayingState";
+
+struct FakeHandler : IBlockTransferHandler {
+    bool can = true, better = false;
+    bool CanTransferBlock(Block*) override { return can; }
+    bool IsBetterCarrier(Block*) override { return better; }
+};
+
+// A level world with the slot, transfer, select and mark systems on a closed 6 x 6 square track.
+// Carriers share a 2 x 2 x 3 grid: colour groups of four blocks, two blocks per slot, two slots
+// per group.
+struct TransferTest : ::testing::Test {
+    std::shared_ptr<engine::ecs::World> world = std::make_shared<engine::ecs::World>();
+    std::shared_ptr<engine::LifetimeScope> scope;
+    std::shared_ptr<engine::MessageBus> bus;
+    std::shared_ptr<FakeRemote> remote = std::make_shared<FakeRemote>();
+    std::shared_ptr<ConveyorConfig> conveyorConfig = std::make_shared<ConveyorConfig>();
+    std::shared_ptr<CarrierConfig> carrierConfig = std::make_shared<CarrierConfig>();
+    std::shared_ptr<GameMachine> machine;
+    Conveyor* conveyor = nullptr;
+    ConveyorSlotCreateSystem* slotSystem = nullptr;
+    BlockTransferSystem* transfer = nullptr;
+    int slotCount = 2;
+    engine::DisposableBag subs;
+    std::vector<BlockTransferStartMessage> started;
+    std::vector<BlockTransferCompleteMessage> completed;
+    std::vector<Carrier*> triggerStarts, triggerCompletes;
+
+    void SetUp() override {
+        engine::FrameLoop::Main().Reset();
+        engine::SceneManager::Reset();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+        PrefCaches::ResetCaches();
+        conveyorConfig->Speed = 0;  // slots stay where they are put unless a test wants a ride
+        conveyorConfig->SlotCollisionDistance = 1;
+        CarrierConfig::SizeArgs size;
+        size.SingleColorMultiplier = 1;
+        size.SlotElementCount = 2;
+        carrierConfig->Sizes[PhysicsType::None] = size;
+        carrierConfig->Sizes[PhysicsType::FreeAdaptive] = size;
+    }
+    void TearDown() override {
+        subs.Dispose();
+        world->Dispose();
+        scope.reset();
+        engine::SceneManager::Reset();
+        engine::PlayerPrefs::SetStore(nullptr);
+        PrefCaches::ResetCaches();
+        engine::FrameLoop::Main().Reset();
+    }
+
+    // Builds the scope, wakes the systems, lays the track and the grid; no slots yet.
+    void Start() {
+        auto* go = engine::GameObject::Create("Conveyor");
+        auto* spline = go->AddComponent<engine::Spline>();
+        spline->SetType(engine::SplineType::Linear);
+        spline->SetClosed(true);
+        spline->SetPoints({{{0, 0, 0}}, {{6, 0, 0}}, {{6, 0, 6}}, {{0, 0, 6}}}, engine::SplineSpace::World);
+        conveyor = go->AddComponent<Conveyor>();
+        engine::ContainerBuilder b;
+        engine::RegisterMessageBus(b);
+        b.RegisterInstance(world).AsSelf();
+        b.RegisterInstance(conveyorConfig).AsSelf();
+        b.RegisterInstance(carrierConfig).AsSelf();
+        b.RegisterInstance(std::make_shared<RemoteConfigModule>(remote.get())).AsSelf();
+        b.Register<GameMachine>(engine::Lifetime::Singleton);
+        b.Register<TestState<kBoot>>(engine::Lifetime::Singleton).AsSelf().As<GameStateBase>();
+        b.Register<TestState<kPlay>>(engine::Lifetime::Singleton).AsSelf().As<GameStateBase>();
+        b.RegisterComponent(conveyor).AsSelf();
+        scope = b.Build();
+        bus = scope->Resolve<engine::MessageBus>();
+        machine = scope->Resolve<GameMachine>();
+        machine->Initialize();
+        machine->RequestStateChange(kPlay);
+        conveyor->Inject(*scope);
+        auto slots = std::make_shared<ConveyorSlotCreateSystem>();
+        auto tr = std::make_shared<BlockTransferSystem>();
+        slotSystem = slots.get();
+        transfer = tr.get();
+        auto group = std::make_shared<engine::ecs::SystemGroup>();
+        std::vector<std::shared_ptr<SystemBase>> list{slots, std::make_shared<BlockNextTransferSystem>(), tr,
+                                                      std::make_shared<CarrierSelectSystem>()};
+        for (auto& s : list) {
+            s->SetResolver(scope.get());
+            group->Add(s);
+        }
+        world->AddGroup(group, 0);
+        world->AttachToLoop();
+        engine::FrameLoop::Main().Run(1);
+        conveyor->SetCarrierBlockArgs({{2, 2, 3}, slotCount});
+        subs += bus->Subscribe<BlockTransferStartMessage>([this](auto& m) { started.push_back(m); });
+        subs += bus->Subscribe<BlockTransferCompleteMessage>([this](auto& m) { completed.push_back(m); });
+        subs += bus->Subscribe<CarrierTriggerStartMessage>(
+            [this](auto& m) { triggerStarts.push_back(m.carrier); });
+        subs += bus->Subscribe<CarrierTriggerCompleteMessage>(
+            [this](auto& m) { triggerCompletes.push_back(m.carrier); });
+    }
+    // The level build's end: slots, downstream map and (slot mode) triggers; slots spaced a frame on.
+    void Build() {
+        bus->Publish(LevelBuildCompleteMessage{});
+        engine::FrameLoop::Main().Run(1);
+    }
+    Block* NewBlock(char colour) {
+        auto* block = CreatePlainBlock(nullptr);
+        int e = world->NewEntity();
+        world->GetPool<BlockView>().Add(e).Behaviour = block;
+        block->SetEntity(e);
+        block->SetMotionDurationMultiplier(0.5f);
+        BaseColor c = colour == 'R'   ? BaseColor::Red
+                      : colour == 'G' ? BaseColor::Green
+                      : colour == 'B' ? BaseColor::Blue
+                                      : BaseColor::Grey;
+        block->SetColorType(ColorType{c});
+        return block;
+    }
+    // A carrier beside the track at (x, z), filled bottom to top with `colours`.
+    Carrier* NewCarrier(float x, const std::string& colours, float z = -1) {
+        auto* carrier = CreatePlainCarrier(nullptr);
+        carrier->transform()->SetPosition({x, 0, z});
+        carrier->OnRent({&conveyor->Numbers, *conveyor->SizeArgs(), bus.get(), world.get(), {}});
+        for (char c : colours) carrier->AddBlock(NewBlock(c), 0, false).Forget();
+        return carrier;
+    }
+    std::vector<Block*> Loose(const std::string& colours) {
+        std::vector<Block*> blocks;
+        for (char c : colours) blocks.push_back(NewBlock(c));
+        return blocks;
+    }
+    ConveyorSlot* Slot(int i) { return slotSystem->Slots()[i]->gameObject()->GetComponent<ConveyorSlot>(); }
+    void RunUntil(const std::function<bool()>& done, int frames = 600) {
+        for (int i = 0; i < frames && !done(); ++i) engine::FrameLoop::Main().Run(1);
+    }
+    bool HasMark(Block* b) { return world->GetPool<BlockTransferCarrier>().Has(b->Entity()); }
+};
+}  // namespace
+
+TEST_F(TransferTest, SlotModeKeepsOnlyWholeGroupsThatFitAndTheDeepestStay) {
+    remote->items["BlockPhysicsConfig"] = R"({"Type": 0})";
+    Start();
+    auto* a = NewCarrier(1.5f, "GGBBBBBB");
+    Build();
+    ASSERT_EQ(conveyor->GetTotalSlotCount(true), 4);
+    // two of four slots are full: room for four blocks
+    for (int i = 0; i < 4; ++i) Slot(i / 2)->AddBlock(NewBlock('X'), 0, false).Forget();
+    std::vector<Block*> before = a->GetBlocks();
+
+    bus->Publish(CarrierSelectMessage{a});
+
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Blocks, (std::vector<Block*>{before[7], before[6], before[5], before[4]}))
+        << "top block first";
+    EXPECT_EQ(a->GetBlocks(), (std::vector<Block*>(before.begin(), before.begin() + 4)))
+        << "the deepest two of the run stay";
+    EXPECT_EQ(Slot(2)->GetElements(), (std::vector<Block*>{before[7], before[6]}));
+    EXPECT_EQ(Slot(3)->GetElements(), (std::vector<Block*>{before[5], before[4]}));
+    EXPECT_TRUE(a->IsTransferring());
+    EXPECT_DOUBLE_EQ(Slot(2)->Follower()->GetPercent(), transfer->ProjectEmptySlotPercent(a));
+    EXPECT_LT(Slot(3)->Follower()->GetPercent(), Slot(2)->Follower()->GetPercent())
+        << "the next slot sits a little further back";
+    RunUntil([&] { return !completed.empty(); });
+    ASSERT_EQ(completed.size(), 1u);
+    EXPECT_EQ(completed[0].Blocks, started[0].Blocks);
+    EXPECT_FALSE(a->IsTransferring());
+
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_EQ(started.size(), 1u) << "every normal slot holds a block: nothing leaves";
+}
+
+TEST_F(TransferTest, OnlyBlocksThatFoundASlotAreReportedAndMarked) {
+    slotCount = 1;  // two slots, no loan extras
+    remote->items["ConveyorSystemConfig"] = R"({"LoanSystem": true})";
+    conveyorConfig->LoanSystemSlotCount = 0;
+    Start();
+    auto* a = NewCarrier(1.5f, "BBBBBB");
+    auto* b = NewCarrier(4.5f, "BB");  // lends room for ten: the run of six is not cut
+    Build();
+    Slot(0)->AddBlock(NewBlock('X'), 0, false).Forget();
+    auto* stale = NewBlock('X');
+    world->GetPool<BlockLastCarrier>().Add(stale->Entity()).carrier = b;
+
+    bus->Publish(BlockTransferMessage{a});
+
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Blocks.size(), 3u) << "one place left in slot 0 and two in slot 1";
+    EXPECT_EQ(a->GetBlocks().size(), 3u) << "the rest stay in the carrier";
+    auto& last = world->GetPool<BlockLastCarrier>();
+    EXPECT_FALSE(last.Has(stale->Entity())) << "every transfer clears the previous marks";
+    EXPECT_EQ(last.Count(), 3);
+    for (auto* block : started[0].Blocks) {
+        EXPECT_EQ(last.Get(block->Entity()).carrier, a);
+        EXPECT_TRUE(HasMark(block));
+    }
+    for (auto* block : a->GetBlocks()) EXPECT_FALSE(last.Has(block->Entity()) || HasMark(block));
+}
+
+TEST_F(TransferTest, ALockedFourthBlockLimitsTheRunToThree) {
+    Start();
+    auto* a = NewCarrier(1.5f, "BBBBB");
+    Build();
+    a->GetBlocks()[1]->DisableTransfer();
+    bus->Publish(CarrierSelectMessage{a});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Blocks.size(), 3u);
+    EXPECT_EQ(a->GetBlocks().size(), 2u);
+
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_EQ(started.size(), 1u) << "a carrier still transferring does not start again";
+}
+
+TEST_F(TransferTest, TapsOnEmptyCompleteOrLockedCarriersDoNothing) {
+    Start();
+    auto* empty = NewCarrier(1.5f, "");
+    auto* complete = NewCarrier(4.5f, "BBBBBBBBBBBB");
+    auto* locked = NewCarrier(3.0f, "RR", 6.5f);
+    Build();
+    ASSERT_TRUE(complete->IsComplete());
+    locked->DisableTransfer(this);
+    for (auto* c : {empty, complete, locked}) bus->Publish(CarrierSelectMessage{c});
+    EXPECT_TRUE(started.empty());
+    locked->EnableTransfer(this);
+    bus->Publish(CarrierSelectMessage{locked});
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(TransferTest, DownstreamMapSkipsCarriersWithinReachAndWraps) {
+    Start();
+    auto* a = NewCarrier(1.5f, "R");
+    auto* d = NewCarrier(2.5f, "R");
+    auto* b = NewCarrier(4.5f, "R");
+    auto* c = NewCarrier(7.0f, "R", 3);  // beside the second side
+    Build();
+    EXPECT_EQ(transfer->GetRemoveTransferBlockTarget(a), b);
+    EXPECT_EQ(transfer->GetRemoveTransferBlockTarget(d), b);
+    EXPECT_EQ(transfer->GetRemoveTransferBlockTarget(b), c);
+    EXPECT_EQ(transfer->GetRemoveTransferBlockTarget(c), a);
+}
+
+TEST_F(TransferTest, TheFullestSingleColouredCarrierIsTheBetterHome) {
+    Start();
+    Build();
+    struct Case {
+        const char* name;
+        std::string reference, other;
+        bool otherFirst;
+        bool expected;
+        bool otherClaims = false, otherRefuses = false, otherLocked = false;
+    };
+    const Case cases[] = {
+        {"a fuller carrier elsewhere wins", "BBBB", "BBBBBB", false, true},
+        {"the passing carrier is the fullest", "BBBBBB", "BBBB", true, false},
+        {"a tie goes to the passing carrier", "BBBB", "BBBB", true, false},
+        {"an empty passing carrier yields to one of the colour", "", "BB", false, true},
+        {"two empty carriers: none is better", "", "", true, false},
+        {"a mixed carrier does not qualify", "BB", "RRBBBB", true, false},
+        {"another colour does not qualify", "BB", "RRRRRR", true, false},
+        {"a full carrier does not qualify", "BB", "BBBBBBBBBBBB", true, false},
+        {"a transfer-locked carrier does not qualify", "BB", "BBBBBB", true, false, false, false, true},
+        {"a handler that refuses the block", "BB", "BBBBBB", true, false, false, true},
+        {"a handler claims the block for an empty carrier", "BBBBBB", "", true, true, true},
+    };
+    for (const auto& c : cases) {
+        FakeHandler handler;
+        handler.better = c.otherClaims;
+        handler.can = !c.otherRefuses;
+        Carrier *reference = nullptr, *other = nullptr;
+        if (c.otherFirst) other = NewCarrier(4.5f, c.other);
+        reference = NewCarrier(1.5f, c.reference);
+        if (!c.otherFirst) other = NewCarrier(4.5f, c.other);
+        if (c.otherClaims || c.otherRefuses) other->AddTransferHandler(&handler);
+        if (c.otherLocked) other->DisableTransfer(this);
+        auto* block = NewBlock('B');
+        EXPECT_EQ(transfer->HasBetterCarrier(reference, block), c.expected) << c.name;
+        reference->OnReturn();
+        other->OnReturn();
+    }
+}
+
+TEST_F(TransferTest, FirstAvailableLeavesOnlyHandlerPreferences) {
+    remote->items["BlockTransferConfig"] = R"({"FirstAvailable": true})";
+    Start();
+    auto* passing = NewCarrier(1.5f, "BBBB");
+    auto* fuller = NewCarrier(4.5f, "BBBBBB");
+    Build();
+    auto* block = NewBlock('B');
+    EXPECT_FALSE(transfer->HasBetterCarrier(passing, block)) << "the first carrier passed takes it";
+    FakeHandler handler;
+    handler.better = true;
+    fuller->AddTransferHandler(&handler);
+    EXPECT_TRUE(transfer->HasBetterCarrier(passing, block));
+}
+
+TEST_F(TransferTest, IntakeTakesFromTheEndAndStopsWhenFull) {
+    Start();
+    auto* a = NewCarrier(1.5f, "BBBBBBBBBB");  // two places left
+    Build();
+    auto blocks = Loose("BBBB");
+    transfer->HandleCarrierTrigger(a, blocks);
+    ASSERT_EQ(a->GetBlocks().size(), 12u);
+    EXPECT_EQ(a->GetBlocks()[10], blocks[3]) << "the walk runs from the last block";
+    EXPECT_EQ(a->GetBlocks()[11], blocks[2]);
+    EXPECT_EQ(blocks[1]->Container(), nullptr);
+    EXPECT_TRUE(a->IsComplete());
+    EXPECT_EQ(triggerStarts, std::vector<Carrier*>{a});
+    EXPECT_TRUE(triggerCompletes.empty()) << "published once the blocks have landed";
+    RunUntil([&] { return !triggerCompletes.empty(); });
+    EXPECT_EQ(triggerCompletes, std::vector<Carrier*>{a});
+}
+
+TEST_F(TransferTest, IntakeTakesOnlyTheTopColourAndNothingOutsidePlay) {
+    Start();
+    auto* a = NewCarrier(1.5f, "RR");
+    Build();
+    auto blocks = Loose("RBR");
+    machine->RequestStateChange(kBoot);
+    transfer->HandleCarrierTrigger(a, blocks);
+    EXPECT_EQ(a->GetBlocks().size(), 2u) << "outside the playing and tutorial states";
+    machine->RequestStateChange(kPlay);
+    transfer->HandleCarrierTrigger(a, blocks);
+    EXPECT_EQ(a->GetBlocks().size(), 4u) << "the blue block does not fit; the walk goes on past it";
+    EXPECT_EQ(blocks[0]->Container(), a);
+    EXPECT_EQ(blocks[1]->Container(), nullptr);
+}
+
+TEST_F(TransferTest, ACarrierSkipsItsOwnBlocksUntilTheyPassDownstream) {
+    Start();
+    auto* a = NewCarrier(1.5f, "BBBB");
+    auto* b = NewCarrier(4.5f, "RR");
+    Build();
+    a->GetBlocks()[1]->DisableTransfer();  // two leave, two blue stay
+    bus->Publish(CarrierSelectMessage{a});
+    ASSERT_EQ(started.size(), 1u);
+    auto left = started[0].Blocks;
+    ASSERT_EQ(left.size(), 2u);
+
+    auto foreign = Loose("B");
+    transfer->HandleCarrierTrigger(a, foreign);
+    EXPECT_EQ(a->GetBlocks().size(), 2u) << "a carrier still emptying takes nothing";
+    EXPECT_TRUE(triggerStarts.empty()) << "and publishes no trigger message";
+    RunUntil([&] { return !completed.empty(); });
+    ASSERT_FALSE(a->IsTransferring());
+
+    transfer->HandleCarrierTrigger(a, left);
+    EXPECT_EQ(a->GetBlocks().size(), 2u) << "its own blocks pass it by";
+    EXPECT_TRUE(HasMark(left[0]) && HasMark(left[1]));
+    transfer->HandleCarrierTrigger(b, left);
+    EXPECT_FALSE(HasMark(left[0]) || HasMark(left[1])) << "the next carrier downstream lifts the mark";
+    EXPECT_EQ(b->GetBlocks().size(), 2u);
+    transfer->HandleCarrierTrigger(a, left);
+    EXPECT_EQ(a->GetBlocks().size(), 4u) << "on a later pass the carrier may take them";
+}
+
+TEST_F(TransferTest, SlotModeTriggersHandBlocksBackAfterTheNextCarrier) {
+    remote->items["BlockPhysicsConfig"] = R"({"Type": 0})";
+    conveyorConfig->Speed = 1;
+    Start();
+    auto* a = NewCarrier(1.5f, "BBBB");
+    auto* b = NewCarrier(4.5f, "RR");
+    Build();
+    ASSERT_GT(conveyor->Speed, 0.0f);
+    a->GetBlocks()[1]->DisableTransfer();
+    bus->Publish(CarrierSelectMessage{a});
+    ASSERT_EQ(started.size(), 1u);
+    auto left = started[0].Blocks;
+    int64_t unmarked = -1;
+    RunUntil(
+        [&] {
+            if (unmarked < 0 && !HasMark(left[0])) unmarked = engine::Time::frameCount();
+            return !triggerStarts.empty();
+        },
+        1500);
+    ASSERT_EQ(triggerStarts, std::vector<Carrier*>{a}) << "B's top colour does not fit";
+    EXPECT_GE(unmarked, 0) << "passing B lifted the mark before A took the blocks back";
+    EXPECT_EQ(left[0]->Container(), a);
+    EXPECT_EQ(left[1]->Container(), a);
+    EXPECT_EQ(b->GetBlocks().size(), 2u);
+}
+
+TEST_F(TransferTest, NextTransferMarksFollowTheTopRun) {
+    Start();
+    auto* a = NewCarrier(1.5f, "RRBB");
+    auto* b = NewCarrier(4.5f, "GG");
+    Build();
+    std::vector<BlockNextTransferUpdateMessage> updates;
+    subs += bus->Subscribe<BlockNextTransferUpdateMessage>([&](auto& m) { updates.push_back(m); });
+    auto& tags = world->GetPool<BlockNextTransfer>();
+    auto blocks = a->GetBlocks();
+
+    bus->Publish(LevelAnimationEnterCompleteMessage{});
+    EXPECT_TRUE(updates.empty()) << "a frame after the entry";
+    engine::FrameLoop::Main().Run(1);
+    ASSERT_EQ(updates.size(), 6u) << "one message for every block of every carrier";
+    EXPECT_EQ(updates[0].block, blocks[0]) << "bottom to top";
+    EXPECT_FALSE(updates[0].IsNextTransfer);
+    EXPECT_TRUE(updates[3].IsNextTransfer);
+    EXPECT_FALSE(tags.Has(blocks[1]->Entity()));
+    EXPECT_TRUE(tags.Has(blocks[2]->Entity()) && tags.Has(blocks[3]->Entity()));
+    EXPECT_TRUE(tags.Has(b->GetBlocks()[0]->Entity()));
+
+    updates.clear();
+    bus->Publish(CarrierSelectMessage{a});
+    ASSERT_EQ(updates.size(), 2u) << "the leaving blocks lose their marks";
+    EXPECT_FALSE(updates[0].IsNextTransfer || updates[1].IsNextTransfer);
+    EXPECT_FALSE(tags.Has(blocks[3]->Entity()));
+    RunUntil([&] { return !completed.empty(); });
+    EXPECT_TRUE(tags.Has(blocks[0]->Entity()) && tags.Has(blocks[1]->Entity())) << "the red run is next";
+
+    updates.clear();
+    auto red = Loose("R");
+    transfer->HandleCarrierTrigger(a, red);
+    RunUntil([&] { return !updates.empty(); });
+    ASSERT_EQ(updates.size(), 3u) << "a landed block refreshes its carrier";
+    EXPECT_TRUE(tags.Has(red[0]->Entity()));
+}
+
+TEST(TransferRegistrationTest, TheLevelScopeResolvesTheTransferSystemAsTheIntake) {
+    for (const auto& entry : LevelSystems()) {
+        if (entry.Name != "BlockTransferSystem") continue;
+        auto system = entry.Create();
+        engine::ContainerBuilder builder;
+        entry.Register(builder, system);
+        auto scope = builder.Build();
+        auto intake = scope->TryResolve<ICarrierIntake>();
+        ASSERT_TRUE(intake);
+        EXPECT_EQ(intake.get(), dynamic_cast<ICarrierIntake*>(system.get()));
+        return;
+    }
+    FAIL() << "no BlockTransferSystem in the level's list";
+}
+
+TEST_F(TransferTest, LoanSystemCutsTheRunToTheRoomOfAnotherCarrierOfItsColour) {
+    slotCount = 1;  // capacity of four blocks, two extra slots
+    remote->items["ConveyorSystemConfig"] = R"({"LoanSystem": true})";
+    conveyorConfig->LoanSystemSlotCount = 1;
+    Start();
+    auto* a = NewCarrier(1.5f, "BBBBBB");  // its own room of six does not count
+    NewCarrier(4.5f, "BBBBBBBBBB");        // room for two
+    NewCarrier(3.0f, "RR", 6.5f);          // more room, another colour
+    NewCarrier(7.0f, "BBBBBBBBBBBB", 3);   // full
+    Build();
+    ASSERT_EQ(conveyor->GetTotalSlotCount(false), 4);
+    Slot(0)->AddBlock(NewBlock('X'), 0, false).Forget();
+    bus->Publish(CarrierSelectMessage{a});
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].Blocks.size(), 2u);
+    EXPECT_EQ(a->GetBlocks().size(), 4u);
+}
+
+TEST_F(TransferTest, ACrowdedConveyorAtTheCarrierMovesNothingInSlotMode) {
+    remote->items["BlockPhysicsConfig"] = R"({"Type": 0})";
+    conveyorConfig->ClosestSlotDepth = 1;
+    Start();
+    auto* a = NewCarrier(1.5f, "BB");
+    Build();
+    // slots 6 apart: the window is three units either side of the carrier
+    Slot(0)->AddBlock(NewBlock('X'), 0, false).Forget();
+    Slot(1)->AddBlock(NewBlock('X'), 0, false).Forget();
+    Slot(1)->Follower()->SetPercent(0.1);
+    EXPECT_EQ(transfer->FindClosestSlotCount(transfer->ProjectEmptySlotPercent(a), 6), 2);
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(a->GetBlocks().size(), 2u);
+    EXPECT_FALSE(a->IsTransferring());
+
+    Slot(1)->Follower()->SetPercent(0.5);
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_EQ(started.size(), 1u) << "one slot in the window is not a crowd";
+}
