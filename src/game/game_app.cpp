@@ -35,6 +35,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
+#include "game/render_probe.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
@@ -156,6 +157,7 @@ int GameApp::Run(const engine::CommandLine& options) {
     }
     engine::AudioOutput::Set(nullptr);  // the device closes before the window does
     if (options.screenshot && !render.SaveScreenshot(*options.screenshot)) return 1;
+    if (options.renderProbe && !WriteRenderProbe(*options.renderProbe, render.frame())) return 1;
     return 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "engine/render/render_assets.h"
+#include "engine/resources/resources.h"
+
 namespace tidewind {
 namespace {
 std::map<std::string, engine::MaterialPtr>& Materials() {
@@ -16,6 +19,8 @@ std::map<std::string, engine::SpritePtr>& Sprites() {
 
 engine::MaterialPtr AssetRefs::Material(const std::string& name) {
     auto& slot = Materials()[name];
+    // the material resource when there is one, so what it is drawn with is what it says
+    if (!slot && engine::Resources::Exists(name + ".json")) slot = engine::RenderAssets::LoadMaterial(name);
     if (!slot) slot = std::make_shared<engine::Material>(name);
     return slot;
 }

@@ -4,6 +4,7 @@
 
 #include "core/util/transform_extensions.h"
 #include "core/util/vector3h.h"
+#include "engine/camera/group_framing.h"
 #include "engine/math/math.h"
 #include "engine/object/object.h"
 #include "engine/object/transform.h"
@@ -25,6 +26,14 @@ inline engine::MotionHandle BindToFollowerSpeed(engine::MotionBuilder<float> bui
                                                 engine::SplineFollower* follower) {
     return builder.Bind([target = engine::Handle<engine::SplineFollower>(follower)](float v) {
         if (auto* f = target.Get()) f->followSpeed = v;
+    });
+}
+
+// The group framing's centre offset.
+inline engine::MotionHandle BindToCenterOffset(engine::MotionBuilder<engine::Vector2> builder,
+                                               engine::CameraGroupFraming* framing) {
+    return builder.Bind([target = engine::Handle<engine::CameraGroupFraming>(framing)](engine::Vector2 v) {
+        if (auto* f = target.Get()) f->CenterOffset = v;
     });
 }
 

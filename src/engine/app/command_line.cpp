@@ -15,7 +15,8 @@ bool ParseNumber(const std::string& text, T& out) {
 
 const char* CommandLine::Usage() {
     return "usage: tidewind [--headless] [--frames N] [--seed N] [--data-dir DIR] [--remote-config FILE]\n"
-           "                [--resources DIR] [--input-script FILE] [--screenshot FILE] [--size WxH]\n";
+           "                [--resources DIR] [--input-script FILE] [--screenshot FILE] [--size WxH]\n"
+           "                [--render-probe FILE]\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -38,13 +39,17 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         } else if (arg == "--frames") {
             int64_t n = 0;
             if (!value(v)) continue;
-            if (ParseNumber(v, n) && n >= 0) cl.frames = n;
-            else cl.errors.push_back("--frames takes a whole number of frames");
+            if (ParseNumber(v, n) && n >= 0)
+                cl.frames = n;
+            else
+                cl.errors.push_back("--frames takes a whole number of frames");
         } else if (arg == "--seed") {
             uint64_t n = 0;
             if (!value(v)) continue;
-            if (ParseNumber(v, n)) cl.seed = n;
-            else cl.errors.push_back("--seed takes a whole number");
+            if (ParseNumber(v, n))
+                cl.seed = n;
+            else
+                cl.errors.push_back("--seed takes a whole number");
         } else if (arg == "--data-dir") {
             if (value(v)) cl.dataDir = v;
         } else if (arg == "--remote-config") {
@@ -55,6 +60,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (value(v)) cl.inputScript = v;
         } else if (arg == "--screenshot") {
             if (value(v)) cl.screenshot = v;
+        } else if (arg == "--render-probe") {
+            if (value(v)) cl.renderProbe = v;
         } else if (arg == "--size") {
             int w = 0, h = 0;
             if (!value(v)) continue;

@@ -16,6 +16,8 @@ struct CommandLine {
     std::optional<std::string> resources;
     std::optional<std::string> inputScript;
     std::optional<std::string> screenshot;
+    // With --screenshot: where the board's drawn points go, for checking the picture.
+    std::optional<std::string> renderProbe;
     std::optional<std::pair<int, int>> size;
     bool help = false;
     std::vector<std::string> errors;

@@ -2,6 +2,9 @@
 
 #include "engine/audio/audio_listener.h"
 #include "engine/camera/camera_brain.h"
+#include "engine/camera/group_framing.h"
+#include "engine/camera/target_group.h"
+#include "engine/camera/virtual_camera.h"
 #include "engine/object/component_registry.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
@@ -26,6 +29,14 @@ void RegisterEngineComponents() {
         .Field("cullingMask", &Camera::cullingMask);
     ComponentRegistry::Register<AudioListener>("AudioListener");
     ComponentRegistry::Register<CameraBrain>("CameraBrain");
+    ComponentRegistry::Register<VirtualCamera>("VirtualCamera")
+        .Field("Priority", &VirtualCamera::Priority)
+        .Field("FieldOfView", &VirtualCamera::FieldOfView);
+    ComponentRegistry::Register<CameraTargetGroup>("CameraTargetGroup");
+    ComponentRegistry::Register<CameraGroupFraming>("CameraGroupFraming")
+        .Field("FramingSize", &CameraGroupFraming::FramingSize)
+        .Field("CenterOffset", &CameraGroupFraming::CenterOffset)
+        .Field("MinimumDistance", &CameraGroupFraming::MinimumDistance);
     ComponentRegistry::Register<Light>("Light")
         .Field("type", &Light::type)
         .Field("color", &Light::color)

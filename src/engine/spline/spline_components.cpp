@@ -1,5 +1,6 @@
 #include "engine/object/component_registry.h"
 #include "engine/spline/spline.h"
+#include "engine/spline/spline_mesh.h"
 
 namespace tidewind::engine {
 namespace {
@@ -45,6 +46,10 @@ void RegisterSplineComponents() {
         .Field("follow", &SplineFollower::follow)
         .Field("wrapMode", &SplineFollower::wrapMode)
         .Field("percent", &SplineFollower::_percent);
+    ComponentRegistry::Register<SplineMesh>("SplineMesh")
+        .Field("Width", &SplineMesh::Width)
+        .Field("Height", &SplineMesh::Height)
+        .Field("SampleSpacing", &SplineMesh::SampleSpacing);
 }
 
 }  // namespace tidewind::engine

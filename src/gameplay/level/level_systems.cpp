@@ -1,6 +1,7 @@
 #include "gameplay/level/level_systems.h"
 
 #include "gameplay/camera/camera_systems.h"
+#include "gameplay/camera/level_animation_system.h"
 #include "gameplay/carriers/carrier_systems.h"
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/level_build_system.h"

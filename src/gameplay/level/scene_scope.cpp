@@ -6,12 +6,18 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
 #include "data/sheets/sheet_container.h"
+#include "engine/camera/group_framing.h"
+#include "engine/camera/target_group.h"
+#include "engine/camera/virtual_camera.h"
 #include "engine/di/lifetime_scope.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/render_assets.h"
+#include "engine/render/renderer.h"
 #include "engine/spline/spline.h"
+#include "engine/spline/spline_mesh.h"
 #include "gameplay/carriers/board_components.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/conveyor/conveyor.h"
@@ -128,9 +134,18 @@ void BuildGameScene(engine::Scene) {
     auto* scope = engine::GameObject::Create("SceneScope");
     auto* conveyor = engine::GameObject::Create("Conveyor");
     conveyor->AddComponent<engine::Spline>();
+    // the track, laid along the path as the build shapes it
+    conveyor->AddComponent<engine::SplineMesh>();
+    conveyor->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
+        engine::RenderAssets::LoadMaterial("Materials/Conveyor"));
     conveyor->AddComponent<Conveyor>();
-    auto* camera = engine::GameObject::Create("Main Camera");
-    camera->AddComponent<engine::Camera>();
+    // The level's view: the rig's brain on the start-up camera follows it; the board's
+    // framing fills its target group.
+    auto* view = engine::GameObject::Create("Level Camera");
+    view->transform()->SetRotation(engine::Quaternion::Euler(62, 0, 0));
+    view->AddComponent<engine::VirtualCamera>();
+    auto* group = view->AddComponent<engine::CameraTargetGroup>();
+    view->AddComponent<engine::CameraGroupFraming>()->TargetGroup = group;
     engine::GameObject::Create("MapLoader")->AddComponent<MapLoader>();
     // the scope configures from what the scene holds, so it goes on last
     scope->AddComponent<SceneScope>();
@@ -143,6 +158,8 @@ void RegisterGameplayComponents() {
     RegisterBoardComponents();
     SceneScope::RegisterSceneComponentType<engine::Spline>();
     SceneScope::RegisterSceneComponentType<engine::Camera>();
+    SceneScope::RegisterSceneComponentType<engine::CameraTargetGroup>();
+    SceneScope::RegisterSceneComponentType<engine::CameraGroupFraming>();
     SceneScope::RegisterSceneComponentType<Conveyor>();
 }
 

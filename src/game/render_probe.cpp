@@ -1,0 +1,66 @@
+#include "game/render_probe.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "core/colors/colors.h"
+#include "core/data_containers/data_assets.h"
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
+#include "engine/spline/spline.h"
+#include "engine/spline/spline_mesh.h"
+#include "gameplay/blocks/block.h"
+#include "gameplay/carriers/carrier.h"
+
+namespace tidewind {
+
+bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame) {
+    if (frame.cameras.empty()) {
+        engine::Log::Error("[RenderProbe] Nothing was drawn; no probe written to {}", path);
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+    if (!file) {
+        engine::Log::Error("[RenderProbe] Cannot write {}", path);
+        return false;
+    }
+    // the last pass is the one on top
+    const auto& pass = frame.cameras.back();
+    const engine::Camera* camera = pass.camera;
+    auto write = [&](const char* kind, int carrier, engine::Vector3Int c, engine::Vector3 world,
+                     engine::Color color) {
+        engine::Vector3 s = camera->WorldToScreenPoint(world);
+        if (s.z <= 0) return;
+        std::fprintf(file.get(), "%s %d %d %d %d %.1f %.1f %.4f %.4f %.4f\n", kind, carrier, c.x, c.y, c.z,
+                     s.x, s.y, color.r, color.g, color.b);
+    };
+    // a block's colour is the one its colour type asks for, not whatever it is drawn in
+    auto colors = DataAssets::Load<Colors>("Data/Colors");
+    for (int i = 0; i < pass.commandCount; ++i) {
+        const auto& command = frame.commands[pass.firstCommand + i];
+        const auto* renderer = command.renderer;
+        if (!renderer || command.subMesh != 0) continue;
+        engine::Color color = command.FindProperty(engine::ShaderIds::Color())
+                                  ? command.GetColor(engine::ShaderIds::Color())
+                                  : engine::Color::white();
+        auto* go = renderer->gameObject();
+        if (auto* block = go->GetComponent<Block>()) {
+            auto* carrier = dynamic_cast<Carrier*>(block->Container());
+            if (!carrier) continue;
+            const auto* entry = colors ? &colors->Get(block->GetColorType()) : nullptr;
+            if (!entry || !entry->Material) continue;
+            auto b = renderer->bounds();
+            write("block", carrier->GetInstanceID(), carrier->GetBlockCoordinate(block),
+                  b.center + engine::Vector3{0, b.extents.y, 0}, entry->Material->color());
+        } else if (go->GetComponent<engine::SplineMesh>()) {
+            auto* spline = go->GetComponent<engine::Spline>();
+            for (int k = 1; spline && k < 20; ++k)
+                write("conveyor", 0, {}, spline->EvaluatePosition(k / 20.0), color);
+        }
+    }
+    return true;
+}
+
+}  // namespace tidewind

@@ -1,0 +1,151 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct Point {
+    std::string kind;
+    int carrier = 0, x = 0, y = 0, z = 0;
+    float sx = 0, sy = 0;
+    std::array<float, 3> color{};
+};
+
+std::vector<Point> ReadProbe(const std::string& path) {
+    std::vector<Point> points;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        Point p;
+        if (s >> p.kind >> p.carrier >> p.x >> p.y >> p.z >> p.sx >> p.sy >> p.color[0] >> p.color[1] >>
+            p.color[2])
+            points.push_back(p);
+    }
+    return points;
+}
+
+// The angle between two colours as directions: lighting scales a colour, it does not turn it.
+float Angle(std::array<float, 3> a, std::array<float, 3> b) {
+    float dot = 0, na = 0, nb = 0;
+    for (int i = 0; i < 3; ++i) dot += a[i] * b[i], na += a[i] * a[i], nb += b[i] * b[i];
+    if (na < 1e-8f || nb < 1e-8f) return 3.14f;
+    return std::acos(std::clamp(dot / std::sqrt(na * nb), -1.0f, 1.0f));
+}
+
+struct Picture {
+    SDL_Surface* surface = nullptr;
+    ~Picture() {
+        if (surface) SDL_FreeSurface(surface);
+    }
+    // Pixel (x, y) from the lower left, as 0..1 colour.
+    std::array<float, 3> At(int x, int y) const {
+        x = std::clamp(x, 0, surface->w - 1);
+        y = std::clamp(surface->h - 1 - y, 0, surface->h - 1);
+        auto* p = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    }
+};
+
+}  // namespace
+
+// Under a display (ctest runs it under xvfb-run): the first level's screenshot shows each
+// carrier's top blocks in their colours where the scene puts them, and the track.
+TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "level_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
+    std::string command = std::string(TIDEWIND_APP_PATH) + " --frames 300 --screenshot " + png +
+                          " --render-probe " + probe + " --data-dir " + (dir / "data").string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+
+    Picture picture;
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(picture.surface, nullptr);
+    EXPECT_EQ(picture.surface->w, 540);
+    EXPECT_EQ(picture.surface->h, 960);
+
+    auto points = ReadProbe(probe);
+    std::map<std::tuple<int, int, int, int>, std::array<float, 3>> blocks;
+    std::map<int, int> topRow;
+    std::vector<std::array<float, 3>> palette{picture.At(0, 0)};  // the background
+    auto addToPalette = [&](std::array<float, 3> c) {
+        for (auto& p : palette)
+            if (Angle(p, c) < 1e-3f && std::abs(p[0] - c[0]) < 1e-3f) return;
+        palette.push_back(c);
+    };
+    for (auto& p : points) {
+        addToPalette(p.color);
+        if (p.kind != "block") continue;
+        blocks[{p.carrier, p.x, p.y, p.z}] = p.color;
+        topRow[p.carrier] = std::max(topRow.count(p.carrier) ? topRow[p.carrier] : p.y, p.y);
+    }
+
+    // Checked: top-row blocks inside a run of their colour along the row (their top face
+    // is surrounded by their colour), whose colour no other on screen resembles.
+    auto same = [&](const Point& p, int dx, int dz) {
+        auto it = blocks.find({p.carrier, p.x + dx, p.y, p.z + dz});
+        return it == blocks.end() || it->second == p.color;
+    };
+    auto distinct = [&](std::array<float, 3> c) {
+        for (auto& o : palette)
+            if (o != c && Angle(o, c) < 0.08f) return false;
+        return true;
+    };
+    std::map<int, int> checked, matched;
+    int conveyorChecked = 0, conveyorMatched = 0;
+    std::string misses;
+    for (auto& p : points) {
+        bool isBlock = p.kind == "block";
+        if (isBlock && (p.y != topRow[p.carrier] || !same(p, 0, 1) || !same(p, 0, -1) || !same(p, 1, 0) ||
+                        !same(p, -1, 0)))
+            continue;
+        if (!distinct(p.color)) continue;
+        auto pixel = picture.At(static_cast<int>(std::lround(p.sx)), static_cast<int>(std::lround(p.sy)));
+        size_t nearest = 0;
+        for (size_t i = 1; i < palette.size(); ++i)
+            if (Angle(pixel, palette[i]) < Angle(pixel, palette[nearest])) nearest = i;
+        bool ok = palette[nearest] == p.color;
+        if (isBlock) {
+            ++checked[p.carrier];
+            matched[p.carrier] += ok;
+        } else {
+            ++conveyorChecked;
+            conveyorMatched += ok;
+        }
+        if (!ok)
+            misses += p.kind + " at " + std::to_string(p.sx) + "," + std::to_string(p.sy) + " reads " +
+                      std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " +
+                      std::to_string(pixel[2]) + "\n";
+    }
+    ASSERT_GT(conveyorChecked, 0);
+    EXPECT_GE(conveyorMatched * 4, conveyorChecked * 3) << misses;
+    if (topRow.empty()) GTEST_SKIP() << "no carrier block is drawn: this build has no block templates";
+    ASSERT_GE(topRow.size(), 2u) << "the first level's carriers have blocks";
+    for (auto& [carrier, row] : topRow) {
+        ASSERT_GT(checked[carrier], 0) << "carrier " << carrier << " has no block to check";
+        EXPECT_GE(matched[carrier] * 10, checked[carrier] * 9) << "carrier " << carrier << "\n" << misses;
+    }
+}
