@@ -36,9 +36,10 @@ TEST(AppTest, HeadlessRunReportsEveryInstallerInOrder) {
     auto report = run.output.find("<b>Installer Report</b>: ");
     ASSERT_NE(report, std::string::npos) << run.output;
     size_t at = report;
-    for (auto* name : {"SdkInstaller", "DataInstaller", "GameMachineInstaller", "CameraInstaller",
-                       "MessageBusInstaller", "ShaderInstaller", "LiveOpsInstaller", "ModuleInstaller",
-                       "PurchasingInstaller", "NotificationInstaller", "SheetInstaller", "MonitorInstaller"}) {
+    for (auto* name :
+         {"SdkInstaller", "DataInstaller", "GameMachineInstaller", "CameraInstaller", "MessageBusInstaller",
+          "ShaderInstaller", "LiveOpsInstaller", "ModuleInstaller", "PurchasingInstaller",
+          "NotificationInstaller", "SheetInstaller", "MonitorInstaller"}) {
         auto line = run.output.find(std::string("  • <i>") + name + "</i> ", at);
         ASSERT_NE(line, std::string::npos) << name;
         at = line;

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_run.h"
+#include "engine/prefs/sqlite_preference_store.h"
+
+using namespace tidewind::test;
+
+namespace {
+std::string Script(const char* name) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "scripts" / name).string();
+}
+
+// A headless run of a script over 1500 frames (25 s) with a data directory of its own.
+std::vector<std::string> Play(const char* script, const std::string& dataDir) {
+    int status = -1;
+    auto lines = RunLines(
+        "--headless --seed 7 --frames 1500 --data-dir " + dataDir + " --input-script " + Script(script),
+        status);
+    EXPECT_EQ(status, 0);
+    return lines;
+}
+
+// The game's own lines from the level build on: the start-up report stays out.
+std::vector<std::string> Events(const std::vector<std::string>& lines) {
+    std::vector<std::string> events;
+    for (auto& l : lines)
+        if (l.rfind("[info] [", 0) == 0 || l.rfind("[warning]", 0) == 0 || l.rfind("[error]", 0) == 0)
+            events.push_back(l);
+    return events;
+}
+
+// Where `line` first appears at or after `from`; npos when it does not.
+size_t Find(const std::vector<std::string>& lines, const std::string& line, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(line) != std::string::npos) return i;
+    return std::string::npos;
+}
+
+int StoredInt(const std::string& dataDir, const char* key) {
+    auto store =
+        tidewind::engine::SqlitePreferenceStore::Open((std::filesystem::path(dataDir) / "prefs.db").string());
+    return store ? store->GetInt(key, -1) : -2;
+}
+}  // namespace
+
+TEST(LevelPlayApp, TheFirstLevelIsWonAndTheSecondStartsWithoutTheWinScreen) {
+    auto dir = Fresh("level1_win");
+    auto events = Events(Play("level1_win.txt", dir));
+    auto playing = Find(events, "[GameMachine] Enter GamePlayingState");
+    ASSERT_NE(playing, std::string::npos);
+    auto left = Find(events, "[BlockTransferSystem] Carrier 0 sends", playing);
+    auto right = Find(events, "[BlockTransferSystem] Carrier 1 sends", playing);
+    ASSERT_NE(left, std::string::npos);
+    ASSERT_NE(right, std::string::npos);
+    EXPECT_LT(left, right) << "in the order of the taps";
+    EXPECT_EQ(CountContaining(events, "[Carrier] Carrier 0 complete: 108 "), 1u);
+    EXPECT_EQ(CountContaining(events, "[Carrier] Carrier 1 complete: 108 "), 1u);
+    auto won = Find(events, "[WinSystem] Level 1 won", right);
+    ASSERT_NE(won, std::string::npos);
+    EXPECT_EQ(CountContaining(events, "[LoseSystem]"), 0u);
+    // straight on to the next level: no home, no second win
+    ASSERT_LT(won + 5, events.size());
+    EXPECT_EQ(events[won + 1], "[info] [GameMachine] Enter GameWinState");
+    EXPECT_EQ(events[won + 2], "[info] [GameMachine] Enter GameStartState");
+    auto next = Find(events, "[GameMachine] Enter GamePlayingState", won);
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_NE(Find(events, "[LevelBuildSystem] LevelBuildCompleteMessage", next), std::string::npos);
+    EXPECT_EQ(CountContaining(events, "GameMainMenuState"), 0u);
+    EXPECT_EQ(StoredInt(dir, "Level"), 1) << "the second level is the one to play";
+    EXPECT_EQ(StoredInt(dir, "WinStreak"), 1);
+}
+
+TEST(LevelPlayApp, AScriptedLevelPlaysTheSameTwice) {
+    std::vector<std::vector<std::string>> runs;
+    for (int i = 0; i < 2; ++i) runs.push_back(Play("level1_win.txt", Fresh("level1_again")));
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_EQ(runs[0][i], runs[1][i]) << "line " << i + 1;
+    EXPECT_GT(CountContaining(runs[0], "[Carrier] Carrier"), 0u);
+}
+
+TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
+    auto dir = Fresh("level1_lose");
+    auto events = Events(Play("level1_lose.txt", dir));
+    auto lost = Find(events, "[LoseSystem] Level 1 lost: ConveyorFull");
+    ASSERT_NE(lost, std::string::npos);
+    ASSERT_LT(lost + 2, events.size());
+    // no spare carrier on the first level: no revive to offer
+    EXPECT_EQ(events[lost + 1], "[info] [GameMachine] Enter GameReviveState");
+    EXPECT_EQ(events[lost + 2], "[info] [GameMachine] Enter GameLoseState");
+    EXPECT_EQ(CountContaining(events, "[WinSystem]"), 0u);
+    EXPECT_EQ(CountContaining(events, "[Carrier] Carrier"), 0u) << "nothing completes";
+    EXPECT_NE(Find(events, "[GameMachine] Enter GamePlayingState", lost), std::string::npos)
+        << "the lose screen retries while a life is left";
+    EXPECT_EQ(StoredInt(dir, "Life"), 4);
+    EXPECT_EQ(StoredInt(dir, "level_0_lose_count"), 1);
+    EXPECT_EQ(StoredInt(dir, "WinStreak"), 0);
+}
