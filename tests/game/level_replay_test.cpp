@@ -176,6 +176,11 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
         std::printf("  out of frames: state %s, %zu taps, %d carriers, %d on the conveyor\n",
                     run.State().c_str(), lines.size(), static_cast<int>(run.Carriers().size()),
                     run.BlocksOnConveyor());
+    if (std::getenv("LEVEL_REPLAY_VERBOSE"))
+        for (auto* c : run.Carriers())
+            std::printf("    carrier: %d of %d blocks, top %s, complete %d\n",
+                        static_cast<int>(c->GetBlocks().size()), c->GetMaxBlockCount(),
+                        c->GetNextColorType().ToString().c_str(), c->IsComplete());
     return std::nullopt;
 }
 
