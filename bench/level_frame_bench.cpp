@@ -26,6 +26,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // Carriers tapped per seeding; the stream stays dense enough to keep every system busy.
 constexpr int kTapsPerSeed = 8;
+// Frames a tapped run takes to land on the track and settle.
+constexpr int kLandFrames = 120;
 
 // The largest level booted and played the game's own way: taps through the scene's bus send
 // carriers' top runs onto the track, where they ride as loose bodies.
@@ -48,7 +50,7 @@ public:
         return _bus != nullptr;
     }
 
-    // Taps the next carriers that still have blocks to give; false when none has.
+    // Taps the next carriers that can give blocks now; false when none can.
     bool Tap() {
         int tapped = 0;
         for (size_t tries = 0; tries < _carriers.size() && tapped < kTapsPerSeed; ++tries) {
@@ -60,10 +62,16 @@ public:
         return tapped > 0;
     }
 
+    bool HasBlocksToGive() const {
+        for (auto* c : _carriers)
+            if (!c->IsEmpty() && !c->IsComplete()) return true;
+        return false;
+    }
+
     // Taps, then lets the run land and settle on the track.
     bool Seed() {
         if (!Tap()) return false;
-        for (int i = 0; i < 120; ++i) engine::FrameLoop::Main().Step(kFrame);
+        for (int i = 0; i < kLandFrames; ++i) engine::FrameLoop::Main().Step(kFrame);
         return Riding() > 0;
     }
 
@@ -125,6 +133,7 @@ void BM_LargestLevelRidingFrame(benchmark::State& state) {
     auto& loop = engine::FrameLoop::Main();
     long allocs = 0;
     int64_t riding = 0, steps = 0, reseeds = 0, reboots = 0;
+    int landing = 0;
     for (auto _ : state) {
         long before = allocations.load();
         int64_t stepsBefore = level.FixedSteps();
@@ -139,16 +148,26 @@ void BM_LargestLevelRidingFrame(benchmark::State& state) {
         state.PauseTiming();
         int now = level.Riding();
         riding += now;
-        // carriers keep taking blocks in: tap more before the track runs dry, start over when
-        // the level is over or nothing is left to give
-        if (now < seeded / 2 && !(bench::IsPlaying() && level.Tap())) {
+        // carriers keep taking blocks in: tap more before the track runs dry and give the run
+        // time to land; start over when the level is over or nothing is left to give
+        bool over = !bench::IsPlaying();
+        if (landing > 0) {
+            --landing;
+        } else if (!over && now < seeded / 2) {
+            if (level.Tap()) {
+                ++reseeds;
+                landing = kLandFrames;
+            } else {
+                over = !level.HasBlocksToGive();
+            }
+        }
+        if (over) {
             if (!level.Boot() || !level.Seed()) {
                 state.SkipWithError("the level could not be played again");
                 break;
             }
             ++reboots;
-        } else if (now < seeded / 2) {
-            ++reseeds;
+            landing = 0;
         }
         state.ResumeTiming();
     }
@@ -157,6 +176,7 @@ void BM_LargestLevelRidingFrame(benchmark::State& state) {
     state.counters["blocks_riding"] = static_cast<double>(riding) / n;
     state.counters["fixed_steps_per_frame"] = static_cast<double>(steps) / n;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
+    if (draw) state.counters["draws"] = static_cast<double>(frame.commands.size());
     state.counters["reseeds"] = static_cast<double>(reseeds);
     state.counters["reboots"] = static_cast<double>(reboots);
     GameApp::ResetEngine();
