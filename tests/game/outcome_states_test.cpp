@@ -16,6 +16,7 @@
 #include "gameplay/level/level_messages.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "services/economy/economy_module.h"
+#include "services/interaction/interaction_module.h"
 
 using namespace tidewind;
 
@@ -49,6 +50,7 @@ struct OutcomeStatesTest : ::testing::Test {
     }
     StandInGameScreens& Screens() { return *Root()->Resolve<StandInGameScreens>(); }
     engine::MessageBus& Bus() { return *Root()->Resolve<engine::MessageBus>(); }
+    bool TouchesRestricted() { return Root()->Resolve<InteractionModule>()->IsInteractionRestricted(); }
     static void Seconds(float s) { engine::FrameLoop::Main().Run(static_cast<int>(s * 60 + 0.5f)); }
 };
 }  // namespace
@@ -66,14 +68,18 @@ TEST_F(OutcomeStatesTest, ALossSpendsALifeBeforeItIsAnnouncedAndTheStoreKeepsIt)
     EXPECT_EQ(streakSeen, 0);
     EXPECT_EQ(engine::PlayerPrefs::GetInt("Life", -1), 4) << "written through to the store";
     EXPECT_EQ(engine::PlayerPrefs::GetInt("level_0_lose_count", 0), 1);
+    EXPECT_TRUE(TouchesRestricted()) << "the board is off under the lose screen";
     // the stand-in lose screen retries while a life is left
     for (int i = 0; i < 300 && State() != "GamePlayingState"; ++i) engine::FrameLoop::Main().Run(1);
     EXPECT_EQ(State(), "GamePlayingState");
+    EXPECT_FALSE(TouchesRestricted());
 }
 
 TEST_F(OutcomeStatesTest, ReviveWithNothingToHelpGoesOnToTheLoss) {
     Boot(3);
+    ASSERT_FALSE(TouchesRestricted());
     Machine().RequestStateChange(std::string("GameReviveState"));
+    EXPECT_TRUE(TouchesRestricted()) << "at once, before the lose pause";
     Seconds(0.9f);
     EXPECT_EQ(State(), "GameReviveState") << "a second of lose pause first";
     EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.0f);
@@ -122,7 +128,10 @@ TEST_F(OutcomeStatesTest, TheFirstTwoLevelsLeaveWithoutTheWinScreen) {
         Boot(level);
         Machine().RequestStateChange(std::string("GameWinState"));
         EXPECT_EQ(Prefs::Level.Value(), level + 1);
+        EXPECT_TRUE(TouchesRestricted());
         Seconds(3.0f);
         EXPECT_EQ(Screens().Results().Level, 0) << "the camera transition starts the next level";
+        EXPECT_EQ(State(), "GamePlayingState");
+        EXPECT_FALSE(TouchesRestricted()) << "the next level takes taps";
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/lifetime_scope.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics.h"
 #include "engine/render/engine_components.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
@@ -73,6 +74,11 @@ TEST_F(ViewsTest, EveryShippedBoardTemplateLoadsWithItsParts) {
         EXPECT_NE(prefab->GetComponent<Block>(), nullptr);
         EXPECT_NE(prefab->GetComponent<engine::MeshFilter>(), nullptr);
         EXPECT_NE(prefab->GetComponent<RendererPropertyRegistry>(), nullptr) << "blocks are painted";
+        // loose on the track they are bodies; in a carrier they are carried
+        auto* body = prefab->GetComponent<engine::Rigidbody>();
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(body->isKinematic);
+        EXPECT_NE(prefab->GetComponent<engine::SphereCollider>(), nullptr);
     }
     for (auto& [feature, entry] : carriers->Collection) {
         ASSERT_NE(entry.Prefab.Get(), nullptr);
@@ -248,6 +254,23 @@ TEST_F(ViewsTest, SceneRegistryFollowsRentsAndReturnsUpTheTypeChain) {
     EXPECT_EQ(registry.CountOf<PanelView>(), 1);
     registry.Dispose();
     EXPECT_EQ(registry.CountOf<PanelView>(), 0) << "disposing empties every set";
+}
+
+TEST_F(ViewsTest, ABlockReturnedLooseComesBackCarried) {
+    PrefabModule pools;
+    auto* original = engine::Resources::LoadTemplate("Prefabs/Blocks/Block");
+    ASSERT_NE(original, nullptr);
+    auto* block = pools.Rent(original)->GetComponent<Block>();
+    auto* body = block->GetComponent<engine::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    body->isKinematic = false;
+    body->SetVelocity({0, -3, 0});
+
+    pools.Return(block->gameObject());
+    auto* again = pools.Rent(original)->GetComponent<Block>();
+    EXPECT_EQ(again, block) << "the same clone";
+    EXPECT_TRUE(body->isKinematic);
+    EXPECT_EQ(body->velocity(), engine::Vector3::zero());
 }
 
 TEST_F(ViewsTest, AReturnedCarrierComesBackFromItsPoolAsNew) {

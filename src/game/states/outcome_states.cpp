@@ -19,6 +19,7 @@
 #include "services/audio/audio_module.h"
 #include "services/economy/economy_module.h"
 #include "services/haptics/haptic_module.h"
+#include "services/interaction/interaction_module.h"
 #include "services/lives/life_module.h"
 #include "services/notifications/notifications.h"
 #include "services/scenes/scene_module.h"
@@ -50,6 +51,7 @@ GameLoseState::GameLoseState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
       _screens(resolver.TryResolve<IGameScreens>()),
       _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
+      _interactionModule(resolver.TryResolve<InteractionModule>()),
       _economyModule(resolver.TryResolve<EconomyModule>()),
       _sceneModule(resolver.TryResolve<SceneModule>()),
       _lifeModule(resolver.TryResolve<LifeModule>()),
@@ -63,11 +65,17 @@ void GameLoseState::OnEnter() {
     if (_lifeModule && _lifeModule->IsEnabled()) _lifeModule->SpendLife();
     _bus->Publish(LevelLoseMessage{});
     int remaining = RemainingCarrierCount(_sceneModule);
+    if (_interactionModule) _interactionModule->EnableRestriction();
     if (_analyticsModule) {
         _analyticsModule->LoseGame({{"golds", Gold(_economyModule)}, {"remaining_carrier_count", remaining}});
     }
     if (_economyModule) _economyModule->TrackItems();
     if (_screens) _screens->ShowLose();
+}
+
+void GameLoseState::OnExit() {
+    GameStateBase::OnExit();
+    if (_interactionModule) _interactionModule->DisableRestriction();
 }
 
 GameReviveState::GameReviveState(engine::IObjectResolver& resolver)
@@ -76,6 +84,7 @@ GameReviveState::GameReviveState(engine::IObjectResolver& resolver)
       _sceneModule(resolver.TryResolve<SceneModule>()),
       _hapticModule(resolver.TryResolve<HapticModule>()),
       _audioModule(resolver.TryResolve<AudioModule>()),
+      _interactionModule(resolver.TryResolve<InteractionModule>()),
       _timeModule(resolver.TryResolve<TimeModule>()),
       _lifeModule(resolver.TryResolve<LifeModule>()),
       _remoteConfigModule(resolver.TryResolve<RemoteConfigModule>()) {}
@@ -88,7 +97,13 @@ void GameReviveState::Init() {
 
 void GameReviveState::OnEnter() {
     GameStateBase::OnEnter();
+    if (_interactionModule) _interactionModule->EnableRestriction();
     Run(ExitToken()).Forget();
+}
+
+void GameReviveState::OnExit() {
+    GameStateBase::OnExit();
+    if (_interactionModule) _interactionModule->DisableRestriction();
 }
 
 engine::Task<> GameReviveState::Run(engine::CancellationToken token) {
@@ -121,6 +136,7 @@ GameWinState::GameWinState(engine::IObjectResolver& resolver)
       _sceneModule(resolver.TryResolve<SceneModule>()),
       _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
       _hapticModule(resolver.TryResolve<HapticModule>()),
+      _interactionModule(resolver.TryResolve<InteractionModule>()),
       _economyModule(resolver.TryResolve<EconomyModule>()),
       _remoteConfigModule(resolver.TryResolve<RemoteConfigModule>()),
       _sheets(resolver.TryResolve<SheetContainer>()) {}
@@ -151,6 +167,7 @@ void GameWinState::OnEnter() {
 
 void GameWinState::OnExit() {
     GameStateBase::OnExit();
+    if (_interactionModule) _interactionModule->DisableRestriction(this);
     if (_screens) _screens->RestoreRaycaster(this);
 }
 
@@ -166,6 +183,7 @@ engine::Task<> GameWinState::Run(engine::CancellationToken token) {
     _bus->Publish(LevelWinMessage{levelTheme, streak, rewards});
 
     int remaining = RemainingCarrierCount(_sceneModule);
+    if (_interactionModule) _interactionModule->EnableRestriction(this);
     if (_screens) _screens->DisableRaycaster(this);
     if (_analyticsModule) {
         _analyticsModule->WinGame(

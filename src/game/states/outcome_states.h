@@ -11,6 +11,7 @@ class AnalyticsModule;
 class AudioModule;
 class EconomyModule;
 class HapticModule;
+class InteractionModule;
 class IGameScreens;
 class LifeModule;
 class RemoteConfigModule;
@@ -25,10 +26,12 @@ public:
     explicit GameLoseState(engine::IObjectResolver& resolver);
     const char* Name() const override { return StateName; }
     void OnEnter() override;
+    void OnExit() override;
 
 private:
     std::shared_ptr<IGameScreens> _screens;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
+    std::shared_ptr<InteractionModule> _interactionModule;
     std::shared_ptr<EconomyModule> _economyModule;
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<LifeModule> _lifeModule;
@@ -43,6 +46,7 @@ public:
     const char* Name() const override { return StateName; }
     void Init() override;
     void OnEnter() override;
+    void OnExit() override;
 
 private:
     engine::Task<> Run(engine::CancellationToken token);
@@ -51,6 +55,7 @@ private:
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<HapticModule> _hapticModule;
     std::shared_ptr<AudioModule> _audioModule;
+    std::shared_ptr<InteractionModule> _interactionModule;
     std::shared_ptr<TimeModule> _timeModule;
     std::shared_ptr<LifeModule> _lifeModule;
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
@@ -78,6 +83,7 @@ private:
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
     std::shared_ptr<HapticModule> _hapticModule;
+    std::shared_ptr<InteractionModule> _interactionModule;
     std::shared_ptr<EconomyModule> _economyModule;
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
     std::shared_ptr<SheetContainer> _sheets;

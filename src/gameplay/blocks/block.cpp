@@ -4,6 +4,7 @@
 
 #include "engine/object/game_object.h"
 #include "engine/object/transform.h"
+#include "engine/physics/physics.h"
 #include "gameplay/carriers/carrier.h"
 
 namespace tidewind {
@@ -25,6 +26,12 @@ void Block::OnRent() {
 
 void Block::OnReturn() {
     GameBehaviourBase::OnReturn();
+    // a block left loose on the track must not fall out of the carrier it is rented into next
+    if (auto* body = gameObject() ? gameObject()->GetComponent<engine::Rigidbody>() : nullptr) {
+        body->isKinematic = true;
+        body->SetVelocity(engine::Vector3::zero());
+        body->SetAngularVelocity(engine::Vector3::zero());
+    }
     _blockFeature = nullptr;
     _container = nullptr;
     _isContainerChanged = false;

@@ -6,6 +6,7 @@
 #include "data/remote/remote_config_module.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier_grid.h"
@@ -248,6 +249,8 @@ void Carrier::RemoveBlock(Block* block) {
 void Carrier::SetComplete() {
     if (_isComplete) return;
     _isComplete = true;
+    engine::Log::Info("[Carrier] Carrier {} complete: {} {} blocks", Entity(), _blocks.size(),
+                      GetCompleteColorType().ToString());
     PlayCompletion().Forget();
     Publish(CarrierCompleteMessage{this});
 }

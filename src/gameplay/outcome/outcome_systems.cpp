@@ -2,6 +2,7 @@
 
 #include "core/states/game_machine.h"
 #include "data/remote/remote_config_module.h"
+#include "engine/log/log.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
@@ -14,6 +15,15 @@
 namespace tidewind {
 namespace {
 constexpr const char* PlayingState = "GamePlayingState";
+
+// The level's number as the player sees it.
+int LevelNumber(const std::shared_ptr<Level>& level) {
+    return level ? level->Index + 1 : 0;
+}
+
+const char* ReasonName(LoseReason reason) {
+    return reason == LoseReason::ConveyorFull ? "ConveyorFull" : "CantCompleteCarrier";
+}
 
 // Shown carriers in store order; stops when fn returns true.
 template <class F>
@@ -68,6 +78,7 @@ void LoseSystem::OnUpdate(float) {
 
     _loseReason = full ? LoseReason::ConveyorFull : LoseReason::CantCompleteCarrier;
     if (full || _iceBreakConfig.BreakFail) {
+        engine::Log::Info("[LoseSystem] Level {} lost: {}", LevelNumber(_level), ReasonName(_loseReason));
         _gameMachine->RequestStateChange(std::string("GameReviveState"));
         return;
     }
@@ -194,6 +205,7 @@ void ReviveSystem::OnRevive(const ReviveMessage& message) {
 
 void WinSystem::Inject(engine::IObjectResolver& resolver) {
     _gameMachine = resolver.TryResolve<GameMachine>();
+    _level = resolver.TryResolve<Level>();
     _conveyor = resolver.TryResolve<Conveyor>().get();
 }
 
@@ -215,8 +227,9 @@ void WinSystem::CheckCarrierBlockColors() {
         auto* carrier = views.Get(views.EntityAt(i)).Behaviour;
         if (!carrier->IsEmpty() && !carrier->CanComplete()) return;
     }
-    if (!_gameMachine->IsInState("GameWinState"))
-        _gameMachine->RequestStateChange(std::string("GameWinState"));
+    if (_gameMachine->IsInState("GameWinState")) return;
+    engine::Log::Info("[WinSystem] Level {} won", LevelNumber(_level));
+    _gameMachine->RequestStateChange(std::string("GameWinState"));
 }
 
 int WinSystem::RemainingCarrierCount() const {

@@ -96,6 +96,7 @@ protected:
 private:
     bool _isLevelBuilt = false;
     std::shared_ptr<GameMachine> _gameMachine;
+    std::shared_ptr<Level> _level;
     engine::Handle<Conveyor> _conveyor;
 };
 

@@ -6,6 +6,7 @@
 #include "core/states/game_machine.h"
 #include "data/remote/remote_config_module.h"
 #include "engine/async/loop_awaiters.h"
+#include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/spline/spline.h"
 #include "gameplay/blocks/block.h"
@@ -234,6 +235,8 @@ engine::Task<> BlockTransferSystem::TransferBlocksToEmptySlots(Carrier* carrier)
     }
     if (moved.empty()) co_return;
 
+    engine::Log::Info("[BlockTransferSystem] Carrier {} sends {} {} blocks", carrier->Entity(), moved.size(),
+                      moved.front()->GetColorType().ToString());
     Publish(BlockTransferStartMessage{carrier, moved});
     carrier->BeginTransfer();
     try {
