@@ -1,21 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <vector>
 
-#include "core/bootstrap/bootstrap_scope.h"
-#include "core/bootstrap/scope_h.h"
-#include "core/prefs/prefs.h"
-#include "core/states/game_machine.h"
 #include "engine/log/log.h"
-#include "engine/object/game_object.h"
-#include "engine/prefs/memory_preference_store.h"
-#include "engine/prefs/player_prefs.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/render_pipeline.h"
 #include "engine/render/window.h"
-#include "engine/resources/resources.h"
-#include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 #include "game/game_app.h"
 #include "gameplay/carriers/carrier.h"
@@ -23,62 +14,23 @@
 #include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/scene_scope.h"
-#include "platform/sdk/publisher_sdk.h"
+#include "level_boot.h"
 
 using namespace tidewind;
 
 namespace {
-
-// The shipped level with the most blocks (colour entries over its carriers), then the most slots.
-int LargestLevelIndex() {
-    auto levels = engine::Resources::LoadJson("Sheets/Local/Levels");
-    auto carriers = engine::Resources::LoadJson("Sheets/Local/Carriers");
-    if (!levels || !carriers || !levels->is_array()) return 0;
-    std::map<int, int> entries;
-    for (auto& row : *carriers) {
-        int n = 0;
-        auto colors = row.value("Colors", nlohmann::json::object());
-        for (auto& list : colors) n += static_cast<int>(list.size());
-        entries[row.value("Id", 0)] = n;
-    }
-    int best = 0;
-    std::pair<int, int> bestSize{-1, -1};
-    for (int i = 0; i < static_cast<int>(levels->size()); ++i) {
-        auto& row = (*levels)[i];
-        std::pair<int, int> size{entries[row.value("Carriers", 0)], row.value("SlotCount", 0)};
-        if (size > bestSize) bestSize = size, best = i;
-    }
-    return best;
-}
 
 int g_level = 0, g_blocksOnSlots = 0;
 
 // Boots the game into the largest level and fills every other conveyor slot with blocks
 // taken from the carriers' tops, as a transfer would leave them. Null when it does not get there.
 SceneScope* BootLargestLevel() {
-    GameApp::ResetEngine();
-    engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-    GameApp::Configure();
-    g_level = LargestLevelIndex();
+    g_level = bench::LargestLevelIndex();
     g_blocksOnSlots = 0;
-    Prefs::Level.WriteStore(g_level);
-    platform::PublisherSdk::Instance().Initialize();
-    engine::SceneManager::LoadScene(0);
+    auto* level = bench::BootLevel(g_level, false);
+    if (!level) return nullptr;
     auto& loop = engine::FrameLoop::Main();
-    SceneScope* level = nullptr;
-    ConveyorSlotCreateSystem* slots = nullptr;
-    for (int frame = 0; frame < 900 && !(slots && !slots->Slots().empty()); ++frame) {
-        loop.Step(1.0f / 60.0f);
-        auto* root = ScopeH::FindScope<BootstrapScope>();
-        auto machine = root && root->Container() ? root->Container()->TryResolve<GameMachine>() : nullptr;
-        // past level 2 the game starts on the main menu
-        if (machine && machine->IsInState(std::string("GameMainMenuState")))
-            machine->RequestStateChange(std::string("GameStartState"));
-        level = engine::FindObjectOfType<SceneScope>(false);
-        if (level && level->Container() && level->World())
-            slots = level->Container()->TryResolve<ConveyorSlotCreateSystem>().get();
-    }
-    if (!slots || slots->Slots().empty()) return nullptr;
+    auto* slots = level->Container()->TryResolve<ConveyorSlotCreateSystem>().get();
     auto* world = level->World();
     auto& views = world->GetPool<CarrierView>();
     std::vector<Carrier*> carriers;

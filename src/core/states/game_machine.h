@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/states/game_state_base.h"
@@ -34,7 +35,7 @@ public:
     bool IsInState() const {
         return _active && _active->Name() == std::string_view(T::StateName);
     }
-    bool IsInState(const std::string& name) const { return _active && _active->Name() == name; }
+    bool IsInState(std::string_view name) const { return _active && name == _active->Name(); }
     std::string ActiveStateName() const { return _active ? _active->Name() : ""; }
     GameStateBase* ActiveState() const { return _active.get(); }
     // Every state grants its exit at once, so nothing ever waits here.

@@ -45,7 +45,7 @@ void StandInGameScreens::ShowWin() {
 engine::Task<> StandInGameScreens::ContinueWin() {
     co_await engine::Delay(AnswerSeconds, true);
     auto machine = _resolver.Resolve<GameMachine>();
-    if (!machine->IsInState(std::string("GameWinState"))) co_return;
+    if (!machine->IsInState("GameWinState")) co_return;
     if (auto economy = _resolver.TryResolve<EconomyModule>(); economy && _results.Rewards) {
         for (const auto& reward : *_results.Rewards) {
             if (reward.Item == Item::CollectionBarToken) continue;

@@ -139,7 +139,7 @@ void ConveyorSpeedSystem::OnUpdate(float) {
     if (!conveyor) return;
     const auto& pace = _paceConfig;
     SpeedRuleInputs in;
-    in.InReviveState = _gameMachine && _gameMachine->IsInState(std::string("GameReviveState"));
+    in.InReviveState = _gameMachine && _gameMachine->IsInState("GameReviveState");
     in.OccupiedSlots = conveyor->GetOccupiedSlotCount(true);
     in.TotalSlots = conveyor->GetTotalSlotCount(true);
     in.SlowerWhenConveyorEmpty = pace.SlowerWhenConveyorEmpty;

@@ -66,7 +66,7 @@ void LoseSystem::BuildMessages(engine::DisposableBag& bag) {
 }
 
 void LoseSystem::OnUpdate(float) {
-    if (!_gameMachine || !_gameMachine->IsInState(std::string(PlayingState))) {
+    if (!_gameMachine || !_gameMachine->IsInState(PlayingState)) {
         _startCheckTimer = Util::UniTimer(StartCheckSeconds);
         return;
     }
@@ -122,15 +122,20 @@ bool LoseSystem::IsConveyorFull() const {
     return normal > 0 && conveyor->GetOccupiedSlotCount(false) >= normal;
 }
 
-int LoseSystem::IncrementColorCount(std::unordered_map<ColorType, int>& colors, const Block* block) {
-    return ++colors[block->GetColorType()];
+int LoseSystem::IncrementColorCount(ColorCounts& colors, const Block* block) {
+    const auto color = block->GetColorType();
+    for (auto& [c, n] : colors)
+        if (c == color) return ++n;
+    colors.emplace_back(color, 1);
+    return 1;
 }
 
 bool LoseSystem::CanCompleteCarrier() const {
     auto* conveyor = _conveyor.Get();
     int max = conveyor ? conveyor->Numbers.MaxBlockCount : 0;
     auto& world = World();
-    std::unordered_map<ColorType, int> colors;
+    auto& colors = _colorCounts;
+    colors.clear();
     int sum = 0;
     bool can = AnyShownCarrier(world, [&](Carrier* carrier) {
         if (carrier->IsComplete()) return false;
@@ -210,7 +215,7 @@ void WinSystem::BuildMessages(engine::DisposableBag& bag) {
 }
 
 void WinSystem::OnUpdate(float) {
-    if (_gameMachine && _gameMachine->IsInState(std::string(PlayingState))) CheckCarrierBlockColors();
+    if (_gameMachine && _gameMachine->IsInState(PlayingState)) CheckCarrierBlockColors();
 }
 
 void WinSystem::CheckCarrierBlockColors() {
@@ -222,7 +227,7 @@ void WinSystem::CheckCarrierBlockColors() {
         auto* carrier = views.Get(views.EntityAt(i)).Behaviour;
         if (!carrier->IsEmpty() && !carrier->CanComplete()) return;
     }
-    if (_gameMachine->IsInState(std::string("GameWinState"))) return;
+    if (_gameMachine->IsInState("GameWinState")) return;
     engine::Log::Info("[WinSystem] Level {} won", LevelNumber(_level));
     _gameMachine->RequestStateChange(std::string("GameWinState"));
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 #include <unordered_set>
 
 #include "core/colors/color_type.h"
@@ -32,7 +34,9 @@ public:
     bool IsConveyorFull() const;
     bool CanCompleteCarrier() const;
     bool CanTransferBlockTo(const Carrier* carrier, Block* element) const;
-    static int IncrementColorCount(std::unordered_map<ColorType, int>& colors, const Block* block);
+    // A handful of colours at most: a reused list, so the per-frame test allocates nothing.
+    using ColorCounts = std::vector<std::pair<ColorType, int>>;
+    static int IncrementColorCount(ColorCounts& colors, const Block* block);
     LoseReason GetLoseReason() const { return _loseReason; }
 
     bool HasUnbrokenIceCarrier() const;
@@ -57,6 +61,7 @@ private:
     engine::ecs::Filter* _shownCarriers = nullptr;
     engine::ecs::Filter* _slots = nullptr;
     std::unordered_set<const IIceCarrier*> _breakRequested;
+    mutable ColorCounts _colorCounts;
 };
 
 // Tells the revive state whether a revive can help, and applies one.

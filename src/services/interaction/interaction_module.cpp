@@ -15,7 +15,10 @@ InteractionModule::InteractionModule(engine::IObjectResolver& resolver)
 InteractionModule::InteractionModule(engine::Camera* camera, std::shared_ptr<HapticModule> hapticModule)
     : _camera(camera), _hapticModule(std::move(hapticModule)) {}
 
-InteractionModule::~InteractionModule() = default;
+InteractionModule::~InteractionModule() {
+    // a wait still pending would never resume
+    if (_onClickAsync) _onClickAsync->TrySetCanceled();
+}
 
 void InteractionModule::Start() {
     engine::TouchInput::SetMultiTouch(false);
@@ -38,6 +41,8 @@ void InteractionModule::DisableRestriction(const void* owner) {
 
 engine::Task<> InteractionModule::OnInteractAsync(engine::CancellationToken token) {
     auto source = std::make_shared<engine::TaskCompletionSource<>>();
+    // The replaced wait ends cancelled rather than never: its caller is not left hanging.
+    if (_onClickAsync) _onClickAsync->TrySetCanceled();
     _onClickAsync = source;
     auto wait = engine::AttachExternalCancellation(source->GetTask(), token);
     co_await wait;

@@ -193,8 +193,9 @@ TEST_F(InteractionTest, ACancelledWaitEndsCancelledAndTheNextTouchCompletesNothi
     auto replaced = module->OnInteractAsync(engine::CancellationToken::None());
     auto latest = module->OnInteractAsync(engine::CancellationToken::None());
     Tap(Carrier("Other")->gameObject());
-    EXPECT_FALSE(replaced.IsCompleted());
+    EXPECT_TRUE(replaced.IsCanceled()) << "a replaced wait ends, cancelled";
     EXPECT_TRUE(latest.IsCompleted());
+    EXPECT_FALSE(latest.IsCanceled());
 }
 
 TEST_F(InteractionTest, ADragIsAskedFirstThenFollowsTheFingerUntilItsLift) {

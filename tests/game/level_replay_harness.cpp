@@ -1,0 +1,163 @@
+#include "level_replay_harness.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/prefs/prefs.h"
+#include "core/states/game_machine.h"
+#include "core/views/entity_components.h"
+#include "engine/app/command_line.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/time.h"
+#include "game/game_app.h"
+#include "gameplay/carriers/carrier.h"
+#include "gameplay/conveyor/conveyor.h"
+#include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/level/level_messages.h"
+#include "gameplay/level/scene_scope.h"
+#include "gameplay/outcome/outcome_systems.h"
+
+namespace tidewind::test {
+namespace fs = std::filesystem;
+
+fs::path LevelScriptDir() {
+    return fs::path(__FILE__).parent_path().parent_path() / "data" / "levels";
+}
+
+fs::path WinScriptPath(int levelIndex) {
+    return LevelScriptDir() / fmt::format("level_{:02}_win.txt", levelIndex + 1);
+}
+
+std::string TapLine(int64_t frame, engine::Vector2 norm) {
+    return fmt::format("{} tap {:.5f} {:.5f} norm", frame, norm.x, norm.y);
+}
+
+LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    GameApp::ResetEngine();
+    _dataDir = fs::path(testing::TempDir()) / fmt::format("level_replay_{}_{}", levelIndex, ::getpid());
+    fs::remove_all(_dataDir);
+    // The same order as the program's: configure, options, the saved level, boot.
+    engine::CommandLine options;
+    options.headless = true;
+    options.seed = kSeed;
+    options.dataDir = _dataDir.string();
+    if (script) options.inputScript = script->string();
+    GameApp::Configure();
+    GameApp::ApplyOptions(options);
+    Prefs::Level.Set(levelIndex);
+    GameApp::Boot();
+}
+
+LevelRun::~LevelRun() {
+    _subs.Dispose();
+    _taps.clear();
+    GameApp::ResetEngine();
+    fs::remove_all(_dataDir);
+}
+
+void LevelRun::Subscribe() {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    if (_subscribed || !scope || !scope->Container()) return;
+    auto bus = scope->Container()->Resolve<engine::MessageBus>();
+    _subs += bus->Subscribe<LevelWinMessage>([this](const LevelWinMessage&) { _won = true; });
+    _subs += bus->Subscribe<LevelLoseMessage>([this](const LevelLoseMessage&) { _lost = true; });
+    _subscribed = true;
+}
+
+void LevelRun::Step(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        Subscribe();
+        GameApp::RunHeadless(1);
+    }
+    Subscribe();
+}
+
+int64_t LevelRun::Frame() const {
+    return engine::Time::frameCount();
+}
+
+std::string LevelRun::State() const {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    if (!scope || !scope->Container()) return "";
+    return scope->Container()->Resolve<GameMachine>()->ActiveStateName();
+}
+
+bool LevelRun::Playing() const {
+    return State() == "GamePlayingState" && World() && engine::SceneManager::GetActiveScene().buildIndex == 4;
+}
+
+engine::ecs::World* LevelRun::World() const {
+    auto* scope = ScopeH::FindScope<SceneScope>();
+    return scope ? scope->World() : nullptr;
+}
+
+std::optional<LoseReason> LevelRun::CurrentLoseReason() const {
+    auto* scope = ScopeH::FindScope<SceneScope>();
+    if (!scope || !scope->Container()) return std::nullopt;
+    auto lose = scope->Container()->TryResolve<LoseSystem>();
+    if (!lose) return std::nullopt;
+    return lose->GetLoseReason();
+}
+
+engine::Camera* LevelRun::Camera() const {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    if (!scope || !scope->Container()) return nullptr;
+    return scope->Container()->TryResolve<engine::Camera>().get();
+}
+
+Conveyor* LevelRun::TheConveyor() const {
+    auto* scope = ScopeH::FindScope<SceneScope>();
+    if (!scope || !scope->Container()) return nullptr;
+    return scope->Container()->TryResolve<Conveyor>().get();
+}
+
+std::vector<Carrier*> LevelRun::Carriers() const {
+    std::vector<Carrier*> out;
+    auto* world = World();
+    if (!world) return out;
+    auto& views = world->GetPool<CarrierView>();
+    auto& enabled = world->GetPool<Enabled>();
+    for (int i = 0; i < views.Count(); ++i) {
+        int e = views.EntityAt(i);
+        if (enabled.Has(e) && views.Get(e).Behaviour) out.push_back(views.Get(e).Behaviour);
+    }
+    return out;
+}
+
+std::optional<engine::Vector2> LevelRun::TapPoint(Carrier* carrier) const {
+    auto* camera = Camera();
+    auto* box = carrier->GetComponentInChildren<engine::BoxCollider>();
+    if (!camera || !box) return std::nullopt;
+    auto p = camera->WorldToScreenPoint(box->transform()->TransformPoint(box->center));
+    engine::Vector2 norm{p.x / engine::Screen::width(), p.y / engine::Screen::height()};
+    if (p.z <= 0 || norm.x < 0 || norm.x > 1 || norm.y < 0 || norm.y > 1) return std::nullopt;
+    return norm;
+}
+
+int LevelRun::BlocksOnConveyor() const {
+    auto* world = World();
+    if (!world) return 0;
+    auto& slots = world->GetPool<ConveyorSlotView>();
+    int n = 0;
+    for (int i = 0; i < slots.Count(); ++i)
+        if (auto* slot = slots.Get(slots.EntityAt(i)).Behaviour)
+            n += static_cast<int>(slot->GetElements().size());
+    return n;
+}
+
+void LevelRun::TapAt(int64_t frame, engine::Vector2 norm) {
+    // One script of one line, so the touch takes the road a loaded script's does.
+    auto script = engine::InputScript::Parse(TapLine(frame, norm), "recorder");
+    _taps.push_back(std::make_unique<engine::InputScriptPlayer>(std::move(script)));
+    _taps.back()->Start();
+}
+
+}  // namespace tidewind::test

@@ -1,0 +1,77 @@
+#pragma once
+// One level of the whole game, booted in this process as `tidewind --headless --seed N
+// --data-dir D [--input-script F]` boots it, stepped a fixed 1/60 s a frame.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/bus/message_bus.h"
+#include "engine/ecs/world.h"
+#include "engine/input/input_script.h"
+#include "gameplay/outcome/outcome_messages.h"
+
+namespace tidewind {
+class Carrier;
+class Conveyor;
+namespace engine {
+class Camera;
+}
+}  // namespace tidewind
+
+namespace tidewind::test {
+
+// Recorded scripts: tests/data/levels/level_NN_win.txt, NN the level's 1-based number.
+std::filesystem::path LevelScriptDir();
+std::filesystem::path WinScriptPath(int levelIndex);
+
+class LevelRun {
+public:
+    static constexpr uint64_t kSeed = 1;
+
+    // `levelIndex` is the 0-based "Level" preference; `script` is fed as --input-script.
+    LevelRun(int levelIndex, const std::optional<std::filesystem::path>& script);
+    ~LevelRun();
+    LevelRun(const LevelRun&) = delete;
+    LevelRun& operator=(const LevelRun&) = delete;
+
+    void Step(int frames = 1);
+    int64_t Frame() const;
+
+    bool Won() const { return _won; }
+    bool Lost() const { return _lost; }
+    // The level scene this run booted is playing (its board built, taps taken).
+    bool Playing() const;
+    std::string State() const;
+    // The lose system's reason; none outside a level scene.
+    std::optional<LoseReason> CurrentLoseReason() const;
+
+    engine::ecs::World* World() const;
+    engine::Camera* Camera() const;
+    Conveyor* TheConveyor() const;
+    // Shown carriers, in store order.
+    std::vector<Carrier*> Carriers() const;
+    // Where a tap lands on the carrier: its tap box's centre in screen fractions.
+    std::optional<engine::Vector2> TapPoint(Carrier* carrier) const;
+    int BlocksOnConveyor() const;
+
+    // A tap fired in frame `frame` through a script player, as --input-script plays it.
+    void TapAt(int64_t frame, engine::Vector2 norm);
+
+private:
+    void Subscribe();
+
+    std::filesystem::path _dataDir;
+    bool _subscribed = false;
+    bool _won = false;
+    bool _lost = false;
+    engine::DisposableBag _subs;
+    std::vector<std::unique_ptr<engine::InputScriptPlayer>> _taps;
+};
+
+// A script line for a tap in `frame`, in screen fractions.
+std::string TapLine(int64_t frame, engine::Vector2 norm);
+
+}  // namespace tidewind::test
