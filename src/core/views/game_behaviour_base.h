@@ -102,6 +102,11 @@ protected:
     ThemeType Theme = ThemeType::Default;
     std::shared_ptr<engine::MaterialPropertyBlock> PropertyBlock;
     engine::MessageBus* Bus() const { return _bus.get(); }
+    // Nothing is sent before the view is injected.
+    template <class T>
+    void Publish(const T& message) {
+        if (_bus) _bus->Publish(message);
+    }
 
 private:
     void Awake() final { OnCreated(); }

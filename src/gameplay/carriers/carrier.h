@@ -137,10 +137,6 @@ protected:
     void OnCreated() override;
 
 private:
-    template <class T>
-    void Publish(const T& message) {
-        if (Bus()) Bus()->Publish(message);
-    }
     BlockSize Size() const { return Numbers().Size; }
     engine::Task<> OpenBack(bool immediate);
     engine::Task<> CloseBack(bool immediate);

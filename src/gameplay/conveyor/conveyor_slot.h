@@ -37,10 +37,6 @@ protected:
     void OnCreated() override;
 
 private:
-    template <class T>
-    void Publish(const T& message) {
-        if (Bus()) Bus()->Publish(message);
-    }
     bool IsPhysicsMode() const;
 
     engine::SplineFollower* _follower = nullptr;

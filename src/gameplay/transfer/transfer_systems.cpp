@@ -88,8 +88,8 @@ engine::Spline* BlockTransferSystem::GetSpline() const {
 }
 
 bool BlockTransferSystem::IsPlaying() const {
-    return _gameMachine && (_gameMachine->IsInState(std::string("GamePlayingState")) ||
-                            _gameMachine->IsInState(std::string("GameTutorialState")));
+    return _gameMachine &&
+           (_gameMachine->IsInState("GamePlayingState") || _gameMachine->IsInState("GameTutorialState"));
 }
 
 template <class F>
