@@ -14,6 +14,7 @@
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/prefs/sqlite_preference_store.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind::engine;
 namespace fs = std::filesystem;
@@ -154,7 +155,7 @@ TEST(DataPathsTest, OverrideThenXdgThenHome) {
     DataPaths::SetDataDir("/given");
     EXPECT_EQ(DataPaths::PreferencesFile(), "/given/prefs.db");
 
-    DataPaths::ClearDataDir();
+    DataPaths::SetDataDir(tidewind::test::PrivateDataDir());
     if (oldXdg)
         setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
     else
@@ -176,5 +177,5 @@ TEST(PlayerPrefsTest, DatabaseFromTheDataDirAndMemoryByDefault) {
     PlayerPrefs::UseDatabase();
     EXPECT_EQ(PlayerPrefs::GetInt("k"), 5);
     PlayerPrefs::SetStore(nullptr);
-    DataPaths::ClearDataDir();
+    DataPaths::SetDataDir(tidewind::test::PrivateDataDir());
 }
