@@ -108,6 +108,15 @@ TEST(VocabularyTest, LocalisationKeys) {
         {TimeSpan::FromSeconds(5 * 3600 + 7), "5h 7s"},
     };
     for (const auto& c : cases) EXPECT_EQ(Extensions::ToReadableString(c.span), c.text);
+    // the five-character limit counts characters: "10日" is three of them in five bytes
+    Extensions::LocalizeGet = [](const std::string& key) {
+        return std::string(key == "time_day_firstletter"      ? "日"
+                           : key == "time_hour_firstletter"   ? "時"
+                           : key == "time_minute_firstletter" ? "分"
+                                                              : "秒");
+    };
+    EXPECT_EQ(Extensions::ToReadableString(TimeSpan::FromMinutes(10 * 24 * 60 + 7)), "10日 7分");
+    EXPECT_EQ(Extensions::ToReadableString(TimeSpan::FromMinutes(10 * 24 * 60 + 3 * 60 + 7)), "10日 3時");
     Extensions::LocalizeGet = nullptr;
     Extensions::LocalizeFormat = nullptr;
 }

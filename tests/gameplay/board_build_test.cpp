@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,46 @@ TEST_F(BoardTest, MissingSizesForThePhysicsTypeLeaveAnEmptyGrid) {
     conveyor->SetCarrierBlockArgs({{3, 3, 4}, 2});
     EXPECT_EQ(conveyor->Numbers.MaxBlockCount, 0);
     EXPECT_EQ(conveyor->Numbers.GroupSlotCount, 0);
+}
+
+// A board without blocks would be cleared from its first frame: the build stops with one line.
+TEST_F(BoardTest, ALevelThatWouldHaveNoBlocksIsNotBuilt) {
+    struct Case {
+        const char* name;
+        std::function<void(BoardTest&)> set;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no grid for the physics type", [](BoardTest& t) { t.carrierConfig->Sizes.clear(); }, "grid 0x0x0"},
+        {"no colour entries",
+         [](BoardTest& t) {
+             t.carriers = CarrierSheetRow{};
+             t.carriers.Read(SheetJson::parse(R"({"Id": 1, "Colors": {}, "Features": "-"})"));
+             t.carriers.OnLoaded();
+         },
+         "grid 4x3x4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        world = std::make_shared<engine::ecs::World>();
+        systems.clear();
+        carriers = CarrierSheetRow{};
+        SetUp();
+        c.set(*this);
+        Add<CarrierBlockCreateSystem>();
+        Add<ConveyorSlotCreateSystem>();
+        Add<LevelBuildSystem>();
+        Start();
+        engine::LogCapture log;
+        int built = 0;
+        engine::DisposableBag subs;
+        subs += bus->Subscribe<LevelBuildCompleteMessage>([&](auto&) { ++built; });
+        engine::FrameLoop::Main().Run(10);
+        EXPECT_EQ(built, 0);
+        EXPECT_EQ(log.Count("[LevelBuildSystem] The level is not built: it would have no blocks"), 1u);
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.line));
+    }
 }
 
 TEST_F(BoardTest, ABlockRidesIntoItsSlotAndSettles) {

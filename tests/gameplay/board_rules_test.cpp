@@ -176,7 +176,8 @@ TEST(LevelBuildRulesTest, GridChoiceFollowsTheTrackBudget) {
         {PhysicsType::FreeAdaptive, 1, 1, 84, 6, {4, 4, 4}},   // budget 14: a tie goes to the later
         {PhysicsType::Free, 1, 1, 600, 6, {4, 4, 4}},          // beyond the list: its last
         {PhysicsType::SandLoop, 2, 1, 60, 6, {5, 5, 8}},       // Z is four colour groups
-        {PhysicsType::None, 1, 1, 120, 6, {0, 0, 0}},
+        {PhysicsType::None, 1, 1, 120, 6, {5, 4, 4}},          // slot mode sizes as the default mode
+        {PhysicsType::None, 3, 1, 84, 6, {3, 3, 12}},
         {PhysicsType::FreeAdaptive, 1, 1, 120, 0, {0, 0, 0}},  // no slot groups: no division
     };
     for (const auto& c : cases)

@@ -11,6 +11,7 @@
 #include "engine/di/lifetime_scope.h"
 #include "engine/ecs/systems.h"
 #include "engine/object/game_object.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline.h"
 #include "engine/time/frame_loop.h"
@@ -42,6 +43,7 @@ struct FramingTest : ::testing::Test {
     engine::CameraGroupFraming* framing = nullptr;
     Conveyor* conveyor = nullptr;
     CameraBoundsSystem* bounds = nullptr;
+    engine::Camera* camera = nullptr;  // the scene camera, when a test gives one
     engine::DisposableBag subs;
     std::vector<std::pair<std::string, int64_t>> seen;
 
@@ -81,6 +83,7 @@ struct FramingTest : ::testing::Test {
         builder.RegisterComponent(conveyor).AsSelf();
         builder.RegisterComponent(group).AsSelf();
         builder.RegisterComponent(framing).AsSelf();
+        if (camera) builder.RegisterComponent(camera).AsSelf();
         scope = builder.Build();
         bus = scope->Resolve<engine::MessageBus>();
         conveyor->Inject(*scope);
@@ -114,6 +117,16 @@ struct FramingTest : ::testing::Test {
     }
 };
 }  // namespace
+
+TEST_F(FramingTest, TheSceneCameraDrawsFromTheFirstFramingOn) {
+    camera = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
+    Start();
+    EXPECT_FALSE(camera->isActiveAndEnabled()) << "an unframed corner of the track is not shown";
+    bus->Publish(CameraUpdateBoundsMessage{});
+    EXPECT_TRUE(camera->isActiveAndEnabled());
+    bus->Publish(CameraUpdateBoundsMessage{});
+    EXPECT_TRUE(camera->isActiveAndEnabled());
+}
 
 TEST_F(FramingTest, BoundsGoToTheTargetGroupWithTheFramingSettings) {
     Start();

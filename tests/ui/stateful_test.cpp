@@ -51,6 +51,16 @@ TEST_F(StatefulTest, MissingPartLogsTheOneLineAndGivesNone) {
     EXPECT_TRUE(log.Entries().empty());
 }
 
+TEST_F(StatefulTest, AContainerWithoutItsTemplateAddsNothing) {
+    auto* view = SpawnView(
+        Node("Panel", {{{"type", "StatefulComponent"}}}, {Node("List", {{{"type", "ContainerView"}}})}));
+    auto* list = view->transform()->Find("List")->gameObject()->GetComponent<ContainerView>();
+    LogCapture log;
+    EXPECT_EQ(list->AddInstance<StatefulComponent>(), nullptr);
+    EXPECT_EQ(list->AddStatefulComponent(), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Container List has no item template"));
+}
+
 TEST_F(StatefulTest, ItemLookupByKindRefusesTheStateKind) {
     auto* view = SpawnView(Node(
         "Panel",

@@ -8,6 +8,7 @@
 #include "engine/bus/message_bus.h"
 #include "engine/datetime/date_time_offset.h"
 #include "engine/di/object_resolver.h"
+#include "game/states/scene_values.h"
 #include "services/analytics/analytics_module.h"
 #include "services/audio/audio_module.h"
 #include "services/notifications/provider_initialize.h"
@@ -85,14 +86,21 @@ engine::Task<> GameStartState::Run() {
 
 engine::Task<> GameStartState::ReportStartGame(engine::CancellationToken token) {
     co_await engine::DelayFrame(5, engine::PlayerLoopTiming::Update, token);
+    // The board's build takes a few frames more: before it the remaining count reads 0.
+    // (the wait is a named local: temporaries held across a suspension are not safe with this compiler)
+    if (auto win = FromScene<WinSystem>(_sceneModule)) {
+        auto built =
+            engine::WaitUntil([win] { return win->IsLevelBuilt(); }, engine::PlayerLoopTiming::Update, token);
+        co_await built;
+    }
     if (!_sheets || !_sheets->Levels || !_sheets->Constants) co_return;
     const auto& level =
         _sheets->Levels->GetCurrent(_sheets->Constants->GetInt(GameConstant::MaxLevelOffset), 0);
     if (!level.Carriers) co_return;
     auto [mechanics, count] = MechanicsText(*level.Carriers);
     AnalyticsData data;
-    // Every carrier of the row is still to complete when the level starts.
-    data.Set("number_of_objectives", std::to_string(level.Carriers->CarrierTypes.size()));
+    // what the win and lose reports count too: carriers' worth of blocks still to fill
+    data.Set("number_of_objectives", std::to_string(RemainingCarrierCount(_sceneModule)));
     data.Set("number_of_colors", std::to_string(level.Carriers->ColorTypes.size()));
     data.Set("number_of_mechanics", std::to_string(count));
     data.Set("mechanics", mechanics);

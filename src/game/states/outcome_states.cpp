@@ -12,6 +12,7 @@
 #include "engine/di/lifetime_scope.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
+#include "game/states/scene_values.h"
 #include "gameplay/level/level.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/outcome/outcome_systems.h"
@@ -30,18 +31,6 @@ namespace tidewind {
 using engine::Log;
 
 namespace {
-// A scene-scope value, or none outside a level.
-template <class T>
-std::shared_ptr<T> FromScene(const std::shared_ptr<SceneModule>& sceneModule) {
-    auto* container = sceneModule ? sceneModule->Container() : nullptr;
-    return container ? container->TryResolve<T>() : nullptr;
-}
-
-int RemainingCarrierCount(const std::shared_ptr<SceneModule>& sceneModule) {
-    auto win = FromScene<WinSystem>(sceneModule);
-    return win ? win->RemainingCarrierCount() : 0;
-}
-
 int Gold(const std::shared_ptr<EconomyModule>& economy) {
     return economy ? economy->GetAmount(Item::Gold) : 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/camera/group_framing.h"
 #include "engine/camera/target_group.h"
 #include "engine/object/game_object.h"
+#include "engine/render/camera.h"
 #include "engine/spline/spline.h"
 #include "engine/tween/tween.h"
 #include "gameplay/camera/camera_rules.h"
@@ -27,12 +28,20 @@ void CameraBoundsSystem::Inject(engine::IObjectResolver& resolver) {
     _level = resolver.TryResolve<LevelSheetLevel>();
     _targetGroup = resolver.TryResolve<engine::CameraTargetGroup>().get();
     _groupFraming = resolver.TryResolve<engine::CameraGroupFraming>().get();
+    _camera = resolver.TryResolve<engine::Camera>().get();
 }
 
 void CameraBoundsSystem::OnAwake() {
     SystemBase::OnAwake();
     _filter = &World().GetFilter(engine::ecs::Inc<CarrierView, Enabled>{});
     CreateTargetGroup();
+    if (auto* camera = _camera.Get()) camera->SetEnabled(false);
+}
+
+void CameraBoundsSystem::Dispose() {
+    // a level left before its framing must not leave the camera dark
+    if (auto* camera = _camera.Get()) camera->SetEnabled(true);
+    SystemBase::Dispose();
 }
 
 void CameraBoundsSystem::BuildMessages(engine::DisposableBag& bag) {
@@ -103,6 +112,7 @@ void CameraBoundsSystem::CalculateCameraBounds() {
             .AddTo(SceneLoadToken);
     }
     if (auto* group = _targetGroup.Get()) group->DoUpdate();
+    if (auto* camera = _camera.Get(); first && camera) camera->SetEnabled(true);
     // the targets' present places: on a later framing the glides have only begun
     engine::Vector3 center;
     for (auto& h : _targets)

@@ -5,6 +5,7 @@
 #include "engine/async/task.h"
 #include "engine/object/object.h"
 #include "engine/object/transform.h"
+#include "engine/render/camera.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/level/system_base.h"
 
@@ -22,10 +23,14 @@ struct LevelTransitionData;
 
 // Keeps four target points around the board in the camera rig's target group and
 // announces each framing.
+// The scene camera draws nothing until the first framing: before it the view would show an
+// unframed corner of the track.
 class CameraBoundsSystem : public SystemBase {
 public:
     void OnAwake() override;
+    void Dispose() override;
     void CalculateCameraBounds();
+    bool IsFramed() const { return _isBoundsInitialized; }
     void SetGroupFramingSettings();
     engine::Transform* Target(int i) const { return _targets[i].Get(); }
 
@@ -41,6 +46,7 @@ private:
     engine::Handle<engine::CameraTargetGroup> _targetGroup;
     engine::Handle<engine::CameraGroupFraming> _groupFraming;
     engine::Handle<Conveyor> _conveyor;
+    engine::Handle<engine::Camera> _camera;
     std::shared_ptr<LevelSheetLevel> _level;
     engine::Handle<engine::Transform> _targetGroupParent;
     std::array<engine::Handle<engine::Transform>, 4> _targets;  // top, bottom, left, right

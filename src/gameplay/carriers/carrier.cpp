@@ -8,6 +8,7 @@
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/physics/physics.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier_grid.h"
 #include "gameplay/carriers/carrier_messages.h"
@@ -203,6 +204,12 @@ void Carrier::EnableGroupBlock() {
 
 engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
     block->SetContainer(this);
+    // A block in a carrier or on its way there no longer rides: it must not shove the loose ones.
+    if (auto* body = block->GetComponent<engine::Rigidbody>()) {
+        body->isKinematic = true;
+        body->detectCollisions = false;
+    }
+    if (auto* collider = block->GetComponent<engine::SphereCollider>()) collider->SetEnabled(false);
     ++_addingBlockCount;
     int index = static_cast<int>(_blocks.size());
     _blocks.push_back(block);
@@ -216,9 +223,15 @@ engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
     if (CanComplete()) SetComplete();
     auto* tr = block->transform();
     tr->SetParent(nullptr, true);
+    auto token = SceneLoadToken;
     if (motion) {
-        auto wait = engine::Delay(delay, false, SceneLoadToken);
+        auto wait = engine::Delay(delay, false, token);
         co_await wait;
+        // Taken by another container while waiting: it is no longer arriving here.
+        if (block->Container() != this) {
+            --_addingBlockCount;
+            co_return;
+        }
     }
     tr->SetParent(BlockParent ? BlockParent : transform(), true);
     if (_hapticModule) _hapticModule->PlaySoft();
@@ -228,7 +241,14 @@ engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
     auto local = CoordinateToLocalPosition(coordinate);
     if (motion) {
         auto jump = block->ApplyMoveToCarrierMotion(local, engine::Quaternion::identity());
-        co_await jump;
+        try {
+            co_await jump;
+        } catch (const engine::OperationCanceledException&) {
+            // as for a slot: only the scene's end leaves the count raised
+            if (token.IsCancellationRequested()) throw;
+            --_addingBlockCount;
+            co_return;
+        }
     } else {
         tr->SetLocalPosition(local);
         tr->SetLocalRotation(engine::Quaternion::identity());

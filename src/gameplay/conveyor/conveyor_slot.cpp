@@ -86,6 +86,11 @@ engine::Task<> ConveyorSlot::AddBlock(Block* block, float delay, bool motion) {
     auto wait =
         engine::Delay(delay, engine::DelayType::DeltaTime, engine::PlayerLoopTiming::FixedUpdate, token);
     co_await wait;
+    // Taken by another container while waiting: it is no longer arriving here.
+    if (block->Container() != this) {
+        --_addingElementCount;
+        co_return;
+    }
 
     auto* tr = block->transform();
     tr->SetParent(physics ? nullptr : transform(), true);
@@ -98,7 +103,15 @@ engine::Task<> ConveyorSlot::AddBlock(Block* block, float delay, bool motion) {
                                                              : _blockConfig->BeveledMesh);
     if (motion && _hapticModule) _hapticModule->PlaySoft();
     auto jump = block->ApplyMoveToSlotMotion(target, engine::Quaternion::identity());
-    co_await jump;
+    try {
+        co_await jump;
+    } catch (const engine::OperationCanceledException&) {
+        // The scene's end leaves the count to the pool; a jump cut short by another container's
+        // jump ends here, and the count it raised goes back down.
+        if (token.IsCancellationRequested()) throw;
+        --_addingElementCount;
+        co_return;
+    }
     --_addingElementCount;
     block->CompleteContainer();
     Publish(ConveyorSlotAddBlockMessage{this, block});

@@ -19,6 +19,9 @@ std::span<const Pair> CandidatesOf(PhysicsType type) {
         case PhysicsType::Free:
         case PhysicsType::FreePlus:
             return kFree;
+        // Slot mode sizes its carriers as the default physics mode does: the same share of the
+        // track per colour group, so a level keeps its shape whichever way the blocks ride.
+        case PhysicsType::None:
         case PhysicsType::FreeAdaptive:
         case PhysicsType::FlatCubes:
         case PhysicsType::NoTraffic:

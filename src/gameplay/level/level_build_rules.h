@@ -8,7 +8,8 @@
 namespace tidewind {
 
 // The candidate (X, Y, 4a) nearest to the budget b * L / N; equal distances go to the later
-// candidate. (0, 0, 0) when the type has no candidates or N is below 1.
+// candidate. Slot mode (`None`) takes the candidates of `FreeAdaptive`. (0, 0, 0) when the type
+// has no candidates or N is below 1.
 BlockSize ChooseBlockGrid(PhysicsType type, int singleColorMultiplier, float splineLengthBlockMultiplier,
                           float splineLength, int slotCount);
 

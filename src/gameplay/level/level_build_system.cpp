@@ -70,6 +70,14 @@ engine::Task<> LevelBuildSystem::Build() {
     ApplyCameraRotation();
     co_await engine::DelayFrame(2, engine::PlayerLoopTiming::Update, token);
     const auto& n = conveyor->Numbers;
+    // A board without blocks would count as cleared at once: that level is not played at all.
+    if (int blocks = PlannedBlockCount(); blocks == 0) {
+        Log::Error(
+            "[LevelBuildSystem] The level is not built: it would have no blocks (grid {0}x{1}x{2}, {3} "
+            "carriers)",
+            n.Size.X, n.Size.Y, n.Size.Z, World().GetPool<CarrierView>().Count());
+        co_return;
+    }
     Log::Info(
         "[LevelBuildSystem] LevelBuildCompleteMessage: {0} carriers, grid {1}x{2}x{3}, {4} colour groups",
         World().GetPool<CarrierView>().Count(), n.Size.X, n.Size.Y, n.Size.Z, n.SlotCount);
@@ -77,6 +85,23 @@ engine::Task<> LevelBuildSystem::Build() {
     co_await engine::NextFrame(token);
     Log::Info("[LevelBuildSystem] CameraUpdateBoundsMessage");
     Publish(CameraUpdateBoundsMessage{});
+}
+
+int LevelBuildSystem::PlannedBlockCount() {
+    auto* conveyor = _conveyor.Get();
+    if (!conveyor || !_level || !_level->Carriers) return 0;
+    int group = conveyor->Numbers.GroupBlockCount;
+    if (group <= 0) return 0;
+    std::vector<CarrierColorArgs> entries;
+    int count = 0;
+    auto& views = World().GetPool<CarrierView>();
+    for (int i = 0; i < views.Count(); ++i) {
+        auto* carrier = views.Get(views.EntityAt(i)).Behaviour;
+        entries.clear();
+        if (carrier && _level->Carriers->TryGetCarrier(carrier->Type, entries))
+            count += group * static_cast<int>(entries.size());
+    }
+    return count;
 }
 
 void LevelBuildSystem::LayPathPoints(const std::vector<SplineSheetCell>& cells) {

@@ -38,6 +38,9 @@ private:
     void Subdivide();
     void CreateCarriers(const std::vector<SplineSheetCell>& cells);
     void ApplyCameraRotation();
+    // The blocks the carriers' fill will make: colour entries of the rented carriers times the
+    // colour-group size.
+    int PlannedBlockCount();
 
     std::shared_ptr<PrefabModule> _prefabModule;
     std::shared_ptr<LevelSheetLevel> _level;

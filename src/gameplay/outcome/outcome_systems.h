@@ -1,9 +1,9 @@
 #pragma once
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
-#include <unordered_set>
 
 #include "core/colors/color_type.h"
 #include "core/util/uni_timer.h"
@@ -88,6 +88,8 @@ public:
     void CheckCarrierBlockColors();
     // Blocks still to place, in whole carriers.
     int RemainingCarrierCount() const;
+    // The board is built and its carriers filled.
+    bool IsLevelBuilt() const { return _isLevelBuilt; }
 
 protected:
     void Inject(engine::IObjectResolver& resolver) override;

@@ -268,8 +268,11 @@ void BlockTriggerSystem::AddCarrierTriggers() {
         engine::Handle<Carrier> target(carrier);
         trigger->AddListener([this, target](Block* block) {
             auto* c = target.Get();
-            // Only blocks riding the conveyor; one that already sits in a carrier stays there.
-            if (!c || !_blockTransferSystem || !dynamic_cast<ConveyorSlot*>(block->Container())) return;
+            // Only blocks riding the conveyor; one that already sits in a carrier stays there, and one
+            // still jumping into its slot is left to land (taking it would cut the slot's jump short).
+            if (!c || !_blockTransferSystem || !dynamic_cast<ConveyorSlot*>(block->Container()) ||
+                block->IsContainerModified())
+                return;
             _blockTransferSystem->HandleCarrierTrigger(c, {block});
         });
         _triggers.push_back(go);

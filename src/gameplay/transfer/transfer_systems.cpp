@@ -40,8 +40,11 @@ double StepBack(engine::Spline& spline, double percent, float distance) {
 }  // namespace
 
 void CarrierSelectSystem::BuildMessages(engine::DisposableBag& bag) {
+    // Taps count from the first framing on: before it the player cannot see what they touch.
+    Subscribe<CameraUpdateCompleteMessage>(bag,
+                                           [this](const CameraUpdateCompleteMessage&) { _isFramed = true; });
     Subscribe<CarrierSelectMessage>(bag, [this](const CarrierSelectMessage& m) {
-        if (!m.carrier || m.carrier->IsComplete() || m.carrier->IsEmpty()) return;
+        if (!_isFramed || !m.carrier || m.carrier->IsComplete() || m.carrier->IsEmpty()) return;
         Publish(BlockTransferMessage{m.carrier});
     });
 }

@@ -31,6 +31,9 @@ class SplineFollower;
 class CarrierSelectSystem : public SystemBase {
 protected:
     void BuildMessages(engine::DisposableBag& bag) override;
+
+private:
+    bool _isFramed = false;
 };
 
 class BlockTransferSystem : public SystemBase, public ICarrierIntake {

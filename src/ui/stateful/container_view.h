@@ -31,9 +31,11 @@ public:
     engine::RectTransform* UiRect() const;
 
     engine::GameObject* AddInstance();
+    // Null, as AddInstance() is, when there is no item to add.
     template <class T>
     T* AddInstance() {
-        return AddInstance()->GetComponent<T>();
+        auto* item = AddInstance();
+        return item ? item->GetComponent<T>() : nullptr;
     }
     // The view on a new or reused item's root, localized with its inner views.
     StatefulComponent* AddStatefulComponent();

@@ -280,8 +280,12 @@ TEST_F(BlockPhysicsTest, TriggerBoxesOfferOnlyConveyorBlocksToTheirCarrier) {
     auto* slot = engine::GameObject::Create("Slot")->AddComponent<ConveyorSlot>();
     auto* riding = MakeBlock({4, 1, 0});
     riding->SetContainer(slot);
+    riding->CompleteContainer();  // landed
     auto* held = MakeBlock({4, 1.2f, 0});
     held->SetContainer(carrier);
+    // still jumping into its slot: taking it would cut the slot's jump short
+    auto* arriving = MakeBlock({4, 0.8f, 0});
+    arriving->SetContainer(slot);
     engine::Physics::Simulate(0.02f);
     ASSERT_EQ(intake->calls.size(), 1u);
     EXPECT_EQ(intake->calls[0].first, carrier);

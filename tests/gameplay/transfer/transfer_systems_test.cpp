@@ -13,6 +13,7 @@
 #include "data/remote/remote_config_module.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/lifetime_scope.h"
+#include "engine/physics/physics.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/scene/scene_manager.h"
@@ -107,10 +108,12 @@ struct TransferTest : test::LevelWorldTest {
         subs += bus->Subscribe<CarrierTriggerCompleteMessage>(
             [this](auto& m) { triggerCompletes.push_back(m.carrier); });
     }
-    // The level build's end: slots, downstream map and (slot mode) triggers; slots spaced a frame on.
-    void Build() {
+    // The level build's end: slots, downstream map and (slot mode) triggers; slots spaced a frame
+    // on; then the first framing, from which taps count.
+    void Build(bool framed = true) {
         bus->Publish(LevelBuildCompleteMessage{});
         engine::FrameLoop::Main().Run(1);
+        if (framed) bus->Publish(CameraUpdateCompleteMessage{});
     }
     Block* NewBlock(char colour) {
         auto* block = RentBlock();
@@ -213,6 +216,64 @@ TEST_F(TransferTest, ALockedFourthBlockLimitsTheRunToThree) {
 
     bus->Publish(CarrierSelectMessage{a});
     EXPECT_EQ(started.size(), 1u) << "a carrier still transferring does not start again";
+}
+
+TEST_F(TransferTest, TapsBeforeTheFirstFramingDoNothing) {
+    Start();
+    auto* a = NewCarrier(1.5f, "RR");
+    Build(false);
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_TRUE(started.empty()) << "the board is not shown yet";
+    bus->Publish(CameraUpdateCompleteMessage{});
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(TransferTest, ABlockStillJumpingIntoItsSlotIsNotTakenAndACutJumpSettlesItsCount) {
+    Start();
+    auto* a = NewCarrier(1.5f, "RR");
+    Build();
+    auto* slot = Slot(0);
+    // a carrier's jump cuts the slot's short: the slot no longer counts the block as arriving
+    auto* cut = NewBlock('R');
+    slot->AddBlock(cut, 0, true).Forget();
+    engine::FrameLoop::Main().Run(3);  // past its wait: the jump has begun
+    ASSERT_TRUE(slot->IsElementBeingAdded());
+    a->AddBlock(cut, 0, true).Forget();
+    RunUntil([&] { return !a->IsTransferringOrAddingBlocks() && !slot->IsElementBeingAdded(); });
+    EXPECT_FALSE(slot->IsElementBeingAdded()) << "the cut jump gave its count back";
+    EXPECT_FALSE(a->IsTransferringOrAddingBlocks());
+    EXPECT_EQ(cut->Container(), a);
+    EXPECT_EQ(a->GetBlocks().size(), 3u);
+    EXPECT_TRUE(slot->GetElements().empty());
+
+    // taken while still waiting to jump: the slot lets it go without jumping it back
+    auto* early = NewBlock('R');
+    slot->AddBlock(early, 0.5f, true).Forget();
+    engine::FrameLoop::Main().Run(1);
+    a->AddBlock(early, 0, true).Forget();
+    RunUntil([&] { return !a->IsTransferringOrAddingBlocks() && !slot->IsElementBeingAdded(); });
+    EXPECT_FALSE(slot->IsElementBeingAdded());
+    EXPECT_EQ(early->Container(), a);
+    EXPECT_EQ(early->transform()->parent(), a->BlockParent ? a->BlockParent : a->transform());
+}
+
+TEST_F(TransferTest, ACarrierSwitchesOffTheCollidersOfTheBlocksItTakes) {
+    Start();
+    auto* a = NewCarrier(1.5f, "");
+    Build();
+    auto* block = NewBlock('R');
+    auto* body = block->GetComponent<engine::Rigidbody>();
+    auto* collider = block->GetComponent<engine::SphereCollider>();
+    ASSERT_TRUE(body && collider);
+    // as a block riding loose is
+    body->isKinematic = false;
+    body->detectCollisions = true;
+    collider->SetEnabled(true);
+    a->AddBlock(block, 0.2f, true).Forget();
+    EXPECT_TRUE(body->isKinematic);
+    EXPECT_FALSE(body->detectCollisions);
+    EXPECT_FALSE(collider->enabled()) << "from the moment it is taken, while it jumps";
 }
 
 TEST_F(TransferTest, TapsOnEmptyCompleteOrLockedCarriersDoNothing) {
