@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "engine/app/command_line.h"
-#include "engine/log/log.h"
 #include "game/game_app.h"
 
 using namespace tidewind;
@@ -12,10 +11,14 @@ int main(int argc, char** argv) {
         std::fputs(engine::CommandLine::Usage(), stdout);
         return 0;
     }
-    for (auto& error : options.errors) engine::Log::Warning("[tidewind] {}", error);
-
+    // A bad option starts nothing: a run must be what its command line says.
+    if (!options.errors.empty()) {
+        for (auto& error : options.errors) std::fprintf(stderr, "tidewind: %s\n", error.c_str());
+        std::fputs(engine::CommandLine::Usage(), stderr);
+        return 2;
+    }
     GameApp::Configure();
-    GameApp::ApplyOptions(options);
+    if (!GameApp::ApplyOptions(options)) return 2;
     GameApp::Boot();
     return GameApp::Run(options);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into BUILD_DIR (default: build); extra arguments go to cmake.
+# BUILD_TARGET builds one target (and what it needs) instead of everything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="${BUILD_DIR:-build}"
 cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds everything (game, tests, benchmarks), and runs the whole
+# test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh

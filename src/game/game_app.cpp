@@ -1,17 +1,20 @@
 #include "game/game_app.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
-#include "core/data_containers/data_assets.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/core_installers.h"
 #include "core/bootstrap/scene_scope_base.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/bootstrap/start_scenes.h"
 #include "core/data_containers/core_data_assets.h"
+#include "core/data_containers/data_assets.h"
 #include "core/data_containers/data_installer.h"
 #include "core/prefs/pref_cache.h"
+#include "core/prefs/prefs.h"
 #include "core/util/util_components.h"
 #include "data/sheets/sheet_installer.h"
 #include "engine/audio/sdl_audio_output.h"
@@ -36,6 +39,7 @@
 #include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
 #include "game/render_probe.h"
+#include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
@@ -113,8 +117,21 @@ void GameApp::Configure() {
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
 }
 
+std::optional<std::string> GameApp::CheckResources(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return fmt::format("resources folder {} does not exist", root.string());
+    for (const auto& entry : fs::directory_iterator(root / "Sheets" / "Local", ec))
+        if (entry.path().extension() == ".json") return std::nullopt;
+    return fmt::format("resources folder {} holds no sheets (Sheets/Local/*.json)", root.string());
+}
+
 bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.resources) engine::Resources::SetRoot(*options.resources);
+    if (auto problem = CheckResources(engine::Resources::Root())) {
+        Log::Error("[tidewind] {}", *problem);
+        return false;
+    }
     if (options.dataDir) engine::DataPaths::SetDataDir(*options.dataDir);
     engine::PlayerPrefs::UseDatabase();
     if (options.seed) engine::Random::InitState(*options.seed);
@@ -140,6 +157,10 @@ int GameApp::Run(const engine::CommandLine& options) {
     engine::RenderLoop render;
     bool windowed = !options.headless && render.Create(width, height, false);
     if (!windowed) {
+        if (options.renderProbe) {
+            Log::Error("[tidewind] --render-probe needs a window and there is no display; nothing is run");
+            return 2;
+        }
         if (!options.headless) Log::Info("[tidewind] No display: running headless");
         int code = RunHeadless(options.frames.value_or(600));
         if (options.screenshot) Log::Warning("[tidewind] --screenshot needs a window; none written");
@@ -147,13 +168,28 @@ int GameApp::Run(const engine::CommandLine& options) {
     }
     if (auto speaker = engine::SdlAudioOutput::TryOpen()) engine::AudioOutput::Set(speaker);
     auto& loop = engine::FrameLoop::Main();
-    auto last = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    // A frame every 1/60 s at most: vsync usually paces the swap already; where it is missing
+    // (or does not block, as under a virtual display) the loop must not spin.
+    constexpr auto framePeriod =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    auto last = Clock::now();
+    auto deadline = last + framePeriod;
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (render.PollEvents()) break;
-        auto now = std::chrono::steady_clock::now();
-        loop.Step(std::chrono::duration<float>(now - last).count());
+        auto now = Clock::now();
+        // a recorded script replays the same fixed frames as headless
+        float dt = g_script ? 1.0f / 60.0f : std::chrono::duration<float>(now - last).count();
+        loop.Step(dt);
         last = now;
         render.Draw();
+        now = Clock::now();
+        if (now < deadline) {
+            std::this_thread::sleep_until(deadline);
+            deadline += framePeriod;
+        } else {
+            deadline = now + framePeriod;  // late: start counting again, never catch up in a burst
+        }
     }
     engine::AudioOutput::Set(nullptr);  // the device closes before the window does
     if (options.screenshot && !render.SaveScreenshot(*options.screenshot)) return 1;
@@ -180,7 +216,28 @@ void GameApp::ResetEngine() {
 
 int GameApp::RunHeadless(int64_t frames) {
     auto& loop = engine::FrameLoop::Main();
-    for (int64_t i = 0; i < frames; ++i) loop.Step(1.0f / 60.0f);
+    // Wins and losses as the game states announce them, on the root bus once start-up built it.
+    int wins = 0, losses = 0;
+    engine::DisposableBag subscriptions;
+    bool subscribed = frames <= 1;  // a caller stepping frame by frame keeps its own count
+    auto subscribe = [&] {
+        if (subscribed) return;
+        auto* root = ScopeH::FindScope<BootstrapScope>();
+        if (!root || !root->Container()) return;
+        auto bus = root->Container()->Resolve<engine::MessageBus>();
+        subscriptions += bus->Subscribe<LevelWinMessage>([&](const LevelWinMessage&) { ++wins; });
+        subscriptions += bus->Subscribe<LevelLoseMessage>([&](const LevelLoseMessage&) { ++losses; });
+        subscribed = true;
+    };
+    for (int64_t i = 0; i < frames; ++i) {
+        subscribe();
+        loop.Step(1.0f / 60.0f);
+    }
+    subscriptions.Dispose();
+    if (frames > 1)
+        Log::Info("[tidewind] Headless run ended after {} frames: level {} reached, {} {}, {} {}", frames,
+                  Prefs::Level.Value() + 1, wins, wins == 1 ? "win" : "wins", losses,
+                  losses == 1 ? "loss" : "losses");
     return 0;
 }
 

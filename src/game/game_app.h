@@ -1,4 +1,8 @@
 #pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "engine/app/command_line.h"
 
 namespace tidewind {
@@ -9,11 +13,15 @@ public:
     // Component types, scenes 0 to 5 and the installer list. Safe to call again.
     static void Configure();
     // Settings from the command line: data directory, preference store, seed,
-    // resources root, remote configuration.
+    // resources root, remote configuration. False, with a log line, when the resources root
+    // cannot be played from: nothing should start then.
     static bool ApplyOptions(const engine::CommandLine& options);
+    // Why a resources root cannot be played from (missing, or no sheets), or nothing.
+    static std::optional<std::string> CheckResources(const std::filesystem::path& root);
     // From scene 0, as the device starts the game.
     static void Boot();
-    // Headless: a fixed 1/60 s per frame, `frames` frames.
+    // Headless: a fixed 1/60 s per frame, `frames` frames; a run of more than one frame ends with
+    // a line saying how it went (frames, level reached, wins, losses).
     static int RunHeadless(int64_t frames);
     // A window when there is a display and the run is not headless (real time,
     // until closed or `--frames`), else headless; `--screenshot` at the end.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -33,19 +35,22 @@ std::string FreshDataDir(const char* name) {
 TEST(AppTest, HeadlessRunReportsEveryInstallerInOrder) {
     auto run = RunApp("--headless --frames 60 --data-dir " + FreshDataDir("app_report"));
     ASSERT_EQ(run.status, 0) << run.output;
-    auto report = run.output.find("<b>Installer Report</b>: ");
+    // the report's rich-text tags are dropped when the log is not a terminal
+    auto report = run.output.find("Installer Report: ");
     ASSERT_NE(report, std::string::npos) << run.output;
     size_t at = report;
     for (auto* name :
          {"SdkInstaller", "DataInstaller", "GameMachineInstaller", "CameraInstaller", "MessageBusInstaller",
           "ShaderInstaller", "LiveOpsInstaller", "ModuleInstaller", "PurchasingInstaller",
           "NotificationInstaller", "SheetInstaller", "MonitorInstaller"}) {
-        auto line = run.output.find(std::string("  • <i>") + name + "</i> ", at);
+        auto line = run.output.find(std::string("  • ") + name + " ", at);
         ASSERT_NE(line, std::string::npos) << name;
         at = line;
     }
-    EXPECT_NE(run.output.find(" <b>Configure Time</b>: ", at), std::string::npos);
-    EXPECT_NE(run.output.find(" <b>Post Build Time</b>: ", at), std::string::npos);
+    EXPECT_NE(run.output.find(" Configure Time: ", at), std::string::npos);
+    EXPECT_NE(run.output.find(" Post Build Time: ", at), std::string::npos);
+    EXPECT_EQ(run.output.find("<b>"), std::string::npos);
+    EXPECT_EQ(run.output.find("\033["), std::string::npos) << "no terminal styling into a pipe";
 }
 
 TEST(AppTest, PreferencesLiveInTheDataDirectory) {
@@ -56,15 +61,85 @@ TEST(AppTest, PreferencesLiveInTheDataDirectory) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir) / "prefs.db"));
 }
 
-TEST(AppTest, BadOptionsAndBrokenRemoteConfigDoNotStopStartUp) {
+TEST(AppTest, BrokenRemoteConfigDoesNotStopStartUp) {
     auto config = std::filesystem::path(testing::TempDir()) / "broken_remote.json";
     FILE* f = fopen(config.c_str(), "w");
     fputs("{ this is not json", f);
     fclose(f);
-    auto run = RunApp("--headless --frames 60 --bogus --data-dir " + FreshDataDir("app_bad") +
-                      " --remote-config " + config.string());
+    auto run = RunApp("--headless --frames 60 --data-dir " + FreshDataDir("app_bad") + " --remote-config " +
+                      config.string());
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("unknown option --bogus"), std::string::npos);
     EXPECT_NE(run.output.find("[PublisherSdk]"), std::string::npos);
-    EXPECT_NE(run.output.find("<b>Installer Report</b>"), std::string::npos);
+    EXPECT_NE(run.output.find("Installer Report"), std::string::npos);
+}
+
+TEST(AppTest, HelpListsEveryOptionOnItsOwnLine) {
+    auto run = RunApp("--help");
+    ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    for (auto* option : {"--help", "--headless", "--frames", "--seed", "--data-dir", "--remote-config",
+                         "--resources", "--input-script", "--screenshot", "--render-probe", "--size"})
+        EXPECT_NE(run.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    EXPECT_EQ(run.output.find("[GameMachine]"), std::string::npos) << "nothing starts";
+}
+
+// A command line that cannot be run as written: refused with the problem, nothing started.
+TEST(AppTest, BadCommandLinesAreRefusedWithTheProblemAndStatus2) {
+    auto scripts = std::filesystem::path(testing::TempDir()) / "a_folder";
+    std::filesystem::create_directories(scripts);
+    auto empty = FreshDataDir("app_no_sheets");
+    std::filesystem::create_directories(empty);
+    struct Case {
+        std::string args, problem;
+        bool usage;
+    };
+    const Case cases[] = {
+        {"--no-such-option", "unknown option --no-such-option", true},
+        {"--headless --frames ten", "--frames takes a whole number of frames, not \"ten\"", true},
+        {"--size 540", "--size takes WxH", true},
+        {"--seed", "--seed needs a value", true},
+        {"--render-probe probe.json", "--render-probe needs --screenshot", true},
+        {"--headless --screenshot a.png --render-probe probe.json", "--render-probe needs a window", true},
+        {"--headless --input-script " + scripts.string(), "is a folder, not a script file", true},
+        {"--headless --data-dir ''", "--data-dir needs a folder, not an empty text", true},
+        {"--headless --resources /no/such/folder", "resources folder /no/such/folder does not exist", false},
+        {"--headless --resources " + empty, "resources folder " + empty + " holds no sheets", false},
+    };
+    for (const auto& c : cases) {
+        auto run = RunApp(c.args);
+        EXPECT_EQ(WEXITSTATUS(run.status), 2) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.problem), std::string::npos) << c.args << "\n" << run.output;
+        EXPECT_EQ(run.output.find("usage: tidewind") != std::string::npos, c.usage) << c.args;
+        EXPECT_EQ(run.output.find("[GameMachine]"), std::string::npos) << c.args << ": nothing starts";
+    }
+}
+
+TEST(AppTest, AHeadlessRunEndsWithOneLineSayingHowItEnded) {
+    auto run = RunApp("--headless --frames 90 --data-dir " + FreshDataDir("app_summary"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto at =
+        run.output.find("[tidewind] Headless run ended after 90 frames: level 1 reached, 0 wins, 0 losses");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\n', at), run.output.size() - 1) << "the last line";
+}
+
+// The installed game finds its resources beside itself, wherever it is installed and run from.
+TEST(AppTest, AnInstalledGameRunsFromItsPrefix) {
+    auto prefix = FreshDataDir("app_install");
+    auto install = "cmake --install " + std::string(TIDEWIND_TEST_BINARY_DIR) + " --prefix " + prefix +
+                   " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    auto exe = std::filesystem::path(prefix) / "bin" / "tidewind";
+    ASSERT_TRUE(std::filesystem::exists(exe));
+    ASSERT_TRUE(
+        std::filesystem::exists(std::filesystem::path(prefix) / "share/tidewind/resources/Sheets/Local"));
+    auto command = "cd / && " + exe.string() + " --headless --frames 120 --data-dir " +
+                   FreshDataDir("app_install_data") + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    EXPECT_NE(output.find("[GameMachine] Enter GameStartState"), std::string::npos) << output;
+    std::filesystem::remove_all(prefix);
 }

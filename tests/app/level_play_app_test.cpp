@@ -100,3 +100,31 @@ TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
     EXPECT_EQ(StoredInt(dir, "level_0_lose_count"), 1);
     EXPECT_EQ(StoredInt(dir, "WinStreak"), 0);
 }
+
+// Slot mode (blocks ride in their slots) builds a real board: nothing is won without a tap, and
+// taps send runs out as in the default mode.
+TEST(LevelPlayApp, SlotModeBuildsABoardThatIsNotWonWithoutPlay) {
+    auto config = std::filesystem::path(Fresh("slot_mode_config"));
+    std::filesystem::create_directories(config);
+    config /= "remote.json";
+    FILE* f = fopen(config.c_str(), "w");
+    fputs(R"({"items": {"BlockPhysicsConfig": {"Type": 0}}})", f);
+    fclose(f);
+    int status = -1;
+    auto idle = Events(RunLines("--headless --seed 7 --frames 900 --data-dir " + Fresh("slot_mode_idle") +
+                                    " --remote-config " + config.string(),
+                                status));
+    EXPECT_EQ(status, 0);
+    auto built = Find(idle, "[LevelBuildSystem] LevelBuildCompleteMessage");
+    ASSERT_NE(built, std::string::npos);
+    EXPECT_EQ(idle[built].find("grid 0x0x0"), std::string::npos) << idle[built];
+    EXPECT_EQ(CountContaining(idle, "[WinSystem]"), 0u);
+    EXPECT_EQ(CountContaining(idle, "won"), 0u);
+
+    auto played = Events(RunLines("--headless --seed 7 --frames 900 --data-dir " + Fresh("slot_mode_play") +
+                                      " --remote-config " + config.string() + " --input-script " +
+                                      Script("level1_win.txt"),
+                                  status));
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(Find(played, "[BlockTransferSystem] Carrier 0 sends"), std::string::npos);
+}

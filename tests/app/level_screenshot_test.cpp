@@ -2,7 +2,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,4 +150,43 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
         ASSERT_GT(checked[carrier], 0) << "carrier " << carrier << " has no block to check";
         EXPECT_GE(matched[carrier] * 10, checked[carrier] * 9) << "carrier " << carrier << "\n" << misses;
     }
+}
+
+// Under a display: a window never runs faster than 60 frames a second, and with an input script
+// it steps the fixed frames of a headless run, so the same script wins the first level in both.
+TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "window_pace";
+    std::filesystem::remove_all(dir);
+    auto script =
+        (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "scripts" / "level1_win.txt")
+            .string();
+    auto run = [&](const std::string& mode, const char* name, double& seconds) {
+        std::string command = std::string(TIDEWIND_APP_PATH) + " " + mode +
+                              " --seed 7 --frames 1000 --input-script " + script + " --data-dir " +
+                              (dir / name).string() + " 2>&1";
+        auto start = std::chrono::steady_clock::now();
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        std::array<char, 4096> buffer;
+        while (size_t n = pipe ? fread(buffer.data(), 1, buffer.size(), pipe) : 0)
+            output.append(buffer.data(), n);
+        int status = pipe ? pclose(pipe) : -1;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(status, 0) << output;
+        std::vector<std::string> moves;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("[BlockTransferSystem]") != std::string::npos ||
+                line.find("[WinSystem]") != std::string::npos || line.find("[Carrier]") != std::string::npos)
+                moves.push_back(line);
+        return moves;
+    };
+    double headlessSeconds = 0, windowSeconds = 0;
+    auto headless = run("--headless", "headless", headlessSeconds);
+    auto window = run("", "window", windowSeconds);
+    ASSERT_FALSE(headless.empty());
+    EXPECT_NE(std::find(headless.begin(), headless.end(), "[info] [WinSystem] Level 1 won"), headless.end());
+    EXPECT_EQ(window, headless) << "the same fixed frames in a window";
+    EXPECT_GE(windowSeconds, 1000 / 60.0 * 0.9) << "no faster than 60 frames a second";
 }

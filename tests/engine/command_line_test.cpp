@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 using tidewind::engine::CommandLine;
 
 TEST(CommandLineTest, ParsesOptionsAndReportsBadOnes) {
-    const char* good[] = {"tidewind", "--headless", "--frames", "60", "--seed", "7", "--data-dir", "/tmp/x",
-                          "--size", "540x960"};
+    const char* good[] = {"tidewind", "--headless", "--frames", "60",     "--seed",
+                          "7",        "--data-dir", "/tmp/x",   "--size", "540x960"};
     auto cl = CommandLine::Parse(10, good);
     EXPECT_TRUE(cl.headless);
     EXPECT_EQ(cl.frames, 60);
@@ -19,4 +23,32 @@ TEST(CommandLineTest, ParsesOptionsAndReportsBadOnes) {
     auto b = CommandLine::Parse(7, bad);
     EXPECT_FALSE(b.frames);
     EXPECT_EQ(b.errors.size(), 4u);
+}
+
+TEST(CommandLineTest, OptionsThatCannotBeRunAsWrittenAreErrors) {
+    auto dir = std::filesystem::path(testing::TempDir());
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // none: the line is fine
+    };
+    const Case cases[] = {
+        {{"--render-probe", "p.json"}, "--render-probe needs --screenshot"},
+        {{"--headless", "--screenshot", "s.png", "--render-probe", "p.json"},
+         "--render-probe needs a window"},
+        {{"--screenshot", "s.png", "--render-probe", "p.json"}, nullptr},
+        {{"--data-dir", ""}, "--data-dir needs a folder, not an empty text"},
+        {{"--input-script", dir.string()}, "is a folder, not a script file"},
+        {{"--input-script", (dir / "missing.txt").string()}, nullptr},  // reported when it is read
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"tidewind"};
+        for (auto& a : c.args) argv.push_back(a.c_str());
+        auto cl = CommandLine::Parse(static_cast<int>(argv.size()), argv.data());
+        if (!c.error) {
+            EXPECT_TRUE(cl.errors.empty()) << c.args[0];
+            continue;
+        }
+        ASSERT_EQ(cl.errors.size(), 1u) << c.args[0];
+        EXPECT_NE(cl.errors[0].find(c.error), std::string::npos) << cl.errors[0];
+    }
 }

@@ -1,7 +1,7 @@
 #include "engine/app/command_line.h"
 
 #include <charconv>
-#include <cstring>
+#include <filesystem>
 
 namespace tidewind::engine {
 namespace {
@@ -11,12 +11,32 @@ bool ParseNumber(const std::string& text, T& out) {
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end;
 }
+
+// The checks that need the whole line: options that only make sense together.
+void CheckCombinations(CommandLine& cl) {
+    if (cl.renderProbe && !cl.screenshot) cl.errors.push_back("--render-probe needs --screenshot");
+    if (cl.renderProbe && cl.headless) cl.errors.push_back("--render-probe needs a window, not --headless");
+    if (cl.dataDir && cl.dataDir->empty())
+        cl.errors.push_back("--data-dir needs a folder, not an empty text");
+    std::error_code ec;
+    if (cl.inputScript && std::filesystem::is_directory(*cl.inputScript, ec))
+        cl.errors.push_back("--input-script " + *cl.inputScript + " is a folder, not a script file");
+}
 }  // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: tidewind [--headless] [--frames N] [--seed N] [--data-dir DIR] [--remote-config FILE]\n"
-           "                [--resources DIR] [--input-script FILE] [--screenshot FILE] [--size WxH]\n"
-           "                [--render-probe FILE]\n";
+    return "usage: tidewind [options]\n"
+           "  --help                 show this list and exit\n"
+           "  --headless             no window: every frame advances a fixed 1/60 s\n"
+           "  --frames N             stop after N frames (headless default 600; a window runs until closed)\n"
+           "  --seed N               seed of the shared random source\n"
+           "  --data-dir DIR         where the player's progress lives (default $XDG_DATA_HOME/tidewind)\n"
+           "  --remote-config FILE   remote-configuration items as JSON\n"
+           "  --resources DIR        another resources root\n"
+           "  --input-script FILE    play recorded touches (fixed 1/60 s frames, window or not)\n"
+           "  --screenshot FILE      write the last drawn frame as PNG before exit (needs a window)\n"
+           "  --render-probe FILE    with --screenshot: also write where the board was drawn\n"
+           "  --size WxH             window size (default 540x960)\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -42,14 +62,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (ParseNumber(v, n) && n >= 0)
                 cl.frames = n;
             else
-                cl.errors.push_back("--frames takes a whole number of frames");
+                cl.errors.push_back("--frames takes a whole number of frames, not \"" + v + "\"");
         } else if (arg == "--seed") {
             uint64_t n = 0;
             if (!value(v)) continue;
             if (ParseNumber(v, n))
                 cl.seed = n;
             else
-                cl.errors.push_back("--seed takes a whole number");
+                cl.errors.push_back("--seed takes a whole number, not \"" + v + "\"");
         } else if (arg == "--data-dir") {
             if (value(v)) cl.dataDir = v;
         } else if (arg == "--remote-config") {
@@ -70,11 +90,12 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 w > 0 && h > 0)
                 cl.size = {w, h};
             else
-                cl.errors.push_back("--size takes WxH, for example 540x960");
+                cl.errors.push_back("--size takes WxH, for example 540x960, not \"" + v + "\"");
         } else {
             cl.errors.push_back("unknown option " + arg);
         }
     }
+    CheckCombinations(cl);
     return cl;
 }
 

@@ -6,7 +6,8 @@
 
 namespace tidewind::engine {
 
-// The program's options. Unknown or malformed options are reported, never fatal.
+// The program's options. Parse never stops on a bad one: every problem goes into `errors`,
+// and the program refuses to start when there are any.
 struct CommandLine {
     bool headless = false;
     std::optional<int64_t> frames;       // stop after this many frames
@@ -23,6 +24,7 @@ struct CommandLine {
     std::vector<std::string> errors;
 
     static CommandLine Parse(int argc, const char* const* argv);
+    // One line per option.
     static const char* Usage();
 };
 

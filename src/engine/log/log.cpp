@@ -1,5 +1,8 @@
 #include "engine/log/log.h"
 
+#include <unistd.h>
+
+#include <array>
 #include <cstdio>
 #include <map>
 
@@ -9,6 +12,7 @@ struct LogState {
     std::map<int, Log::Sink> sinks;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
+    bool consoleStyled = isatty(fileno(stderr)) == 1;
 };
 LogState& State() {
     static LogState state;
@@ -18,18 +22,47 @@ LogState& State() {
 
 const char* Log::LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
+}
+
+std::string Log::ConsoleText(std::string_view text, bool styled) {
+    // The reports' rich-text tags: bold and italics on a terminal, nothing in a file or pipe.
+    struct Tag {
+        std::string_view tag, escape;
+    };
+    static constexpr std::array<Tag, 4> tags{
+        {{"<b>", "\033[1m"}, {"</b>", "\033[22m"}, {"<i>", "\033[3m"}, {"</i>", "\033[23m"}}};
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const Tag* found = nullptr;
+        if (text[i] == '<')
+            for (const auto& t : tags)
+                if (text.substr(i, t.tag.size()) == t.tag) found = &t;
+        if (!found) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        if (styled) out.append(found->escape);
+        i += found->tag.size();
+    }
+    return out;
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& state = State();
     if (level >= state.consoleLevel) {
-        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+        auto shown = ConsoleText(text, state.consoleStyled);
+        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(shown.size()), shown.data());
     }
     // Copy: a sink may add or remove sinks while it runs.
     auto sinks = state.sinks;
@@ -43,9 +76,13 @@ int Log::AddSink(Sink sink) {
     return id;
 }
 
-void Log::RemoveSink(int id) { State().sinks.erase(id); }
+void Log::RemoveSink(int id) {
+    State().sinks.erase(id);
+}
 
-void Log::SetConsoleLevel(LogLevel minimum) { State().consoleLevel = minimum; }
+void Log::SetConsoleLevel(LogLevel minimum) {
+    State().consoleLevel = minimum;
+}
 
 LogCapture::LogCapture() {
     _sink = Log::AddSink([this](LogLevel level, std::string_view text) {
@@ -53,9 +90,13 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(_sink); }
+LogCapture::~LogCapture() {
+    Log::RemoveSink(_sink);
+}
 
-bool LogCapture::Contains(std::string_view part) const { return Count(part) > 0; }
+bool LogCapture::Contains(std::string_view part) const {
+    return Count(part) > 0;
+}
 
 bool LogCapture::Contains(LogLevel level, std::string_view part) const {
     for (auto& e : _entries)

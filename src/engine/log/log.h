@@ -39,6 +39,9 @@ public:
     // The standard-error sink; on by default, the tests switch it to warnings and up.
     static void SetConsoleLevel(LogLevel minimum);
     static const char* LevelName(LogLevel level);
+    // An entry as the standard-error sink shows it: the rich-text tags <b> and <i> become
+    // terminal bold and italics when `styled` (stderr is a terminal), else they are dropped.
+    static std::string ConsoleText(std::string_view text, bool styled);
 };
 
 // Collects every entry written while it lives; for tests.

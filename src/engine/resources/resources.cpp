@@ -15,12 +15,8 @@ namespace tidewind::engine {
 namespace fs = std::filesystem;
 
 namespace {
-#ifndef TIDEWIND_RESOURCES_DIR
-#define TIDEWIND_RESOURCES_DIR "resources"
-#endif
-
 struct ResourceState {
-    fs::path root = TIDEWIND_RESOURCES_DIR;
+    fs::path root = Resources::DefaultRoot();
     std::unordered_map<std::string, Handle<GameObject>> templates;
     std::set<std::string, std::less<>> loading;  // templates being built, against reference cycles
 };
@@ -174,6 +170,15 @@ GameObject* TemplateReader::FindObject(const nlohmann::json& ref) {
 
 void TemplateReader::Warn(std::string_view text) const {
     Log::Warning("Template \"{}\": {}", _path, text);
+}
+
+fs::path Resources::DefaultRoot() {
+    // Beside the program, as installed (bin/ and share/) and as built (the build tree mirrors it),
+    // so a copied or installed game finds its own resources wherever it lives.
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "resources";
+    return exe.parent_path().parent_path() / "share" / "tidewind" / "resources";
 }
 
 void Resources::SetRoot(fs::path root) {

@@ -16,8 +16,10 @@ class GameObject;
 // link too) is refused with a log line.
 class Resources {
 public:
-    // Default: the build's resources directory.
+    // Default: DefaultRoot().
     static void SetRoot(std::filesystem::path root);
+    // ../share/tidewind/resources from the running program's folder.
+    static std::filesystem::path DefaultRoot();
     static const std::filesystem::path& Root();
 
     // Tries .txt, .json, then the path as given.
