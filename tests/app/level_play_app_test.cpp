@@ -102,7 +102,7 @@ TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
 }
 
 // Slot mode (blocks ride in their slots) builds a real board: nothing is won without a tap, and
-// taps send runs out as in the default mode.
+// the taps that win the first level in the default mode win it here too.
 TEST(LevelPlayApp, SlotModeBuildsABoardThatIsNotWonWithoutPlay) {
     auto config = std::filesystem::path(Fresh("slot_mode_config"));
     std::filesystem::create_directories(config);
@@ -121,10 +121,13 @@ TEST(LevelPlayApp, SlotModeBuildsABoardThatIsNotWonWithoutPlay) {
     EXPECT_EQ(CountContaining(idle, "[WinSystem]"), 0u);
     EXPECT_EQ(CountContaining(idle, "won"), 0u);
 
-    auto played = Events(RunLines("--headless --seed 7 --frames 900 --data-dir " + Fresh("slot_mode_play") +
+    // the slots carry their blocks round to the other carrier: the same two taps win, slower
+    auto played = Events(RunLines("--headless --seed 7 --frames 3000 --data-dir " + Fresh("slot_mode_play") +
                                       " --remote-config " + config.string() + " --input-script " +
                                       Script("level1_win.txt"),
                                   status));
     EXPECT_EQ(status, 0);
-    EXPECT_NE(Find(played, "[BlockTransferSystem] Carrier 0 sends"), std::string::npos);
+    auto sent = Find(played, "[BlockTransferSystem] Carrier 0 sends");
+    ASSERT_NE(sent, std::string::npos);
+    EXPECT_NE(Find(played, "[WinSystem] Level 1 won", sent), std::string::npos);
 }
