@@ -37,6 +37,7 @@
 #include "game/installers/game_installers.h"
 #include "game/render_probe.h"
 #include "gameplay/level/scene_scope.h"
+#include "game/script_actions.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "sdk/startup/pivora_bootstrapper.h"
@@ -111,6 +112,7 @@ void GameApp::Configure() {
     RegisterComponentTypes();
     RegisterScenes();
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
+    InstallScriptActions();
 }
 
 bool GameApp::ApplyOptions(const engine::CommandLine& options) {
