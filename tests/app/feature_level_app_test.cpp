@@ -23,12 +23,13 @@ size_t Find(const std::vector<std::string>& lines, const std::string& part, size
 }  // namespace
 
 // Level 37 has a lock opened by a key and an ice carrier waiting for another carrier: its recorded
-// taps, with a booster used as the board is built (nothing to undo yet), win it from the command line, and the log tells
-// the feature events in order.
+// taps, with a booster used as the board is built (nothing to undo yet), win it from the command line, and
+// the log tells the feature events in order.
 TEST(FeatureLevelApp, TheLockAndIceLevelIsWonFromTheCommandLine) {
     auto dir = Fresh("feature_level");
     {
-        auto store = tidewind::engine::SqlitePreferenceStore::Open((std::filesystem::path(dir) / "prefs.db").string());
+        auto store =
+            tidewind::engine::SqlitePreferenceStore::Open((std::filesystem::path(dir) / "prefs.db").string());
         ASSERT_TRUE(store);
         store->SetInt("Level", 36);
     }
@@ -40,8 +41,8 @@ TEST(FeatureLevelApp, TheLockAndIceLevelIsWonFromTheCommandLine) {
         out << "214 do booster Undo\n" << recorded.rdbuf();
     }
     int status = -1;
-    auto lines = RunLines("--headless --seed 1 --frames 2400 --data-dir " + dir + " --input-script " + script.string(),
-                          status);
+    auto lines = RunLines(
+        "--headless --seed 1 --frames 2400 --data-dir " + dir + " --input-script " + script.string(), status);
     EXPECT_EQ(status, 0);
     auto booster = Find(lines, "[BoosterSystem] Booster Undo used");
     auto key = Find(lines, "[KeyBlockGroup] Key");
@@ -58,6 +59,7 @@ TEST(FeatureLevelApp, TheLockAndIceLevelIsWonFromTheCommandLine) {
     EXPECT_LT(ice, won);
     EXPECT_EQ(Find(lines, "[LoseSystem]"), std::string::npos);
     for (size_t i = booster; i < won; ++i)
-        if (lines[i].find("[IceCarrier]") != std::string::npos || lines[i].find("[LockCarrierGroup]") != std::string::npos)
+        if (lines[i].find("[IceCarrier]") != std::string::npos ||
+            lines[i].find("[LockCarrierGroup]") != std::string::npos)
             EXPECT_LT(lines[i].size(), 80u) << "short lines: " << lines[i];
 }

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kLevelCount = 42;
 // One losing script per feature family (1-based levels): plain, hidden blocks, ice, hidden
-// carrier, tag, connected and carpet, carpet, lock, rock, tunnel.
-constexpr int kLoseLevels[] = {1, 30, 8, 9, 10, 20, 12, 13, 15, 29};
+// carrier, tag, lock with connected, carpet, lock, rock, tunnel.
+constexpr int kLoseLevels[] = {1, 30, 8, 9, 10, 41, 12, 13, 15, 29};
 // After the last tap the board only has to settle.
 constexpr int64_t kSettleFrames = 60 * 20;
 constexpr int64_t kRecordBudget = 60 * 150;

@@ -49,12 +49,11 @@ struct FeatureTest : test::LevelWorldTest {
         carriers = CarrierSheetRow{};
         std::string lines;
         for (char ch : featureLines) lines += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-        carriers.Read(SheetJson::parse(R"({"Id": 1, "Colors": )" + colors + R"(, "Features": ")" + lines +
-                                       R"("})"));
+        carriers.Read(
+            SheetJson::parse(R"({"Id": 1, "Colors": )" + colors + R"(, "Features": ")" + lines + R"("})"));
         carriers.OnLoaded();
-        spline.Data.Cells = {{"1", 0, 0},     {"2", 10, 0},    {"3", 10, 6},     {"4", 0, 6},
-                             {"A", 2, 2},     {"B", 4, 2},     {"C", 6, 2},      {"D", 8, 2},
-                             {"Y", 4, 4},     {"Z", 6, 4}};
+        spline.Data.Cells = {{"1", 0, 0}, {"2", 10, 0}, {"3", 10, 6}, {"4", 0, 6}, {"A", 2, 2},
+                             {"B", 4, 2}, {"C", 6, 2},  {"D", 8, 2},  {"Y", 4, 4}, {"Z", 6, 4}};
         // one block per group, four per carrier
         CarrierConfig::SizeArgs size;
         size.SingleColorMultiplier = 1;
@@ -81,7 +80,8 @@ struct FeatureTest : test::LevelWorldTest {
             if (prev) prev(b);
         };
         Start();
-        subs += bus->Subscribe<CarrierCompleteMessage>([this](auto& m) { log.push_back("complete " + Name(m.carrier)); });
+        subs += bus->Subscribe<CarrierCompleteMessage>(
+            [this](auto& m) { log.push_back("complete " + Name(m.carrier)); });
         engine::FrameLoop::Main().Run(1);
         // the grid is chosen by the build from the track; four blocks a carrier keeps the counts plain
         engine::FrameLoop::Main().Run(7);
@@ -191,9 +191,9 @@ TEST(TagDirectionTest, TheFlagPointsRightOrLeftByTheCarriersTurn) {
     struct Case {
         float angle;
         Direction direction;
-    } cases[] = {{0, Direction::Right},   {44.9f, Direction::Right}, {45, Direction::Left},
-                 {90, Direction::Right},  {135, Direction::Right},  {135.1f, Direction::Left},
-                 {180, Direction::Left},  {-44.9f, Direction::Right}, {-45, Direction::Left},
+    } cases[] = {{0, Direction::Right},  {44.9f, Direction::Right},  {45, Direction::Left},
+                 {90, Direction::Right}, {135, Direction::Right},    {135.1f, Direction::Left},
+                 {180, Direction::Left}, {-44.9f, Direction::Right}, {-45, Direction::Left},
                  {-90, Direction::Left}};
     for (auto& c : cases) EXPECT_EQ(TagDirection(c.angle), c.direction) << c.angle;
 }
@@ -285,8 +285,7 @@ TEST_F(FeatureTest, HiddenBlocksRevealWhenTheRunAboveLeavesAndOnCompletion) {
 }
 
 TEST_F(FeatureTest, AHiddenCarrierOpensOnTheFirstCompletionOfItsColour) {
-    Board(R"({"A": ["R", "R", "R"], "B": ["B", "B", "B"], "C": ["G", "R"], "D": ["B"]})",
-          "C,D-Hidden_R");
+    Board(R"({"A": ["R", "R", "R"], "B": ["B", "B", "B"], "C": ["G", "R"], "D": ["B"]})", "C,D-Hidden_R");
     auto *c = Get(A::C), *d = Get(A::D);
     auto* hidden = Feature<HiddenCarrier>(A::C);
     ASSERT_NE(hidden, nullptr);
@@ -422,10 +421,18 @@ TEST_F(BoosterTest, TheSelectionTable) {
         BoosterType selected;
         std::vector<std::string> seen;
     } steps[] = {
-        {"select shuffle", [&] { boosters->Select(BoosterType::Shuffle); }, BoosterType::Shuffle, {"selected"}},
+        {"select shuffle",
+         [&] { boosters->Select(BoosterType::Shuffle); },
+         BoosterType::Shuffle,
+         {"selected"}},
         {"select while selected cancels the first",
-         [&] { boosters->Select(BoosterType::Shuffle); }, BoosterType::Shuffle, {"cancelled", "selected"}},
-        {"cancel spends nothing", [&] { EXPECT_TRUE(boosters->TryCancel()); }, BoosterType::None, {"cancelled"}},
+         [&] { boosters->Select(BoosterType::Shuffle); },
+         BoosterType::Shuffle,
+         {"cancelled", "selected"}},
+        {"cancel spends nothing",
+         [&] { EXPECT_TRUE(boosters->TryCancel()); },
+         BoosterType::None,
+         {"cancelled"}},
         {"cancel with nothing selected", [&] { EXPECT_TRUE(boosters->TryCancel()); }, BoosterType::None, {}},
         {"leaving the playing state cancels",
          [&] {
@@ -433,13 +440,15 @@ TEST_F(BoosterTest, TheSelectionTable) {
              PlayingState playing(*scope);
              bus->Publish(GameStateExitMessage{&playing});
          },
-         BoosterType::None, {"selected", "cancelled"}},
+         BoosterType::None,
+         {"selected", "cancelled"}},
         {"the capacity booster acts on its first frame and spends one",
          [&] {
              boosters->Select(BoosterType::Capacity);
              engine::FrameLoop::Main().Run(2);
          },
-         BoosterType::None, {"selected", "spent booster_1_used", "completed Capacity"}},
+         BoosterType::None,
+         {"selected", "spent booster_1_used", "completed Capacity"}},
     };
     for (auto& s : steps) {
         SCOPED_TRACE(s.what);
@@ -497,7 +506,8 @@ TEST_F(BoosterTest, AShuffleMovesEveryGroupAndSpendsOne) {
     auto* a = Get(A::A);
     auto groupsOf = [&] {
         std::vector<ColorType> g;
-        for (int i = 0; i < static_cast<int>(a->GetBlocks().size()); i += Group()) g.push_back(a->GetBlocks()[i]->GetColorType());
+        for (int i = 0; i < static_cast<int>(a->GetBlocks().size()); i += Group())
+            g.push_back(a->GetBlocks()[i]->GetColorType());
         return g;
     };
     auto before = groupsOf();

@@ -170,7 +170,8 @@ void BoosterSystem::Select(BoosterType type) {
     if (_interactionModule) _interactionModule->SetTouchInterceptor(booster);
     Log::Info("[BoosterSystem] Booster {} selected", EnumName(type));
     Publish(BoosterSelectedMessage{});
-    if (_audioModule && _audioModule->Sounds) _audioModule->GetPlayer().Play(_audioModule->Sounds->BoosterSelect);
+    if (_audioModule && _audioModule->Sounds)
+        _audioModule->GetPlayer().Play(_audioModule->Sounds->BoosterSelect);
 }
 
 void BoosterSystem::Drop() {
@@ -319,8 +320,8 @@ engine::Task<> ShuffleBoosterSystem::Shuffle(Carrier* carrier) {
     carrier->EnableTransfer(carrier);
 }
 
-engine::Task<> ShuffleBoosterSystem::ApplyShuffleGroupBlockMotion(Carrier* carrier, Block* block, Vector3 from,
-                                                                  Vector3 to) {
+engine::Task<> ShuffleBoosterSystem::ApplyShuffleGroupBlockMotion(Carrier* carrier, Block* block,
+                                                                  Vector3 from, Vector3 to) {
     auto* tr = block->transform();
     auto diff = to - from;
     float distance = diff.magnitude();
@@ -397,7 +398,8 @@ void UndoBoosterSystem::UndoableBlocks(std::vector<Block*>& blocks) const {
 
 bool UndoBoosterSystem::CanUndo() const {
     auto* carrier = _previousCarrier.Get();
-    if (!carrier || !_hasBlocks || carrier->IsComplete() || carrier->IsTransferringOrAddingBlocks()) return false;
+    if (!carrier || !_hasBlocks || carrier->IsComplete() || carrier->IsTransferringOrAddingBlocks())
+        return false;
     std::vector<Block*> blocks;
     UndoableBlocks(blocks);
     return !blocks.empty() && carrier->GetAvailableSpaceCount() >= static_cast<int>(blocks.size());
@@ -436,8 +438,7 @@ void ReadBoosters(Boosters& b, const nlohmann::json& j, engine::TemplateReader& 
             {"Background", &Boosters::Data::Background},
             {"BackgroundDisabled", &Boosters::Data::BackgroundDisabled}};
         for (auto& [name, member] : sprites)
-            if (auto s = entry.find(name); s != entry.end())
-                data.*member = AssetRefs::ReadSprite(*s);
+            if (auto s = entry.find(name); s != entry.end()) data.*member = AssetRefs::ReadSprite(*s);
     }
 }
 }  // namespace

@@ -73,8 +73,8 @@ std::vector<Carrier*> StoreCarriers(engine::ecs::World& world) {
 // Walks the level's feature lines of `feature`: for each line not handled yet, `create` makes the
 // group and `add` takes each carrier of its letters, found in store order.
 template <class Create, class Add, class Done>
-void ForEachGroupLine(engine::ecs::World& world, const LevelSheetLevel* row, FeatureType feature, const char* who,
-                      bool logMissing, Create&& create, Add&& add, Done&& done) {
+void ForEachGroupLine(engine::ecs::World& world, const LevelSheetLevel* row, FeatureType feature,
+                      const char* who, bool logMissing, Create&& create, Add&& add, Done&& done) {
     if (!row || !row->Carriers) return;
     const auto& sheet = *row->Carriers;
     auto carriers = StoreCarriers(world);
@@ -89,7 +89,8 @@ void ForEachGroupLine(engine::ecs::World& world, const LevelSheetLevel* row, Fea
         auto group = create(args);
         if (!group) return;
         for (auto letter : letters) {
-            auto it = std::find_if(carriers.begin(), carriers.end(), [&](Carrier* c) { return c->Type == letter; });
+            auto it =
+                std::find_if(carriers.begin(), carriers.end(), [&](Carrier* c) { return c->Type == letter; });
             if (it == carriers.end()) {
                 if (logMissing) Log::Warning("{0} is not found. {1}", EnumName(letter), who);
                 continue;
@@ -122,7 +123,8 @@ engine::Transform* PivotOf(Carrier* carrier) {
 CarrierRow OrderRow(const std::vector<Carrier*>& carriers) {
     CarrierRow row;
     row.Ordered = carriers;
-    std::stable_sort(row.Ordered.begin(), row.Ordered.end(), [](Carrier* a, Carrier* b) { return XZ(a) < XZ(b); });
+    std::stable_sort(row.Ordered.begin(), row.Ordered.end(),
+                     [](Carrier* a, Carrier* b) { return XZ(a) < XZ(b); });
     if (row.Ordered.empty()) return row;
     auto* first = row.Ordered.front();
     auto* last = row.Ordered.back();
@@ -184,7 +186,8 @@ KeyBlockGroup* KeyBlockGroupSystem::KeyOf(ColorType color) const {
 }
 
 void KeyBlockGroupSystem::BuildMessages(engine::DisposableBag& bag) {
-    Subscribe<CarrierBlockCreateMessage>(bag, [this](const CarrierBlockCreateMessage& m) { CreateKeys(m.carrier); });
+    Subscribe<CarrierBlockCreateMessage>(
+        bag, [this](const CarrierBlockCreateMessage& m) { CreateKeys(m.carrier); });
     Subscribe<BlockNextTransferUpdateMessage>(bag, [this](const BlockNextTransferUpdateMessage& m) {
         if (!m.block || !m.IsNextTransfer) return;
         int e = m.block->Entity();
@@ -205,7 +208,8 @@ void KeyBlockGroupSystem::CreateKeys(Carrier* carrier) {
         auto* key = KeyOf(color);
         if (!key) {
             auto* original = _features ? _features->Get(FeatureType::Key).Prefab : nullptr;
-            auto* go = original && _prefabModule ? _prefabModule->Rent(original, carrier->transform()) : nullptr;
+            auto* go =
+                original && _prefabModule ? _prefabModule->Rent(original, carrier->transform()) : nullptr;
             key = go ? go->GetComponent<KeyBlockGroup>() : nullptr;
             if (!key) {
                 Log::Error("[KeyBlockGroupSystem] No key template");
@@ -292,7 +296,8 @@ engine::Task<> LockCarrierGroup::UnlockSequence(KeyBlockGroup* key, bool flyKey)
                                 m->SetPosition(p);
                                 float sign = Quaternion::Dot(q0, q1) < 0 ? -1.0f : 1.0f;
                                 Quaternion q{q0.x + (sign * q1.x - q0.x) * t, q0.y + (sign * q1.y - q0.y) * t,
-                                             q0.z + (sign * q1.z - q0.z) * t, q0.w + (sign * q1.w - q0.w) * t};
+                                             q0.z + (sign * q1.z - q0.z) * t,
+                                             q0.w + (sign * q1.w - q0.w) * t};
                                 m->SetRotation(q.Normalized());
                                 m->SetLocalScale(s0 + (s1 - s0) * t);
                             }});
@@ -300,7 +305,8 @@ engine::Task<> LockCarrierGroup::UnlockSequence(KeyBlockGroup* key, bool flyKey)
         auto turned = q1 * Quaternion::AngleAxis(90, Vector3::up());
         segments.push_back({0.8f, 0.2f, [=](float t) {
                                 if (auto* m = h.Get())
-                                    m->SetRotation(Quaternion::Slerp(q1, turned, engine::Evaluate(engine::Ease::OutBack, t)));
+                                    m->SetRotation(Quaternion::Slerp(
+                                        q1, turned, engine::Evaluate(engine::Ease::OutBack, t)));
                             }});
     }
     at = 0.7f + 0.3f;  // 3. the wait
@@ -309,12 +315,15 @@ engine::Task<> LockCarrierGroup::UnlockSequence(KeyBlockGroup* key, bool flyKey)
         auto s0 = keyModel->localScale();
         TransformHandle h(keyModel);
         segments.push_back({at, 0.1f, [=](float t) {
-                                if (auto* m = h.Get()) m->SetLocalScale(Vector3::Lerp(s0, Util::Vector3H::AlmostZero, t));
+                                if (auto* m = h.Get())
+                                    m->SetLocalScale(Vector3::Lerp(s0, Util::Vector3H::AlmostZero, t));
                             }});
     }
     at += 0.1f;
     segments.push_back({at, 0.1f, [h = TransformHandle(Lock)](float t) {
-                            if (auto* m = h.Get()) m->SetLocalScale(Vector3::Lerp(Vector3::one(), Util::Vector3H::AlmostZero, t));
+                            if (auto* m = h.Get())
+                                m->SetLocalScale(
+                                    Vector3::Lerp(Vector3::one(), Util::Vector3H::AlmostZero, t));
                         }});
     at += 0.1f;
     // 6. the front door's segments open one after another, 7. then the top door
@@ -329,7 +338,8 @@ engine::Task<> LockCarrierGroup::UnlockSequence(KeyBlockGroup* key, bool flyKey)
     at += 0.45f;
     // 8. the frame sinks
     segments.push_back({at, 0.25f, [h = TransformHandle(transform())](float t) {
-                            if (auto* m = h.Get()) m->SetLocalScale({m->localScale().x, 1 - t, m->localScale().z});
+                            if (auto* m = h.Get())
+                                m->SetLocalScale({m->localScale().x, 1 - t, m->localScale().z});
                         }});
     Log::Info("[LockCarrierGroup] Lock {} opening over {} carriers", _colorType.ToString(), _carriers.size());
     auto motion = Tween::Create(0.0f, UnlockSeconds, UnlockSeconds).Bind([segments](float elapsed) {
@@ -365,17 +375,21 @@ void LockCarrierGroup::OnLevelAnimationEnd() {
     [](LockCarrierGroup* self) -> engine::Task<> {
         try {
             self->transform()->SetLocalScale({1, 0, 1});
-            co_await self->Step(Tween::Create(0.0f, 1.0f, 0.25f).Bind([h = TransformHandle(self->transform())](float y) {
-                if (auto* t = h.Get()) t->SetLocalScale({1, y, 1});
-            }));
-            co_await self->Step(Extensions::BindToBlendShape(Tween::Create(100.0f, 0.0f, 0.45f), self->TopDoor, 0));
-            for (int i = 0; i < 7; ++i)
-                co_await self->Step(Extensions::BindToBlendShape(Tween::Create(100.0f, 0.0f, 0.04f), self->FrontDoor, i));
             co_await self->Step(
-                Tween::Create(Util::Vector3H::AlmostZero, Vector3::one(), 0.1f).Bind(SetLocalScale(self->Lock)));
+                Tween::Create(0.0f, 1.0f, 0.25f).Bind([h = TransformHandle(self->transform())](float y) {
+                    if (auto* t = h.Get()) t->SetLocalScale({1, y, 1});
+                }));
+            co_await self->Step(
+                Extensions::BindToBlendShape(Tween::Create(100.0f, 0.0f, 0.45f), self->TopDoor, 0));
+            for (int i = 0; i < 7; ++i)
+                co_await self->Step(
+                    Extensions::BindToBlendShape(Tween::Create(100.0f, 0.0f, 0.04f), self->FrontDoor, i));
+            co_await self->Step(Tween::Create(Util::Vector3H::AlmostZero, Vector3::one(), 0.1f)
+                                    .Bind(SetLocalScale(self->Lock)));
         } catch (const engine::OperationCanceledException&) {
         }
-    }(this).Forget();
+    }(this)
+                                      .Forget();
 }
 
 void LockCarrierGroupSystem::Inject(engine::IObjectResolver& resolver) {
@@ -563,7 +577,8 @@ void ConnectedCarrierGroup::Initialize() {
     auto* left = PivotOf(row.LeftEnd);
     auto* right = PivotOf(row.RightEnd);
     tr->SetPositionAndRotation((left->position() + right->position()) * 0.5f, left->rotation());
-    if (Model) Model->SetLocalScale({Vector3::Distance(left->position(), right->position()) + WidthOffset, 1, 1});
+    if (Model)
+        Model->SetLocalScale({Vector3::Distance(left->position(), right->position()) + WidthOffset, 1, 1});
     if (Left) Left->SetPositionAndRotation(left->position(), left->rotation());
     if (Right) Right->SetPositionAndRotation(right->position(), right->rotation());
     if (TileModel) {
@@ -626,9 +641,10 @@ void ConnectedCarrierGroupSystem::BuildMessages(engine::DisposableBag& bag) {
     Subscribe<LevelAnimationEnterStartMessage>(bag, [eachMember](const LevelAnimationEnterStartMessage&) {
         eachMember([](ConnectedCarrierGroup* g) { g->OnLevelAnimationStart(); });
     });
-    Subscribe<LevelAnimationCarrierCompleteMessage>(bag, [eachMember](const LevelAnimationCarrierCompleteMessage&) {
-        eachMember([](ConnectedCarrierGroup* g) { g->OnLevelAnimationEnd(); });
-    });
+    Subscribe<LevelAnimationCarrierCompleteMessage>(
+        bag, [eachMember](const LevelAnimationCarrierCompleteMessage&) {
+            eachMember([](ConnectedCarrierGroup* g) { g->OnLevelAnimationEnd(); });
+        });
 }
 
 }  // namespace tidewind

@@ -24,7 +24,8 @@ void RegisterFeatureComponents() {
     ComponentRegistry::Register<HiddenBlock>("HiddenBlock")
         .Field("MeshRenderer", &HiddenBlock::MeshRenderer)
         .Reader([](HiddenBlock& b, const nlohmann::json& j, engine::TemplateReader&) {
-            if (auto it = j.find("HiddenMaterial"); it != j.end()) b.HiddenMaterial = AssetRefs::ReadMaterial(*it);
+            if (auto it = j.find("HiddenMaterial"); it != j.end())
+                b.HiddenMaterial = AssetRefs::ReadMaterial(*it);
         });
     ComponentRegistry::Register<HiddenCarrier>("HiddenCarrier")
         .Field("Model", &HiddenCarrier::Model)

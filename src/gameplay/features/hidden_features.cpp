@@ -68,7 +68,8 @@ void HiddenBlockSystem::Inject(engine::IObjectResolver& resolver) {
 }
 
 void HiddenBlockSystem::BuildMessages(engine::DisposableBag& bag) {
-    Subscribe<BlockTransferStartMessage>(bag, [this](const BlockTransferStartMessage& m) { RevealTop(m.carrier); });
+    Subscribe<BlockTransferStartMessage>(
+        bag, [this](const BlockTransferStartMessage& m) { RevealTop(m.carrier); });
     Subscribe<BlockTransferCompleteMessage>(
         bag, [this](const BlockTransferCompleteMessage& m) { Open(m.carrier).Forget(); });
     Subscribe<ShuffleCarrierMessage>(bag, [this](const ShuffleCarrierMessage& m) {
@@ -88,7 +89,8 @@ void HiddenBlockSystem::RevealTop(Carrier* carrier) {
     if (!top || top->GetFeatureType() != FeatureType::Hidden) return;
     std::vector<Block*> run;
     const auto& blocks = carrier->GetBlocks();
-    for (int i = static_cast<int>(blocks.size()) - 1; i >= 0 && blocks[i]->GetColorType() == top->GetColorType(); --i)
+    for (int i = static_cast<int>(blocks.size()) - 1;
+         i >= 0 && blocks[i]->GetColorType() == top->GetColorType(); --i)
         run.push_back(blocks[i]);
     HandleBlocks(carrier, run);
 }
@@ -169,7 +171,8 @@ void HiddenCarrier::OnReturn() {
 
 void HiddenCarrier::BuildMessages(engine::DisposableBag& bag) {
     if (auto* bus = Bus())
-        bag.Add(bus->Subscribe<ColorBlindUpdateMessage>([this](const ColorBlindUpdateMessage&) { UpdateIconView(); }));
+        bag.Add(bus->Subscribe<ColorBlindUpdateMessage>(
+            [this](const ColorBlindUpdateMessage&) { UpdateIconView(); }));
 }
 
 void HiddenCarrier::ProcessFeature(FeatureType featureType, const std::string& data) {

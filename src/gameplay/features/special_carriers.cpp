@@ -134,7 +134,8 @@ void IceCarrier::OnLevelAnimationComplete() {
     auto* tr = Model->transform();
     Register(Tween::Create(tr->localPosition().y, _originalModelLocalPosition->y, 0.4f)
                  .Bind([h = engine::Handle<engine::Transform>(tr)](float y) {
-                     if (auto* t = h.Get()) t->SetLocalPosition({t->localPosition().x, y, t->localPosition().z});
+                     if (auto* t = h.Get())
+                         t->SetLocalPosition({t->localPosition().x, y, t->localPosition().z});
                  }));
 }
 
@@ -177,7 +178,8 @@ void RockCarrier::ApplyCompleteMotion() {
     if (!Barrier) return;
     Register(Tween::Create(Barrier->localPosition().y, -0.2f, 0.5f)
                  .Bind([h = engine::Handle<engine::Transform>(Barrier)](float y) {
-                     if (auto* t = h.Get()) t->SetLocalPosition({t->localPosition().x, y, t->localPosition().z});
+                     if (auto* t = h.Get())
+                         t->SetLocalPosition({t->localPosition().x, y, t->localPosition().z});
                  }));
 }
 
@@ -227,7 +229,9 @@ void TagCarrier::ProcessFeature(FeatureType featureType, const std::string& data
     if (Model) Model->SetLocalScale(Vector3::one());
     _requiredColorType = _level ? _level->GetColor(data) : ColorType(data);
     if (Model) InjectColorType(_requiredColorType, Model->gameObject());
-    if (_carrier) InjectColorType(_requiredColorType, _carrier->HeadRenderer ? _carrier->HeadRenderer->gameObject() : nullptr);
+    if (_carrier)
+        InjectColorType(_requiredColorType,
+                        _carrier->HeadRenderer ? _carrier->HeadRenderer->gameObject() : nullptr);
 }
 
 bool TagCarrier::CanTransferBlock(Block* block) {
@@ -342,10 +346,11 @@ void TunnelCarrier::EnableNextTransferBlocks() {
         auto below = center - Vector3{0, 1.51f, 0};
         auto from = parent ? parent->InverseTransformPoint(below) : below;
         tr->SetLocalPosition(from);
-        b->Register(Tween::Create(from, to, 0.2f).WithDelay(0.2f).Bind(
-            [h = engine::Handle<engine::Transform>(tr)](Vector3 p) {
-                if (auto* t = h.Get()) t->SetLocalPosition(p);
-            }));
+        b->Register(Tween::Create(from, to, 0.2f)
+                        .WithDelay(0.2f)
+                        .Bind([h = engine::Handle<engine::Transform>(tr)](Vector3 p) {
+                            if (auto* t = h.Get()) t->SetLocalPosition(p);
+                        }));
     }
 }
 
@@ -372,9 +377,10 @@ void TunnelCarrier::OnLevelAnimationStart() {
 }
 
 void TunnelCarrier::OnLevelAnimationEnd() {
-    Register(Tween::Create(Vector3{}, Vector3::one(), 0.25f).Bind([h = engine::Handle<engine::Transform>(transform())](Vector3 s) {
-        if (auto* t = h.Get()) t->SetLocalScale(s);
-    }));
+    Register(Tween::Create(Vector3{}, Vector3::one(), 0.25f)
+                 .Bind([h = engine::Handle<engine::Transform>(transform())](Vector3 s) {
+                     if (auto* t = h.Get()) t->SetLocalScale(s);
+                 }));
 }
 
 void TunnelCarrierSystem::BuildMessages(engine::DisposableBag& bag) {

@@ -9,9 +9,9 @@
 
 #include "core/colors/color_type.h"
 #include "core/extensions/direction.h"
-#include "data/sheets/level_sheets.h"
 #include "core/views/game_behaviour_base.h"
 #include "core/vocabulary/game_enums.h"
+#include "data/sheets/level_sheets.h"
 #include "engine/math/math.h"
 #include "engine/object/transform.h"
 #include "gameplay/carriers/block_interfaces.h"
