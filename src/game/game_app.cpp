@@ -41,6 +41,7 @@
 #include "game/render_probe.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
+#include "game/script_actions.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "sdk/startup/pivora_bootstrapper.h"
@@ -115,6 +116,7 @@ void GameApp::Configure() {
     RegisterComponentTypes();
     RegisterScenes();
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
+    InstallScriptActions();
 }
 
 std::optional<std::string> GameApp::CheckResources(const std::filesystem::path& root) {

@@ -90,6 +90,39 @@ TEST(CarrierSheetTest, ColourDistributionCheckWarnsForOddCounts) {
     EXPECT_TRUE(log.Contains("[CarrierSheet] Level 7 Color Red is not correct: 3"));
 }
 
+TEST(CarrierSheetTest, FeatureDataThatCannotWorkGivesOneLineAndTheRowStillLoads) {
+    struct Case {
+        const char* what;
+        const char* colors;
+        const char* features;
+        const char* line;  // none: no warning
+    } cases[] = {
+        {"a lock line letter without colours", R"({"A": ["R", "B_Key_Y"], "C": ["Y"]})", R"("C,E-Lock_Y")",
+         "the Lock line names carrier E, which has no colours"},
+        {"a key without a lock", R"({"A": ["R", "B_Key_G"], "C": ["Y"]})", R"("C-Lock_Y")",
+         "a key of carrier A opens \"G\", and no lock has that colour"},
+        {"a hidden carrier colour no carrier holds", R"({"A": ["R", "B"], "C": ["Y"]})", R"("C-Hidden_M")",
+         "hidden carrier C waits for \"M\""},
+        {"a hidden carrier colour that is no colour", R"({"A": ["R", "B"], "C": ["Y"]})", R"("C-Hidden_zz")",
+         "hidden carrier C waits for \"zz\""},
+        {"an ice letter without colours", R"({"A": ["R"], "C": ["Y"]})", R"("C-Ice_Q")",
+         "ice carrier C waits for carrier \"Q\""},
+        {"sound data", R"({"A": ["R", "B_Key_Y"], "C": ["Y"]})", R"("C-Lock_Y\nC-Hidden_R\nA-Ice_C")", nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::LogCapture log;
+        auto sheet = Carriers(c.colors, c.features);
+        ASSERT_TRUE(sheet) << "the row loads";
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line));
+            EXPECT_EQ(log.Entries().size(), 1u) << "one line";
+        } else {
+            EXPECT_TRUE(log.Entries().empty());
+        }
+    }
+}
+
 TEST(GridSheetTest, ColumnsRunFromTheBottomUp) {
     std::string letters;
     for (const char* l : {"A", "B", "C", "D", "E"})

@@ -110,7 +110,7 @@ TEST(ShippedLevelsTest, EveryLevelCanBeCleared) {
     FreshPrefs prefs;
     auto container = Bake(ShippedResources());
     ASSERT_TRUE(container);
-    ASSERT_GE(container->Levels->Count(), 20);
+    ASSERT_GE(container->Levels->Count(), 40);
     for (const auto& level : *container->Levels) {
         const CarrierSheetRow& row = *level.Carriers;
         std::map<ColorType, int, bool (*)(const ColorType&, const ColorType&)> counts(
@@ -129,6 +129,8 @@ TEST(ShippedLevelsTest, EveryLevelCanBeCleared) {
         }
         for (const auto& [color, n] : counts)
             EXPECT_EQ(n % kGroupsPerCarrier, 0u) << "level " << level.Id << " colour " << color.ToString();
+        for (const auto& stack : board.carriers)
+            EXPECT_FALSE(Complete(stack)) << "level " << level.Id << " starts with a complete carrier";
         std::set<Board> seen;
         EXPECT_TRUE(Solve(board, size_t(level.SlotCount), seen)) << "level " << level.Id;
         EXPECT_GE(level.Spline->Data.ActiveCells.size(), row.CarrierTypes.size()) << "level " << level.Id;

@@ -16,14 +16,17 @@ using namespace tidewind::test;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLevelCount = 24;
+constexpr int kLevelCount = 42;
+// One losing script per feature family (1-based levels): plain, hidden blocks, ice, hidden
+// carrier, tag, lock with connected, carpet, lock, rock, tunnel.
+constexpr int kLoseLevels[] = {1, 30, 8, 9, 10, 41, 12, 13, 15, 29};
 // After the last tap the board only has to settle.
 constexpr int64_t kSettleFrames = 60 * 20;
 constexpr int64_t kRecordBudget = 60 * 150;
 constexpr int64_t kLoseBudget = 60 * 60;
 
-fs::path LoseScriptPath() {
-    return LevelScriptDir() / "level_01_lose.txt";
+fs::path LoseScriptPath(int levelIndex) {
+    return LevelScriptDir() / fmt::format("level_{:02}_lose.txt", levelIndex + 1);
 }
 
 int64_t LastFrame(const fs::path& path) {
@@ -65,15 +68,31 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelReplayTest, ::testing::ValuesIn(RecordedWi
                          [](const auto& info) { return info.param.path.stem().string(); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayTest);
 
-TEST(LevelReplayLose, TheRecordedLosingTapsFillTheConveyorAndAskForARevive) {
-    ASSERT_TRUE(fs::exists(LoseScriptPath()));
-    int64_t budget = LastFrame(LoseScriptPath()) + kSettleFrames;
-    LevelRun run(0, LoseScriptPath());
+std::vector<WinScript> RecordedLosses() {
+    std::vector<WinScript> out;
+    for (int level : kLoseLevels)
+        if (fs::exists(LoseScriptPath(level - 1))) out.push_back({level - 1, LoseScriptPath(level - 1)});
+    return out;
+}
+struct LevelReplayLose : ::testing::TestWithParam<WinScript> {};
+
+TEST(LevelReplayLoseSet, EveryFeatureFamilyHasARecordedLoss) {
+    EXPECT_EQ(RecordedLosses().size(), std::size(kLoseLevels));
+}
+
+TEST_P(LevelReplayLose, TheRecordedLosingTapsFillTheConveyorAndAskForARevive) {
+    auto& param = GetParam();
+    int64_t budget = LastFrame(param.path) + kSettleFrames;
+    LevelRun run(param.level, param.path);
     while (run.State() != "GameReviveState" && !run.Won() && run.Frame() < budget) run.Step();
     ASSERT_EQ(run.State(), "GameReviveState") << "at frame " << run.Frame();
     EXPECT_EQ(run.CurrentLoseReason(), LoseReason::ConveyorFull);
     EXPECT_FALSE(run.Won());
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelReplayLose, ::testing::ValuesIn(RecordedLosses()),
+                         [](const auto& info) { return info.param.path.stem().string(); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayLose);
 
 // ---- The recorder: run by hand (tests/data/levels/README.md) ----
 namespace {
@@ -219,13 +238,19 @@ TEST(LevelReplayRecorder, DISABLED_Record) {
         }
         std::printf("level %d: %s\n", level + 1, kept ? "recorded" : "NOT WON");
     }
-    if (only && std::atoi(only) != 0) return;
-    Policy lose{std::mt19937(0)};
-    lose.lose = true;
-    auto lines = Play(0, lose, empty);
-    ASSERT_TRUE(lines) << "the losing policy did not fill the conveyor";
-    Write(LoseScriptPath(),
-          fmt::format("# level 1, --seed {}: runs without a home until the conveyor is full\n",
-                      LevelRun::kSeed),
-          *lines);
+    if (only && std::string_view(only) != "lose") return;
+    for (int level : kLoseLevels) {
+        std::optional<std::vector<std::string>> lines;
+        for (int variant = 0; variant < 4 && !lines; ++variant) {
+            Policy lose{std::mt19937(variant)};
+            lose.lose = true;
+            lines = Play(level - 1, lose, empty);
+        }
+        std::printf("level %d lose: %s\n", level, lines ? "recorded" : "NOT LOST");
+        if (!lines) continue;
+        Write(LoseScriptPath(level - 1),
+              fmt::format("# level {}, --seed {}: runs without a home until the conveyor is full\n", level,
+                          LevelRun::kSeed),
+              *lines);
+    }
 }

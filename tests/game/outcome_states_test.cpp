@@ -76,6 +76,8 @@ TEST_F(OutcomeStatesTest, ALossSpendsALifeBeforeItIsAnnouncedAndTheStoreKeepsIt)
 }
 
 TEST_F(OutcomeStatesTest, ReviveWithNothingToHelpGoesOnToTheLoss) {
+    // spares left visible: nothing for the capacity revive to switch on
+    Prefs::DisableCapacity.Set(true);
     Boot(3);
     ASSERT_FALSE(TouchesRestricted());
     Machine().RequestStateChange(std::string("GameReviveState"));

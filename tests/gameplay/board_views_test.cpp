@@ -100,7 +100,8 @@ TEST_F(ViewsTest, EveryShippedBoardTemplateLoadsWithItsParts) {
     EXPECT_EQ(blocks->Get(FeatureType::Ice), blocks->Get(FeatureType::None))
         << "a feature without one: None's";
     Carriers::Data unused;
-    EXPECT_FALSE(carriers->TryGet(FeatureType::Ice, unused));
+    EXPECT_FALSE(carriers->TryGet(FeatureType::Crate, unused));
+    EXPECT_TRUE(carriers->TryGet(FeatureType::Ice, unused));
 
     // every map a level names exists
     auto levels = engine::Resources::LoadJson("Sheets/Local/Levels");

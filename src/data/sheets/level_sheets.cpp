@@ -1,6 +1,7 @@
 #include "data/sheets/level_sheets.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/prefs/prefs.h"
 #include "data/sheets/path_cells.h"
@@ -128,6 +129,61 @@ void CarrierSheetRow::Parse() {
         FeatureType recorded = args.Feature == FeatureType::Hidden ? FeatureType::HiddenTruck : args.Feature;
         if (recorded != FeatureType::None) AddDistinct(FeatureTypes, recorded);
     }
+    CheckFeatureData();
+}
+
+// Data that parses but cannot work: one line each, and the level still loads (the feature then
+// keeps its carriers as the gameplay rules say, without crashing).
+void CarrierSheetRow::CheckFeatureData() const {
+    auto hasColumn = [&](CarrierType type) {
+        auto it = _carriers.find(type);
+        return it != _carriers.end() && !it->second.empty();
+    };
+    auto anyCell = [&](ColorType color) {
+        for (const auto& [carrier, cells] : _carriers)
+            for (const auto& cell : cells)
+                if (cell.Color == color) return true;
+        return false;
+    };
+    std::vector<ColorType> lockColors;
+    std::set<std::pair<CarrierType, FeatureType>> reported;
+    for (const auto& [key, group] : _groups) {
+        if (key.second == FeatureType::Lock) {
+            CarrierFeatureArgs args;
+            if (TryGetCarrierFeature(key.first, FeatureType::Lock, args)) lockColors.push_back(ColorType(args.FeatureData));
+        }
+        if (key.second != FeatureType::Lock && key.second != FeatureType::Carpet &&
+            key.second != FeatureType::Connected)
+            continue;
+        for (CarrierType letter : group)
+            if (!hasColumn(letter) && reported.insert({letter, key.second}).second)
+                Log::Warning("[CarrierSheet] Level {0}: the {1} line names carrier {2}, which has no colours", Id,
+                             EnumName(key.second), EnumName(letter));
+    }
+    for (const auto& [carrier, cells] : _carriers)
+        for (const auto& cell : cells)
+            if (cell.Feature == FeatureType::Key &&
+                std::find(lockColors.begin(), lockColors.end(), ColorType(cell.FeatureData)) == lockColors.end()) {
+                Log::Warning("[CarrierSheet] Level {0}: a key of carrier {1} opens \"{2}\", and no lock has that colour",
+                             Id, EnumName(carrier), cell.FeatureData);
+                break;
+            }
+    for (const auto& [carrier, features] : _features)
+        for (const auto& f : features) {
+            if (f.Feature == FeatureType::Hidden) {
+                ColorType color(f.FeatureData);
+                if (color.Base == BaseColor::None || !anyCell(color))
+                    Log::Warning("[CarrierSheet] Level {0}: hidden carrier {1} waits for \"{2}\", a colour no carrier "
+                                 "of the level holds; it stays covered",
+                                 Id, EnumName(carrier), f.FeatureData);
+            } else if (f.Feature == FeatureType::Ice) {
+                auto letter = ParseEnum<CarrierType>(f.FeatureData);
+                if (!letter || !hasColumn(*letter))
+                    Log::Warning("[CarrierSheet] Level {0}: ice carrier {1} waits for carrier \"{2}\", which has no "
+                                 "colours; only the rescue breaks it",
+                                 Id, EnumName(carrier), f.FeatureData);
+            }
+        }
 }
 
 namespace {

@@ -126,6 +126,7 @@ struct CarrierSheetRow : SheetRowBase<int> {
 
 private:
     void Parse();
+    void CheckFeatureData() const;
     std::map<CarrierType, std::vector<CarrierColorArgs>> _carriers;
     std::map<CarrierType, std::vector<CarrierFeatureArgs>> _features;
     std::map<std::pair<CarrierType, FeatureType>, std::vector<CarrierType>> _groups;

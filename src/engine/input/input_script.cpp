@@ -14,6 +14,11 @@
 namespace tidewind::engine {
 namespace {
 
+std::function<void(std::string_view)>& NamedActionHandler() {
+    static std::function<void(std::string_view)> handler;
+    return handler;
+}
+
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
     auto* end = text.data() + text.size();
@@ -36,7 +41,8 @@ bool ParseAction(std::string_view word, InputScript::Action& out) {
 
 // The event of one line, or the reason it is not one.
 std::string ParseLine(const std::vector<std::string>& words, InputScript::Event& e) {
-    if (words.size() < 4 || words.size() > 5) return "expected WHEN ACTION X Y [norm]";
+    bool named = words.size() >= 3 && words[1] == "do";
+    if (!named && (words.size() < 4 || words.size() > 5)) return "expected WHEN ACTION X Y [norm]";
     std::string_view when = words[0];
     if (when.size() > 1 && when.back() == 's') {
         double seconds = 0;
@@ -48,7 +54,12 @@ std::string ParseLine(const std::vector<std::string>& words, InputScript::Event&
         if (!ParseNumber(when, frame) || frame < 0) return "a frame is a whole number from 0";
         e.frame = frame;
     }
-    if (!ParseAction(words[1], e.action)) return "the action is tap, down, move or up";
+    if (named) {
+        e.action = InputScript::Action::Named;
+        for (size_t i = 2; i < words.size(); ++i) e.name += (i > 2 ? " " : "") + words[i];
+        return {};
+    }
+    if (!ParseAction(words[1], e.action)) return "the action is tap, down, move, up or do";
     double x = 0, y = 0;
     if (!ParseNumber(std::string_view(words[2]), x) || !ParseNumber(std::string_view(words[3]), y) ||
         !std::isfinite(x) || !std::isfinite(y))
@@ -118,6 +129,10 @@ void InputScriptPlayer::Send(PointerEventType type, Vector2 point) {
     TouchInput::Enqueue({type, kPointerId, point, true, type != PointerEventType::Up});
 }
 
+void InputScriptPlayer::SetNamedActionHandler(std::function<void(std::string_view)> handler) {
+    NamedActionHandler() = std::move(handler);
+}
+
 void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
     if (_pendingUp && _pendingUp->first <= frame) {
         Send(PointerEventType::Up, _pendingUp->second);
@@ -152,6 +167,9 @@ void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
                 break;
             case InputScript::Action::Up:
                 Send(PointerEventType::Up, p);
+                break;
+            case InputScript::Action::Named:
+                if (NamedActionHandler()) NamedActionHandler()(e.name);
                 break;
         }
         _next.erase(_next.begin() + static_cast<std::ptrdiff_t>(i));

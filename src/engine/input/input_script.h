@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,8 @@ namespace tidewind::engine {
 // A recorded run of touches (format in docs/input-script.md): one event a line,
 // at a frame or at a time, at a screen point in pixels or in screen fractions.
 struct InputScript {
-    enum class Action { Tap, Down, Move, Up };
+    // Named: `WHEN do NAME`, handed to the named-action handler instead of the touch hub.
+    enum class Action { Tap, Down, Move, Up, Named };
     struct Event {
         Action action = Action::Tap;
         // Exactly one of the two: the frame number (1 = the first frame) or
@@ -24,6 +26,7 @@ struct InputScript {
         // `point` is a fraction of the screen, resolved when the event fires.
         bool normalized = false;
         int line = 0;
+        std::string name;
     };
     std::vector<Event> events;
 
@@ -50,6 +53,8 @@ public:
     // Queues every event due by `frame` / `unscaledTime`; a tap's lift follows a frame later.
     void Poll(int64_t frame, float unscaledTime);
     bool Finished() const { return _next.empty() && !_pendingUp; }
+    // Where `do NAME` events go, in the frame they fall due; unset, they are dropped.
+    static void SetNamedActionHandler(std::function<void(std::string_view)> handler);
 
 private:
     void Send(PointerEventType type, Vector2 screenPoint);

@@ -78,9 +78,15 @@ engine::Task<> LevelBuildSystem::Build() {
             n.Size.X, n.Size.Y, n.Size.Z, World().GetPool<CarrierView>().Count());
         co_return;
     }
+    // every coloured cell of the carrier row is one group of blocks
+    int colorGroups = 0;
+    std::vector<CarrierColorArgs> groups;
+    if (_level->Carriers)
+        for (const auto& [type, column] : _level->Carriers->Colors)
+            if (_level->Carriers->TryGetCarrier(type, groups)) colorGroups += static_cast<int>(groups.size());
     Log::Info(
         "[LevelBuildSystem] LevelBuildCompleteMessage: {0} carriers, grid {1}x{2}x{3}, {4} colour groups",
-        World().GetPool<CarrierView>().Count(), n.Size.X, n.Size.Y, n.Size.Z, n.SlotCount);
+        World().GetPool<CarrierView>().Count(), n.Size.X, n.Size.Y, n.Size.Z, colorGroups);
     Publish(LevelBuildCompleteMessage{});
     co_await engine::NextFrame(token);
     Log::Info("[LevelBuildSystem] CameraUpdateBoundsMessage");

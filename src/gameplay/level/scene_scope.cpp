@@ -20,6 +20,7 @@
 #include "engine/spline/spline_mesh.h"
 #include "gameplay/carriers/board_components.h"
 #include "gameplay/config/gameplay_configs.h"
+#include "gameplay/features/feature_components.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/level/level.h"
 #include "gameplay/level/level_systems.h"
@@ -156,6 +157,7 @@ void RegisterGameplayComponents() {
     engine::ComponentRegistry::Register<SceneScope>("SceneScope");
     engine::ComponentRegistry::Register<MapLoader>("MapLoader");
     RegisterBoardComponents();
+    RegisterFeatureComponents();
     SceneScope::RegisterSceneComponentType<engine::Spline>();
     SceneScope::RegisterSceneComponentType<engine::Camera>();
     SceneScope::RegisterSceneComponentType<engine::CameraTargetGroup>();

@@ -114,3 +114,18 @@ TEST_F(InputScriptPlayerTest, PlaysIntoTheTouchHubAtItsFramesAndTimes) {
                                               "7 up 100,100 tap", "8 down 1,1", "10 up 90,1", "10 down 5,5",
                                               "11 up 5,5 tap"}));
 }
+
+TEST_F(InputScriptPlayerTest, NamedActionsGoToTheHandlerInTheirFrameAndTouchNothing) {
+    std::vector<std::string> actions;
+    InputScriptPlayer::SetNamedActionHandler([&](std::string_view name) {
+        actions.push_back(std::to_string(Time::frameCount()) + " " + std::string(name));
+    });
+    LogCapture log;
+    InputScriptPlayer player(InputScript::Parse("2 do booster Shuffle\n3 tap 10 20\n4 do\n"));
+    EXPECT_TRUE(log.Contains("skipped \"4 do\"")) << "a name is needed";
+    player.Start();
+    FrameLoop::Main().Run(6);
+    InputScriptPlayer::SetNamedActionHandler(nullptr);
+    EXPECT_EQ(actions, (std::vector<std::string>{"2 booster Shuffle"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"3 down 10,20", "4 up 10,20 tap"}));
+}

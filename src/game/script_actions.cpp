@@ -1,0 +1,44 @@
+#include "game/script_actions.h"
+
+#include <string>
+
+#include "core/vocabulary/enum_names.h"
+#include "engine/input/input_script.h"
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/scene/scene_manager.h"
+#include "gameplay/features/boosters.h"
+#include "gameplay/level/scene_scope.h"
+
+namespace tidewind {
+
+namespace {
+void SelectBooster(std::string_view name) {
+    auto type = ParseEnum<BoosterType>(name);
+    if (!type || *type == BoosterType::None) {
+        engine::Log::Warning("[InputScript] no booster \"{}\"", name);
+        return;
+    }
+    // the level being played is the active scene's
+    SceneScope* scope = nullptr;
+    for (auto* root : engine::SceneManager::GetActiveScene().GetRootGameObjects())
+        if (!scope) scope = root->GetComponent<SceneScope>();
+    auto container = scope ? scope->Container() : nullptr;
+    auto boosters = container ? container->TryResolve<BoosterSystem>() : nullptr;
+    if (!boosters) {
+        engine::Log::Warning("[InputScript] booster {}: no level is being played", name);
+        return;
+    }
+    boosters->Select(*type);
+}
+}  // namespace
+
+void InstallScriptActions() {
+    engine::InputScriptPlayer::SetNamedActionHandler([](std::string_view action) {
+        constexpr std::string_view booster = "booster ";
+        if (action.starts_with(booster)) return SelectBooster(action.substr(booster.size()));
+        engine::Log::Warning("[InputScript] unknown action \"{}\"", action);
+    });
+}
+
+}  // namespace tidewind
