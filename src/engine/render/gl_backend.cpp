@@ -391,10 +391,7 @@ struct GLRenderBackend::Impl {
     void DrawText(const CanvasItem& item) {
         const TextInfo& info = *item.textInfo;
         if (info.vertices.empty() || item.localSize.x <= 0 || item.localSize.y <= 0) return;
-        Vector2 ll = item.corners[0];
-        Vector2 right = (item.corners[3] - ll) / item.localSize.x,
-                up = (item.corners[1] - ll) / item.localSize.y;
-        float screenScale = up.magnitude();
+        float screenScale = (item.corners[1] - item.corners[0]).magnitude() / item.localSize.y;
         int px = std::max(1, static_cast<int>(std::lround(info.fontSize * screenScale)));
         FontFace* face = Fonts::Get(info.font, px);
         if (!face) return;
@@ -408,7 +405,7 @@ struct GLRenderBackend::Impl {
             Vector2 p[4];
             for (int k = 0; k < 4; ++k) {
                 Vector3 v = info.vertices[c.vertexIndex + k];
-                p[k] = ll + right * v.x + up * v.y;
+                p[k] = item.LocalToScreen({v.x, v.y});
             }
             float inv = 1.0f / static_cast<float>(face->atlasSize());
             float u0 = cell.x * inv, u1 = (cell.x + cell.width) * inv;

@@ -71,6 +71,13 @@ struct CanvasItem {
     // (origin at its lower-left corner); the corners map them onto the screen.
     const TextInfo* textInfo = nullptr;
     Vector2 localSize;
+
+    // A point in the rectangle's own units on the screen.
+    Vector2 LocalToScreen(Vector2 local) const {
+        if (localSize.x <= 0 || localSize.y <= 0) return corners[0];
+        return corners[0] + (corners[3] - corners[0]) * (local.x / localSize.x) +
+               (corners[1] - corners[0]) * (local.y / localSize.y);
+    }
     int sortingOrder = 0;
     const void* source = nullptr;
 };
