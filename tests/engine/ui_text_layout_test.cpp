@@ -68,6 +68,19 @@ TEST_F(TextLayoutTest, CharactersGetBoxesOnTheirBaselineWithoutAWindow) {
     EXPECT_NEAR((line.ascender + line.descender) * 0.5f, 50, 0.6f);
 }
 
+// World canvases size texts in world units: a size of 0.45 lays out as a hundredth of 45.
+TEST_F(TextLayoutTest, WorldSizedTextsScaleWithTheirSize) {
+    TextInfo small, large;
+    auto s = Settings("Level 12", {0, 0}, 0.45f);
+    LayoutText(s, small);
+    s.fontSize = 45;
+    LayoutText(s, large);
+    ASSERT_GT(large.preferredSize.x, 0);
+    EXPECT_NEAR(small.preferredSize.x * 100, large.preferredSize.x, large.preferredSize.x * 0.02f);
+    EXPECT_NEAR(small.preferredSize.y * 100, large.preferredSize.y, large.preferredSize.y * 0.02f);
+    EXPECT_EQ(small.lineCount(), 1);
+}
+
 TEST_F(TextLayoutTest, WrapsAtSpacesBreaksAtNewlinesAndAligns) {
     TextInfo info;
     auto s = Settings("one two three\nfour", {80, 200});

@@ -130,7 +130,12 @@ void Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
     out.vertices.clear();
     out.fontSize = size;
     out.preferredSize = {};
-    int px = std::max(1, static_cast<int>(std::lround(size)));
+    // Tiny sizes (world canvases are sized in world units) measure on a face big enough for
+    // its whole-pixel metrics to hold, scaled down; pixel sizes measure on their own face,
+    // whose glyphs then land exactly in their boxes.
+    constexpr float kSmallestPixelSize = 8;
+    constexpr int kMeasuringSize = 32;
+    int px = size >= kSmallestPixelSize ? static_cast<int>(std::lround(size)) : kMeasuringSize;
     FontFace* face = Fonts::Get(settings.font, px);
     out.face = face;
     auto& chars = out.characters;
