@@ -7,6 +7,8 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/selectable.h"
 #include "ui/effects/ui_motion_extensions.h"
+#include "services/haptics/haptic_module.h"
+#include "services/services_fixture.h"
 #include "ui_fixture.h"
 
 namespace tidewind {
@@ -74,22 +76,57 @@ TEST_F(EffectsTest, ClickEffectPressAndReleaseFollowItsStateTable) {
     }
 }
 
-TEST_F(EffectsTest, ClickPlaysNothingWhenTheButtonIsNotInteractableOrTheEffectIsOff) {
-    // Without a root scope there is nothing to play; the guard paths must not touch one.
-    auto* rt = Node("Button");
-    auto* button = rt->gameObject()->AddComponent<Button>();
-    auto* effect = rt->gameObject()->AddComponent<ButtonClickEffect>();
-    Step(0.016f);
+struct CountingHaptics : IHapticProvider {
+    int soft = 0;
+    void SetMute(bool) override {}
+    void PlaySelection() override {}
+    void PlayLight() override {}
+    void PlayHeavy() override {}
+    void PlaySoft() override { ++soft; }
+    void PlaySuccess() override {}
+    void PlayWarning() override {}
+};
+
+struct ClickEffectTest : testing::ServicesTest {
+    void SetUp() override {
+        ServicesTest::SetUp();
+        ButtonClickEffect::ResetShared();
+        haptics = std::make_shared<CountingHaptics>();
+        BuildRoot([&](engine::ContainerBuilder& b) {
+            b.RegisterInstance<HapticModule>(std::make_shared<HapticModule>(haptics)).AsSelf();
+        });
+    }
+    void TearDown() override {
+        ButtonClickEffect::ResetShared();
+        Tween::CancelAll();
+        ServicesTest::TearDown();
+    }
+    std::shared_ptr<CountingHaptics> haptics;
+};
+
+// A click plays the soft haptic (scaling on or off), except on a button that is not
+// interactable or through an effect that is switched off.
+TEST_F(ClickEffectTest, ClickPlaysTheHapticOnlyOnAnInteractableButtonWithTheEffectOn) {
+    auto* go = GameObject::Create<RectTransform>("Button");
+    auto* button = go->AddComponent<Button>();
+    auto* effect = go->AddComponent<ButtonClickEffect>();
+    Frames(1);
     PointerEventData e;
+    effect->OnPointerClick(e);
+    EXPECT_EQ(haptics->soft, 1);
     button->interactable = false;
     effect->OnPointerClick(e);
-    effect->enabled();
-    effect->SetEnabled(false);
+    EXPECT_EQ(haptics->soft, 1);
     button->interactable = true;
+    effect->SetEnabled(false);
     effect->OnPointerClick(e);
+    EXPECT_EQ(haptics->soft, 1);
     effect->SetEnabled(true);
-    effect->OnPointerClick(e);  // no modules: plays nothing, fails nothing
-    SUCCEED();
+    effect->DisableScaleEffect = true;
+    effect->OnPointerDown(e);
+    EXPECT_FALSE(effect->isDown());
+    effect->OnPointerClick(e);
+    EXPECT_EQ(haptics->soft, 2);
 }
 
 TEST_F(EffectsTest, OrderedOpenPopsChildrenInOneAfterAnother) {

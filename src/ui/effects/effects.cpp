@@ -102,8 +102,9 @@ void ButtonClickEffect::Start() {
     std::vector<engine::RectTransform*> rects;
     gameObject()->GetComponentsInChildren(false, rects);
     _children.clear();
-    // The first is the object's own rectangle.
-    for (size_t i = 1; i < rects.size(); ++i) _children.emplace_back(rects[i]);
+    // Children only: the object's own rectangle (the first found) stays.
+    for (auto* rt : rects)
+        if (rt != transform()) _children.emplace_back(rt);
 }
 
 void ButtonClickEffect::OnDestroy() {
