@@ -197,6 +197,9 @@ TEST_F(TextLayoutTest, TextComponentLaysOutAgainOnlyAfterAChange) {
     text->ForceMeshUpdate();
     text->textInfo();
     EXPECT_EQ(layouts, 4);
+    EXPECT_TRUE(text->HasCharacter('P'));
+    EXPECT_TRUE(text->HasCharacter(0xE9));      // é
+    EXPECT_FALSE(text->HasCharacter(0x1F389));  // the party emoji is not in DejaVuSans
     text->RemovePreRenderListener(id);
     text->fontSize = 50;
     EXPECT_FLOAT_EQ(text->textInfo().fontSize, 50);

@@ -111,6 +111,11 @@ Vector2 TextGraphic::ScreenToLocal(Vector2 p) const {
             uu > 0 ? Vector2::Dot(d, up) / uu * size.y : 0};
 }
 
+bool TextGraphic::HasCharacter(uint32_t codepoint) const {
+    FontFace* face = Fonts::Get(LayoutSettings().font, 32);
+    return face && face->Metrics(codepoint).present;
+}
+
 int TextGraphic::FindIntersectingLink(Vector2 screenPoint) const {
     return engine::FindIntersectingLink(textInfo(), ScreenToLocal(screenPoint));
 }

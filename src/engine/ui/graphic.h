@@ -88,6 +88,8 @@ public:
     int FindIntersectingLink(Vector2 screenPoint) const;
     // A screen point in the rectangle's own units, origin at its lower-left corner.
     Vector2 ScreenToLocal(Vector2 screenPoint) const;
+    // Whether the text's font has a glyph for the character (false without any font).
+    bool HasCharacter(uint32_t codepoint) const;
 
 protected:
     virtual TextLayoutSettings LayoutSettings() const = 0;
