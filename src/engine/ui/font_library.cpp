@@ -128,6 +128,12 @@ bool FontFace::Cell(uint32_t codepoint, GlyphCell& out) {
 namespace Fonts {
 namespace {
 
+// Where Debian and its neighbours keep the DejaVu files; no font configuration is asked.
+std::vector<std::filesystem::path> KnownFolders() {
+    return {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+            "/usr/local/share/fonts"};
+}
+
 // Faces by the name they were asked for and size: the per-frame lookup of a drawn text,
 // answered without building a string.
 struct NameSize {
@@ -149,7 +155,7 @@ struct NameSizeLess {
 
 struct Library {
     bool ready = false, failed = false, missingLogged = false;
-    std::vector<std::filesystem::path> folders{"/usr/share/fonts/truetype/dejavu"};
+    std::vector<std::filesystem::path> folders = KnownFolders();
     std::filesystem::path fallback;
     std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces;
     std::map<std::string, std::filesystem::path, std::less<>> resolved;
@@ -263,7 +269,7 @@ void Reset() {
     l.faces.clear();
     l.resolved.clear();
     l.unknownLogged.clear();
-    l.folders = {"/usr/share/fonts/truetype/dejavu"};
+    l.folders = KnownFolders();
     l.fallback.clear();
     l.missingLogged = false;
     ++l.generation;

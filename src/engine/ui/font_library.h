@@ -65,7 +65,7 @@ private:
 };
 
 // Font files by name. A name is looked for as <name>.ttf in the resources' "Fonts"
-// folder, then in the font folders (the system's DejaVu folder unless set), then
+// folder, then in the font folders (the known DejaVu folders unless set), then
 // "Default" stands in: DejaVuSans, or the fallback file when one is set. Faces are kept
 // per file and size for the run.
 namespace Fonts {
