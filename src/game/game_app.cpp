@@ -49,8 +49,11 @@
 #include "services/notifications/notification_installer.h"
 #include "services/purchasing/purchasing_installer.h"
 #include "services/service_components.h"
+#include "ui/assets/screen_data_assets.h"
+#include "ui/effects/effects.h"
 #include "ui/monitors/monitor_installer.h"
 #include "ui/monitors/monitors.h"
+#include "ui/widgets/presentation_helpers.h"
 #include "ui/widgets/ui_elements.h"
 
 namespace tidewind {
@@ -93,9 +96,12 @@ void RegisterComponentTypes() {
     engine::RegisterUiComponentTypes();
     RegisterUtilComponents();
     RegisterCoreDataAssets();
+    RegisterScreenDataAssets();
     RegisterServiceComponents();
     RegisterGameplayComponents();
     RegisterWidgetTypes();
+    RegisterEffectTypes();
+    RegisterPresentationHelperTypes();
     RegisterMonitorComponents();
 }
 
