@@ -39,6 +39,8 @@
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "sdk/facade/pivora.h"
+#include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
 #include "services/notifications/notification_installer.h"
@@ -111,6 +113,7 @@ void GameApp::Configure() {
     RegisterComponentTypes();
     RegisterScenes();
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
+    qev::AdNetworkStartup::Install();
 }
 
 bool GameApp::ApplyOptions(const engine::CommandLine& options) {
@@ -171,7 +174,9 @@ void GameApp::ResetEngine() {
     engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
+    qev::AdNetworkStartup::Reset();
     platform::PublisherSdk::Instance().Reset();
+    pivora::ResetFacade();
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();
     PrefCaches::ResetCaches();

@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace tidewind::engine {
 namespace {
 struct LogState {
+    // The ad network's plugin thread logs too: one writer at a time, sinks included. Recursive:
+    // a sink may log or add and remove sinks while it runs.
+    std::recursive_mutex mutex;
     std::map<int, Log::Sink> sinks;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
@@ -28,6 +32,7 @@ const char* Log::LevelName(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& state = State();
+    std::lock_guard lock(state.mutex);
     if (level >= state.consoleLevel) {
         std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
     }
@@ -38,14 +43,21 @@ void Log::Write(LogLevel level, std::string_view text) {
 
 int Log::AddSink(Sink sink) {
     auto& state = State();
+    std::lock_guard lock(state.mutex);
     int id = state.nextId++;
     state.sinks.emplace(id, std::move(sink));
     return id;
 }
 
-void Log::RemoveSink(int id) { State().sinks.erase(id); }
+void Log::RemoveSink(int id) {
+    std::lock_guard lock(State().mutex);
+    State().sinks.erase(id);
+}
 
-void Log::SetConsoleLevel(LogLevel minimum) { State().consoleLevel = minimum; }
+void Log::SetConsoleLevel(LogLevel minimum) {
+    std::lock_guard lock(State().mutex);
+    State().consoleLevel = minimum;
+}
 
 LogCapture::LogCapture() {
     _sink = Log::AddSink([this](LogLevel level, std::string_view text) {
