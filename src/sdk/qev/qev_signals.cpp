@@ -87,6 +87,18 @@ void OnMain(std::function<void()> write) {
 double Finite(double v) {
     return std::isfinite(v) && v >= 0 ? v : 0;
 }
+
+// The record an ad event makes, dated now.
+QevAdData Record(const std::string& placement, const platform::SdkEventArgs& info, bool shown) {
+    QevAdData d;
+    d.Id = info.ImpressionId;
+    d.Placement = placement;
+    d.AdNetwork = info.NetworkName;
+    d.CreativeId = info.CreativeId;
+    d.IsShown = shown;
+    d.Date = NowIso();
+    return d;
+}
 }  // namespace
 
 // --- records ---------------------------------------------------------------------------------
@@ -266,13 +278,7 @@ void QevAdsSignalsCollector::UpdateLoadRequestInfo(const std::string& placement,
 void QevAdsSignalsCollector::UpdateAdLoadedInfo(const std::string& placement, const Info* info) {
     if (!info) return;
     try {
-        QevAdData d;
-        d.Id = info->ImpressionId;
-        d.Placement = placement;
-        d.AdNetwork = info->NetworkName;
-        d.CreativeId = info->CreativeId;
-        d.IsShown = false;
-        d.Date = NowIso();
+        QevAdData d = Record(placement, *info, false);
         std::lock_guard lock(_syncRoot);
         if (placement == QevSignalsConstants::Interstitial) {
             d.Cpm = Finite(info->InterstitialCpm);
@@ -335,15 +341,9 @@ void QevAdsSignalsCollector::UpdateAdImpressionInfo(const Info* info) {
 void QevAdsSignalsCollector::UpdateAdCloseInfo(const std::string& placement, const Info* info) {
     if (!info) return;
     try {
-        QevAdData d;
-        d.Id = info->ImpressionId;
-        d.Placement = placement;
-        d.AdNetwork = info->NetworkName;
-        d.CreativeId = info->CreativeId;
-        d.IsShown = true;
+        QevAdData d = Record(placement, *info, true);
         d.Duration = static_cast<int>(std::clamp<long long>(info->DurationMs, 0, 2'000'000'000LL) /
                                       QevSignalsConstants::MILLIS_PER_SECOND);
-        d.Date = NowIso();
         std::lock_guard lock(_syncRoot);
         _isRvSkipped = !info->Rewarded.value_or(false);
         bool fs = placement == QevSignalsConstants::Interstitial;
