@@ -44,6 +44,8 @@
 #include "game/script_actions.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "sdk/facade/pivora.h"
+#include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
 #include "services/notifications/notification_installer.h"
@@ -123,6 +125,7 @@ void GameApp::Configure() {
     RegisterScenes();
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
     InstallScriptActions();
+    qev::AdNetworkStartup::Install();
 }
 
 std::optional<std::string> GameApp::CheckResources(const std::filesystem::path& root) {
@@ -215,7 +218,9 @@ void GameApp::ResetEngine() {
     engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
+    qev::AdNetworkStartup::Reset();
     platform::PublisherSdk::Instance().Reset();
+    pivora::ResetFacade();
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();
     PrefCaches::ResetCaches();
