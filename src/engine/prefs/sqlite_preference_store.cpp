@@ -14,8 +14,10 @@
 namespace tidewind::engine {
 namespace {
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);"
-    // written by the writer thread alone, right after a checkpoint: see Checkpoint
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+// Written by the writer thread alone, right after a checkpoint (see Checkpoint). Only worth
+// having: a file another connection holds at start opens without it.
+constexpr const char* kRestartSchema =
     "CREATE TABLE IF NOT EXISTS log_restarts (id INTEGER PRIMARY KEY, count INTEGER NOT NULL)";
 // A batch of single sets between two syncs to the disk, at most.
 constexpr int kCommitsPerCheckpoint = 256;
@@ -210,6 +212,7 @@ std::unique_ptr<Connection> OpenWritable(const std::string& path, std::string& w
     }
     // From here on the frame never waits for a lock: a busy file queues the change.
     sqlite3_busy_timeout(db, 0);
+    Exec(db, kRestartSchema);
     return connection;
 }
 
@@ -514,7 +517,8 @@ void SqlitePreferenceStore::Checkpoint(Connection& connection, bool restartLog) 
     // The first commit after a complete checkpoint starts the log over and syncs its header. A
     // commit of this thread's own takes that sync, so the game's next commit only appends.
     if (rc == SQLITE_OK && restartLog && logFrames > 0 && copiedFrames == logFrames)
-        rc = sqlite3_exec(
+        // a failure here only leaves that sync to the game's next commit
+        sqlite3_exec(
             connection.db,
             "INSERT INTO log_restarts VALUES (1, 1) ON CONFLICT (id) DO UPDATE SET count = count + 1",
             nullptr, nullptr, nullptr);

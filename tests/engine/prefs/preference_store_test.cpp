@@ -260,9 +260,16 @@ TEST(SqlitePreferenceStoreTest, ABusyFileNeverHoldsTheFrameAndLosesNoWrite) {
     ASSERT_TRUE(store);
     store->SetInt("Life", 5);
     OtherConnection other(path);
-    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));  // holds the write lock
+    ASSERT_TRUE(other.Exec("DROP TABLE log_restarts"));  // as a file of an older build
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));          // holds the write lock
 
     auto started = std::chrono::steady_clock::now();
+    {
+        // a start beside the other connection reads the progress at once
+        auto second = SqlitePreferenceStore::Open(path);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->GetInt("Life"), 5);
+    }
     store->SetInt("Level", 3);
     store->SetString("Name", "Kim");
     store->DeleteKey("Life");
