@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -144,4 +145,26 @@ TEST(SaveKillApp, AKillAtAnyPointOfAWinLeavesTheProgressWholeBeforeOrAfter) {
     }
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+TEST(SaveApp, StoredNumbersAtTheEndsOfTheIntegerRangeStartAndPlayCleanly) {
+    for (int edge : {INT_MAX, INT_MIN}) {
+        auto dir = Fresh("edges");
+        {
+            auto store = tidewind::engine::SqlitePreferenceStore::Open(Database(dir));
+            ASSERT_TRUE(store);
+            for (const char* key : {"Level", "Life", "WinStreak", "MaxWinStreak", "economy_item_quantity_1"})
+                store->SetInt(key, edge);
+        }
+        int status = -1;
+        auto lines = RunLines("--headless --seed 1 --frames 400 --data-dir " + dir, status);
+        EXPECT_EQ(status, 0) << edge;
+        EXPECT_EQ(CountContaining(lines, "[Prefs] Stored Level " + std::to_string(edge) + " is outside"), 1u)
+            << edge;
+        EXPECT_EQ(CountContaining(lines, "[Prefs] Stored Life " + std::to_string(edge) + " is outside"),
+                  edge < 0 ? 1u : 0u)
+            << "a count above full stays";
+        // the sanitizer build reports overflow here; it must find none
+        EXPECT_EQ(CountContaining(lines, "runtime error"), 0u) << edge;
+    }
 }
