@@ -273,7 +273,9 @@ SqlitePreferenceStore::SqlitePreferenceStore(std::unique_ptr<Connection> main, s
 SqlitePreferenceStore::~SqlitePreferenceStore() {
     {
         std::lock_guard lock(_mutex);
+        // a batch left open still goes to the file
         _batchDepth = 0;
+        if (!_readOnly && !_unsaved.Empty()) _queued = true;
         _stop = true;
         _stopBy = std::chrono::steady_clock::now() + kCloseWait;
         _checkpointWanted = true;
@@ -419,7 +421,7 @@ void SqlitePreferenceStore::Write(std::string_view key, std::optional<Value> val
         return;
     }
     Queue(key, std::move(value));
-    StartQueue(_main->Error());
+    OnCommitFailed(_main->Error());
 }
 
 void SqlitePreferenceStore::DeleteAll() {
@@ -436,7 +438,7 @@ void SqlitePreferenceStore::DeleteAll() {
         _unsaved = {};
         return;
     }
-    StartQueue(_main->lastError.c_str());
+    OnCommitFailed(_main->lastError.c_str());
 }
 
 void SqlitePreferenceStore::BeginBatch() {
@@ -461,7 +463,7 @@ void SqlitePreferenceStore::CommitBatch() {
         _wake.notify_one();
         return;
     }
-    StartQueue(_main->lastError.c_str());
+    OnCommitFailed(_main->lastError.c_str());
 }
 
 bool SqlitePreferenceStore::CanSave() const {
@@ -486,8 +488,20 @@ bool SqlitePreferenceStore::WaitUntilSaved(std::chrono::milliseconds timeout) {
     return saved;
 }
 
+void SqlitePreferenceStore::OnCommitFailed(const char* why) {
+    if (_restarting) {
+        // the writer thread's own commit holds the lock for a moment: nothing to tell
+        _queued = true;
+        _quietQueue = true;
+        _wake.notify_one();
+        return;
+    }
+    StartQueue(why);
+}
+
 void SqlitePreferenceStore::StartQueue(const char* why) {
     _queued = true;
+    _quietQueue = false;
     Log::Warning(
         "[Prefs] Progress cannot be saved for now ({}): changes are kept and saved as soon as the "
         "preference database can be written.",
@@ -516,12 +530,20 @@ void SqlitePreferenceStore::Checkpoint(Connection& connection, bool restartLog) 
                                        &copiedFrames);
     // The first commit after a complete checkpoint starts the log over and syncs its header. A
     // commit of this thread's own takes that sync, so the game's next commit only appends.
-    if (rc == SQLITE_OK && restartLog && logFrames > 0 && copiedFrames == logFrames)
-        // a failure here only leaves that sync to the game's next commit
+    if (rc == SQLITE_OK && restartLog && logFrames > 0 && copiedFrames == logFrames) {
+        // A game commit that meets this one's lock waits in the queue for that moment rather
+        // than sync itself; a failure here only leaves the sync to the game's next commit.
+        {
+            std::lock_guard lock(_mutex);
+            _restarting = true;
+        }
         sqlite3_exec(
             connection.db,
             "INSERT INTO log_restarts VALUES (1, 1) ON CONFLICT (id) DO UPDATE SET count = count + 1",
             nullptr, nullptr, nullptr);
+        std::lock_guard lock(_mutex);
+        _restarting = false;
+    }
     if (rc == SQLITE_OK || rc == SQLITE_BUSY) return;
     std::lock_guard lock(_mutex);
     _writerNotes.emplace_back(
@@ -561,10 +583,20 @@ void SqlitePreferenceStore::WriterLoop() {
             if (_unsaved.Empty()) {
                 _queued = false;
                 _checkpointWanted = true;
-                _writerNotes.emplace_back(false, "[Prefs] Progress is saved again.");
+                if (!_quietQueue) _writerNotes.emplace_back(false, "[Prefs] Progress is saved again.");
+                _quietQueue = false;
                 _savedSignal.notify_all();
             }
             continue;
+        }
+        if (own && drain && _quietQueue) {
+            // not our own moment after all: say so, as the game's thread would have
+            _quietQueue = false;
+            _writerNotes.emplace_back(
+                true,
+                fmt::format("[Prefs] Progress cannot be saved for now ({}): changes are kept and saved as "
+                            "soon as the preference database can be written.",
+                            own->lastError));
         }
         if (own && _checkpointWanted && !drain) {
             _checkpointWanted = false;

@@ -96,6 +96,7 @@ private:
     void Write(std::string_view key, std::optional<Value> value);
     void Queue(std::string_view key, std::optional<Value> value);
     // Called with _mutex held after a commit on the calling thread failed.
+    void OnCommitFailed(const char* why);
     void StartQueue(const char* why);
     void WriterLoop();
     bool Drain(Connection& connection);
@@ -117,6 +118,9 @@ private:
     int _batchDepth = 0;
     // The queue is open: every change waits in it until the writer thread empties it.
     bool _queued = false;
+    // The queue was opened by the writer thread's own moment of lock (see Checkpoint), unsaid.
+    bool _quietQueue = false;
+    bool _restarting = false;
     bool _checkpointWanted = false;
     bool _stop = false;
     std::chrono::steady_clock::time_point _stopBy;

@@ -396,3 +396,26 @@ TEST(SqlitePreferenceStoreTest, AStoredValueOfTheWrongKindGivesTheDefaultWithOne
     EXPECT_EQ(log.Entries().size(), std::size(cases));
     EXPECT_EQ(log.Count("the number 4294967296"), 1u);
 }
+
+TEST(SqlitePreferenceStoreTest, SyncsOffTheGameThreadNeitherLoseNorHoldItsWrites) {
+    auto path = (FreshDir("syncs") / "prefs.db").string();
+    LogCapture log;
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    // every batch asks the writer thread for a sync and a log restart, racing the next writes
+    for (int i = 1; i <= 1500; ++i) {
+        store->BeginBatch();
+        store->SetInt("WinStreak", i);
+        store->SetInt("Level", i);
+        store->CommitBatch();
+        store->SetInt("Gold", i);
+        store->SetInt("Life", i % 5);
+    }
+    ASSERT_TRUE(store->WaitUntilSaved(std::chrono::seconds(10)));
+    EXPECT_EQ(log.Count("[Prefs]"), 0u) << "our own syncs are no busy file";
+    OtherConnection other(path);
+    EXPECT_EQ(other.Stored("Level"), 1500);
+    EXPECT_EQ(other.Stored("Gold"), 1500);
+    store.reset();
+    EXPECT_EQ(other.Stored("Life"), 0);
+}
