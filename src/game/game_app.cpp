@@ -44,13 +44,18 @@
 #include "game/script_actions.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "sdk/facade/pivora.h"
+#include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
 #include "services/notifications/notification_installer.h"
 #include "services/purchasing/purchasing_installer.h"
 #include "services/service_components.h"
+#include "ui/assets/screen_data_assets.h"
+#include "ui/effects/effects.h"
 #include "ui/monitors/monitor_installer.h"
 #include "ui/monitors/monitors.h"
+#include "ui/widgets/presentation_helpers.h"
 #include "ui/widgets/ui_elements.h"
 
 namespace tidewind {
@@ -93,9 +98,12 @@ void RegisterComponentTypes() {
     engine::RegisterUiComponentTypes();
     RegisterUtilComponents();
     RegisterCoreDataAssets();
+    RegisterScreenDataAssets();
     RegisterServiceComponents();
     RegisterGameplayComponents();
     RegisterWidgetTypes();
+    RegisterEffectTypes();
+    RegisterPresentationHelperTypes();
     RegisterMonitorComponents();
 }
 
@@ -117,6 +125,7 @@ void GameApp::Configure() {
     RegisterScenes();
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
     InstallScriptActions();
+    qev::AdNetworkStartup::Install();
 }
 
 std::optional<std::string> GameApp::CheckResources(const std::filesystem::path& root) {
@@ -209,7 +218,9 @@ void GameApp::ResetEngine() {
     engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
+    qev::AdNetworkStartup::Reset();
     platform::PublisherSdk::Instance().Reset();
+    pivora::ResetFacade();
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();
     PrefCaches::ResetCaches();

@@ -1,7 +1,10 @@
 #include "game/render_probe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/colors/colors.h"
 #include "core/data_containers/data_assets.h"
@@ -11,6 +14,7 @@
 #include "engine/render/shader.h"
 #include "engine/spline/spline.h"
 #include "engine/spline/spline_mesh.h"
+#include "engine/ui/text_layout.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 
@@ -59,6 +63,21 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
             for (int k = 1; spline && k < 20; ++k)
                 write("conveyor", 0, {}, spline->EvaluatePosition(k / 20.0), color);
         }
+    }
+    // Texts: where their glyphs were drawn, as a box in pixels from the lower left.
+    for (const auto& item : frame.canvas) {
+        if (!item.textInfo || item.textInfo->vertices.empty()) continue;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const auto& v : item.textInfo->vertices) {
+            engine::Vector2 s = item.LocalToScreen({v.x, v.y});
+            x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+        }
+        std::string shown(item.text);
+        for (char& c : shown)
+            if (c == '\n' || c == '"') c = ' ';
+        std::fprintf(file.get(), "text %d %d %d %d \"%s\"\n", static_cast<int>(std::floor(x0)),
+                     static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
+                     static_cast<int>(std::ceil(y1)), shown.c_str());
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -136,4 +139,76 @@ TEST_F(OutcomeStatesTest, TheFirstTwoLevelsLeaveWithoutTheWinScreen) {
         EXPECT_EQ(State(), "GamePlayingState");
         EXPECT_FALSE(TouchesRestricted()) << "the next level takes taps";
     }
+}
+
+namespace {
+// Which writes reach the store together: one entry per commit (a write outside a batch is
+// its own commit).
+struct CommitLog : engine::MemoryPreferenceStore {
+    std::vector<std::set<std::string>> commits;
+    std::set<std::string> open;
+    int depth = 0;
+    void Note(std::string_view key) {
+        if (depth)
+            open.emplace(key);
+        else
+            commits.push_back({std::string(key)});
+    }
+    void SetInt(std::string_view k, int v) override { MemoryPreferenceStore::SetInt(k, v), Note(k); }
+    void SetFloat(std::string_view k, float v) override { MemoryPreferenceStore::SetFloat(k, v), Note(k); }
+    void SetString(std::string_view k, std::string_view v) override {
+        MemoryPreferenceStore::SetString(k, v), Note(k);
+    }
+    void DeleteKey(std::string_view k) override { MemoryPreferenceStore::DeleteKey(k), Note(k); }
+    void BeginBatch() override { ++depth; }
+    void CommitBatch() override {
+        if (--depth == 0 && !open.empty()) commits.push_back(std::exchange(open, {}));
+    }
+    // The commit that wrote `key` last.
+    std::set<std::string> With(const std::string& key) const {
+        for (auto it = commits.rbegin(); it != commits.rend(); ++it)
+            if (it->contains(key)) return *it;
+        return {};
+    }
+};
+}  // namespace
+
+TEST_F(OutcomeStatesTest, AWinCommitsWholeAndItsGoldIsGrantedOnceEvenAfterARestart) {
+    auto owned = std::make_unique<CommitLog>();
+    auto* store = owned.get();
+    engine::PlayerPrefs::SetStore(std::move(owned));
+    Boot(3);
+    int reward = 0;
+    subs += Bus().Subscribe<LevelWinMessage>(
+        [&](const LevelWinMessage& m) { reward = m.Rewards->at(0).Quantity; });
+    Machine().RequestStateChange(std::string("GameWinState"));
+    ASSERT_GT(reward, 0);
+    std::set<std::string> win = store->With("Level");
+    for (const char* key : {"WinStreak", "MaxWinStreak", "PendingWinRewards"})
+        EXPECT_TRUE(win.contains(key)) << key << " commits with the level advance";
+    EXPECT_EQ(store->depth, 0);
+    ASSERT_TRUE(engine::PlayerPrefs::HasKey("PendingWinRewards"));
+    int gold = Root()->Resolve<EconomyModule>()->GetAmount(Item::Gold);
+
+    // killed before the win screen paid: the next start pays
+    subs.Dispose();
+    GameApp::ResetEngine();
+    Boot(4);
+    auto economy = Root()->Resolve<EconomyModule>();
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + reward);
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("PendingWinRewards"));
+    EXPECT_TRUE(store->With("economy_item_quantity_1").contains("PendingWinRewards"))
+        << "paid and forgotten in one commit";
+
+    // a win whose screen pays: paid once, nothing left for the next start
+    int second = 0;
+    subs += Bus().Subscribe<LevelWinMessage>(
+        [&](const LevelWinMessage& m) { second = m.Rewards->at(0).Quantity; });
+    Machine().RequestStateChange(std::string("GameWinState"));
+    Seconds(2.5f);
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + reward + second);
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("PendingWinRewards"));
+    GameApp::ResetEngine();
+    Boot(5);
+    EXPECT_EQ(Root()->Resolve<EconomyModule>()->GetAmount(Item::Gold), gold + reward + second);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "engine/log/log.h"
 #include "engine/time/frame_loop.h"
@@ -42,14 +43,16 @@ TEST(PublisherSdkTest, BrokenFileGivesNoItemsAndOneLine) {
     EXPECT_EQ(log.Count("[PublisherSdk]"), 1u);
 }
 
-TEST(PublisherSdkTest, InitFinishedFiresOnTheNextFrame) {
+TEST(PublisherSdkTest, InitFinishedFiresOnTheNextFrameAndAtOnceForALateSubscriber) {
     engine::FrameLoop::Main().Reset();
     auto& sdk = platform::PublisherSdk::Instance();
     sdk.Reset();
+    sdk.InitResult().CountryCode = "DE";
     int calls = 0;
     int id = 0;
-    id = sdk.SubscribeOnInitFinishedEvent([&] {
+    id = sdk.SubscribeOnInitFinishedEvent([&](const platform::SdkInitResult& r) {
         ++calls;
+        EXPECT_EQ(r.CountryCode, "DE");
         sdk.UnsubscribeOnInitFinishedEvent(id);
     });
     sdk.Initialize();
@@ -57,5 +60,61 @@ TEST(PublisherSdkTest, InitFinishedFiresOnTheNextFrame) {
     engine::FrameLoop::Main().Run(3);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(sdk.IsInitialized());
+    int late = 0;
+    sdk.SubscribeOnInitFinishedEvent([&](const platform::SdkInitResult&) { ++late; });
+    EXPECT_EQ(late, 1);
+    engine::FrameLoop::Main().Run(3);
+    EXPECT_EQ(late, 1);
+    sdk.Reset();
+    engine::FrameLoop::Main().Reset();
+}
+
+TEST(PublisherSdkTest, AdsEndWithTheChosenOutcomeAfterTheirDelay) {
+    engine::FrameLoop::Main().Reset();
+    auto& sdk = platform::PublisherSdk::Instance();
+    sdk.Reset();
+    sdk.Initialize();
+    sdk.Ads().DelaySeconds = 0.5f;
+    struct Case {
+        bool rewarded, outcome;
+    };
+    for (auto c : {Case{true, true}, Case{true, false}, Case{false, false}}) {
+        (c.rewarded ? sdk.Ads().RewardedWatched : sdk.Ads().InterstitialWatched) = c.outcome;
+        std::vector<bool> results;
+        auto watched = [&](bool w) { results.push_back(w); };
+        if (c.rewarded)
+            sdk.ShowRewardedVideo("p", watched);
+        else
+            sdk.ShowInterstitial("p", false, watched);
+        // A second ad while one plays is refused at once.
+        sdk.ShowRewardedVideo("q", watched);
+        EXPECT_EQ(results, std::vector<bool>{false});
+        engine::FrameLoop::Main().Run(20);
+        EXPECT_EQ(results.size(), 1u);
+        engine::FrameLoop::Main().Run(20);
+        EXPECT_EQ(results, (std::vector<bool>{false, c.outcome}));
+    }
+    EXPECT_EQ(sdk.Storage().RewardedShowCount, 2);
+    EXPECT_EQ(sdk.Storage().InterstitialShowCount, 1);
+    sdk.SetAdsEnabled(false);
+    EXPECT_FALSE(sdk.InterstitialCanBeShown());
+    sdk.Reset();
+    engine::FrameLoop::Main().Reset();
+}
+
+TEST(PublisherSdkTest, MainThreadExecutorRunsAtOnceOnMainAndNextUpdateElsewhere) {
+    engine::FrameLoop::Main().Reset();
+    auto& sdk = platform::PublisherSdk::Instance();
+    sdk.Reset();
+    sdk.Initialize();
+    std::vector<int> ran;
+    sdk.ExecuteOnMainThread([&] { ran.push_back(1); });
+    sdk.ExecuteOnMainThread(nullptr);
+    EXPECT_EQ(ran, std::vector<int>{1});
+    std::thread([&] { sdk.ExecuteOnMainThread([&] { ran.push_back(2); }); }).join();
+    EXPECT_EQ(ran, std::vector<int>{1});
+    engine::FrameLoop::Main().Run(1);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    sdk.Reset();
     engine::FrameLoop::Main().Reset();
 }

@@ -137,7 +137,8 @@ TEST_F(AnalyticsTest, AppRaterLevels) {
         Prefs::Level.Set(level);
         EXPECT_TRUE(analytics->TryToShowAppRater()) << level;
     }
-    for (int level : {16, 30, 75, 14, -50}) {
+    // a negative level cannot be stored (it is held at 0)
+    for (int level : {16, 30, 75, 14, 1}) {
         Prefs::Level.Set(level);
         EXPECT_FALSE(analytics->TryToShowAppRater()) << level;
     }

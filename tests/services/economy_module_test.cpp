@@ -3,8 +3,10 @@
 #include <climits>
 
 #include "core/prefs/item_prefs.h"
-#include "services/economy/placements.h"
 #include "economy_fixture.h"
+#include "engine/log/log.h"
+#include "services/economy/placements.h"
+#include "services/economy/win_rewards.h"
 
 using namespace tidewind;
 
@@ -132,4 +134,38 @@ TEST_F(EconomyTest, ContinueForAnItemWithNothingHeldPublishesNothing) {
     EXPECT_TRUE(economy->IsUpdateIntercepted(Item::Gold));
 }
 
+}  // namespace
+
+namespace {
+struct PendingWinRewardsTest : test::ServicesTest {};
+
+TEST_F(PendingWinRewardsTest, WhatTheWinScreenGrantsIsKeptAndGrantedOnceAtTheNextStart) {
+    // the level's list as subscribers left it: the screen shows gold and keys, the bar pays its token
+    PendingWinRewards::Keep(
+        {{Item::Gold, 40}, {Item::BattlePassKey, 2}, {Item::CollectionBarToken, 3}, {Item::Life, 1}});
+    EXPECT_EQ(PendingWinRewards::Kept(),
+              (std::vector<RewardInfo>{{Item::Gold, 40}, {Item::BattlePassKey, 2}}));
+    PrefCaches::ResetCaches();  // a new run
+    engine::LogCapture log;
+    Build([](engine::ContainerBuilder& b) {
+        b.Register<EconomyModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+    });
+    auto economy = Get<EconomyModule>();
+    economy->Initialize();  // a second start must not pay twice
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 40);
+    EXPECT_EQ(economy->GetAmount(Item::BattlePassKey), 2);
+    EXPECT_EQ(economy->GetAmount(Item::CollectionBarToken), 0);
+    EXPECT_FALSE(PendingWinRewards::Stored.HasValue());
+    EXPECT_EQ(log.Count("[EconomyModule] Granted 2 rewards of the last won level"), 1u);
+
+    // broken kept text: one line, nothing paid, nothing left to retry for ever
+    for (const char* text : {"[{\"Item\":1}]", "{}", "[{\"Item\":1,\"Quantity\":4294967296}]", "not json"}) {
+        PendingWinRewards::Stored.Set(text);
+        log.Clear();
+        EXPECT_EQ(PendingWinRewards::Grant(*economy, Placements::LevelWin), 0) << text;
+        EXPECT_EQ(log.Count("[PendingWinRewards] Unreadable kept rewards"), 1u) << text;
+        EXPECT_FALSE(PendingWinRewards::Stored.HasValue()) << text;
+    }
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 40);
+}
 }  // namespace

@@ -1,8 +1,10 @@
 #include "services/lives/life_module.h"
 
+#include <climits>
+
+#include "economy_fixture.h"
 #include "platform/notifications/local_notifications.h"
 #include "services/notifications/notification_module.h"
-#include "economy_fixture.h"
 
 using namespace tidewind;
 using engine::DateTimeOffset;
@@ -108,4 +110,29 @@ TEST_F(LivesTest, UnlimitedWindowFreezesTheCountAndExtends) {
     EXPECT_EQ(lives->GetUnlimitedTime(), Minutes(10));
 }
 
+}  // namespace
+
+namespace {
+TEST_F(LivesTest, StoredCountsAtTheEndsOfTheIntegerRangeStayInRange) {
+    // a store edited by hand: the lowest count reads as none left
+    engine::PlayerPrefs::SetInt("Life", INT_MIN);
+    PrefCaches::ResetCaches();
+    EXPECT_EQ(lives->GetCurrentLife(), 0);
+    lives->Tick();
+    lives->GainLife();
+    EXPECT_EQ(lives->GetCurrentLife(), 1);
+
+    // the highest counts as full; a spend from it schedules nothing in the past
+    engine::PlayerPrefs::SetInt("Life", INT_MAX);
+    PrefCaches::ResetCaches();
+    EXPECT_TRUE(lives->IsLifeFull());
+    lives->GainLife();
+    lives->Tick();
+    EXPECT_EQ(lives->GetCurrentLife(), INT_MAX);
+    lives->SpendLife();
+    EXPECT_EQ(lives->GetCurrentLife(), INT_MAX - 1);
+    auto* n = platform::LocalNotifications::Find(static_cast<int>(Notifications::FullLife));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->fireTime - now, Minutes(0));
+}
 }  // namespace

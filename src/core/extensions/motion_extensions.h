@@ -65,6 +65,15 @@ inline engine::MotionHandle BindToPropertyBlock(engine::MotionBuilder<float> bui
     });
 }
 
+// The UI shader effect's transition rate (0 to 1). Any effect component with
+// SetTransitionRate serves, held by handle like every other target.
+template <class Effect>
+engine::MotionHandle BindToTransitionRate(engine::MotionBuilder<float> builder, Effect* effect) {
+    return builder.Bind([target = engine::Handle<Effect>(effect)](float v) {
+        if (auto* e = target.Get()) e->SetTransitionRate(v);
+    });
+}
+
 // The engine's global time scale.
 inline engine::MotionHandle BindToTimeScale(engine::MotionBuilder<float> builder) {
     return builder.Bind([](float v) { engine::Time::SetTimeScale(v); });

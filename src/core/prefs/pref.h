@@ -1,17 +1,28 @@
 #pragma once
+#include <climits>
 #include <string>
 
 #include "core/prefs/pref_base.h"
 
 namespace tidewind {
 
-// An integer stored natively.
+// An integer stored natively, within its valid range: a stored value outside it reads as the
+// nearest bound (one line), and a set is held to it, so arithmetic on it cannot overflow.
 class PrefInt : public PrefBase<PrefInt, int> {
 public:
-    PrefInt(std::string key, int defaultValue = 0) : PrefBase(std::move(key), defaultValue) {}
-    int ReadStore() const { return engine::PlayerPrefs::GetInt(Key(), Default()); }
+    PrefInt(std::string key, int defaultValue = 0, int minimum = INT_MIN, int maximum = INT_MAX)
+        : PrefBase(std::move(key), defaultValue), _minimum(minimum), _maximum(maximum) {}
+    int ReadStore() const;
     void WriteStore(int value) const { engine::PlayerPrefs::SetInt(Key(), value); }
+    int Held(int value) const { return Clamp(value); }
+    int Clamp(int value) const { return value < _minimum ? _minimum : value > _maximum ? _maximum : value; }
+    // Value + delta, saturated at the range.
+    int Plus(int delta) const;
     std::string ToString() const;
+
+private:
+    int _minimum;
+    int _maximum;
 };
 
 // A float stored natively.

@@ -30,9 +30,13 @@ public:
     }
     void Value(const T& value) const { Set(value); }
     void Set(const T& value) const {
-        Cache().insert_or_assign(_key, value);
-        static_cast<const Derived&>(*this).WriteStore(value);
+        const auto& self = static_cast<const Derived&>(*this);
+        T held = self.Held(value);
+        Cache().insert_or_assign(_key, held);
+        self.WriteStore(held);
     }
+    // The value as the wrapper keeps it; a wrapper with a valid range holds it there.
+    T Held(const T& value) const { return value; }
     // Asks the store every time, never the cache.
     bool HasValue() const { return engine::PlayerPrefs::HasKey(_key); }
     void DeleteValue() const {

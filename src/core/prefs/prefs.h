@@ -20,14 +20,17 @@ class Prefs {
     static constexpr engine::DateTimeOffset Never = engine::DateTimeOffset::MinValue();
 
 public:
+    // Far beyond any level count, and small enough that level arithmetic never overflows.
+    static constexpr int MaxLevel = 1'000'000;
+
     static inline const PrefEnum<SheetConverterKind> SheetConverterType{"SheetConverterType",
                                                                         SheetConverterKind::Google};
     static inline const PrefString SelectedSheetGroupName{"SelectedSheetGroupName", "Default"};
     static inline const PrefEnum<platform::SystemLanguage> Language{"Language",
                                                                     platform::SystemLanguage::Afrikaans};
     static inline const PrefString DataContainerPaths{"DataContainerPaths"};
-    static inline const PrefInt Level{"Level", 0};
-    static inline const PrefInt Life{"Life", 5};
+    static inline const PrefInt Level{"Level", 0, 0, MaxLevel};
+    static inline const PrefInt Life{"Life", 5, 0};
     static inline const PrefTimestamp NextLifeTimestamp{"NextLifeTimestamp", Stamp(), Never};
     static inline const PrefTimestamp UnlimitedLifeTimestamp{"UnlimitedLifeTimestamp", Stamp(), Never};
     static inline const PrefBool FreeLifeRefill{"FreeLifeRefill", false};
@@ -51,8 +54,8 @@ public:
     static inline const PrefBool ColorBlind{"ColorBlind", false};
     static inline const PrefBool PayerUser{"PayerUser", false};
     static inline const PrefInt TotalShopOpen{"TotalShopOpen", 0};
-    static inline const PrefInt WinStreak{"WinStreak", 0};
-    static inline const PrefInt MaxWinStreak{"MaxWinStreak", 0};
+    static inline const PrefInt WinStreak{"WinStreak", 0, 0};
+    static inline const PrefInt MaxWinStreak{"MaxWinStreak", 0, 0};
     static inline const PrefBool GreenLevel{"GreenLevel", false};
     static inline const PrefTimestamp InstallTimestamp{"InstallTimestamp", Stamp(), Never};
     static inline const PrefInt WatchedInterstitialCount{"WatchedInterstitialCount", 0};

@@ -5,10 +5,14 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace tidewind::engine {
 namespace {
 struct LogState {
+    // The ad network's plugin thread logs too: one writer at a time, sinks included. Recursive:
+    // a sink may log or add and remove sinks while it runs.
+    std::recursive_mutex mutex;
     std::map<int, Log::Sink> sinks;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
@@ -60,6 +64,7 @@ std::string Log::ConsoleText(std::string_view text, bool styled) {
 
 void Log::Write(LogLevel level, std::string_view text) {
     auto& state = State();
+    std::lock_guard lock(state.mutex);
     if (level >= state.consoleLevel) {
         auto shown = ConsoleText(text, state.consoleStyled);
         std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(shown.size()), shown.data());
@@ -71,16 +76,19 @@ void Log::Write(LogLevel level, std::string_view text) {
 
 int Log::AddSink(Sink sink) {
     auto& state = State();
+    std::lock_guard lock(state.mutex);
     int id = state.nextId++;
     state.sinks.emplace(id, std::move(sink));
     return id;
 }
 
 void Log::RemoveSink(int id) {
+    std::lock_guard lock(State().mutex);
     State().sinks.erase(id);
 }
 
 void Log::SetConsoleLevel(LogLevel minimum) {
+    std::lock_guard lock(State().mutex);
     State().consoleLevel = minimum;
 }
 

@@ -25,3 +25,15 @@ void PlayerPrefs::UseDatabase() {
 }
 
 }  // namespace tidewind::engine
+
+namespace tidewind::engine {
+
+PreferenceBatch::PreferenceBatch() : _store(&PlayerPrefs::Store()) {
+    _store->BeginBatch();
+}
+
+PreferenceBatch::~PreferenceBatch() {
+    _store->CommitBatch();
+}
+
+}  // namespace tidewind::engine

@@ -5,8 +5,8 @@
 namespace tidewind::engine {
 
 // The engine's key-value preference store. Each key holds one value of one kind (integer,
-// float or text); reading a key as another kind gives the fallback. Every set is durable once
-// it returns.
+// float or text); reading a key as another kind gives the fallback. A set that returned is
+// never dropped: it survives a kill of the process once the store can write.
 class IPreferenceStore {
 public:
     virtual ~IPreferenceStore() = default;
@@ -20,6 +20,26 @@ public:
     virtual bool HasKey(std::string_view key) = 0;
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
+
+    // Writes between the outermost begin and its commit reach the file together or not at all
+    // (reads see them at once). Batches nest; use PreferenceBatch rather than these.
+    virtual void BeginBatch() {}
+    virtual void CommitBatch() {}
+    // False while writes cannot reach permanent storage (a read-only or busy file).
+    virtual bool CanSave() const { return true; }
+};
+
+// One state change's writes as one commit: opened on the current store, committed when the
+// scope ends (an exception included, as the game already sees the values).
+class PreferenceBatch {
+public:
+    PreferenceBatch();
+    ~PreferenceBatch();
+    PreferenceBatch(const PreferenceBatch&) = delete;
+    PreferenceBatch& operator=(const PreferenceBatch&) = delete;
+
+private:
+    IPreferenceStore* _store;
 };
 
 }  // namespace tidewind::engine

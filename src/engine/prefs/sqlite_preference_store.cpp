@@ -1,7 +1,9 @@
 #include "engine/prefs/sqlite_preference_store.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -13,6 +15,16 @@ namespace tidewind::engine {
 namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+// Written by the writer thread alone, right after a checkpoint (see Checkpoint). Only worth
+// having: a file another connection holds at start opens without it.
+constexpr const char* kRestartSchema =
+    "CREATE TABLE IF NOT EXISTS log_restarts (id INTEGER PRIMARY KEY, count INTEGER NOT NULL)";
+// A batch of single sets between two syncs to the disk, at most.
+constexpr int kCommitsPerCheckpoint = 256;
+// How long the writer thread waits on another connection's lock per attempt; only it waits.
+constexpr int kWriterBusyMs = 250;
+constexpr auto kLongestRetryPause = std::chrono::seconds(2);
+constexpr auto kCloseWait = std::chrono::seconds(2);
 
 // Resets the statement when the reading or writing is done, whatever path leaves.
 struct StatementScope {
@@ -39,6 +51,182 @@ std::string PragmaText(sqlite3* db, const char* sql) {
     sqlite3_finalize(statement);
     return result;
 }
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A file name as an SQLite URI path: the characters a URI gives meaning to are escaped.
+std::string UriPath(const std::string& path) {
+    std::string out = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#')
+            out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The stored value of column 1, as a log line names it.
+std::string Describe(sqlite3_stmt* statement) {
+    if (sqlite3_column_type(statement, 0) != SQLITE_INTEGER || sqlite3_column_int64(statement, 0) < 0 ||
+        sqlite3_column_int64(statement, 0) > 2)
+        return "marked with an unknown kind";
+    switch (sqlite3_column_type(statement, 1)) {
+        case SQLITE_INTEGER:
+            return fmt::format("the number {}", sqlite3_column_int64(statement, 1));
+        case SQLITE_FLOAT:
+            return fmt::format("the number {}", sqlite3_column_double(statement, 1));
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "a blob";
+        default:
+            return "NULL";
+    }
+}
+}  // namespace
+
+struct SqlitePreferenceStore::Connection {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* erase = nullptr;
+    sqlite3_stmt* eraseAll = nullptr;
+
+    ~Connection() {
+        for (auto* statement : {select, upsert, erase, eraseAll}) sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+    }
+
+    const char* Error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+    bool Prepare(bool readOnly) {
+        auto prepare = [&](const char* sql, sqlite3_stmt*& out) {
+            return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK;
+        };
+        if (!prepare("SELECT kind, value FROM prefs WHERE key = ?1", select)) return false;
+        if (readOnly) return true;
+        return prepare(
+                   "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                   upsert) &&
+               prepare("DELETE FROM prefs WHERE key = ?1", erase) && prepare("DELETE FROM prefs", eraseAll);
+    }
+
+    // One set or deletion as its own statement (its own commit outside a transaction).
+    bool WriteOne(std::string_view key, const std::optional<Value>& value) {
+        if (!value) {
+            StatementScope scope{erase};
+            return BindKey(erase, key) && sqlite3_step(erase) == SQLITE_DONE;
+        }
+        StatementScope scope{upsert};
+        if (!BindKey(upsert, key)) return false;
+        int rc = std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, int>) {
+                    sqlite3_bind_int(upsert, 2, static_cast<int>(Kind::Int));
+                    return sqlite3_bind_int(upsert, 3, v);
+                } else if constexpr (std::is_same_v<T, float>) {
+                    sqlite3_bind_int(upsert, 2, static_cast<int>(Kind::Float));
+                    return sqlite3_bind_double(upsert, 3, v);
+                } else {
+                    sqlite3_bind_int(upsert, 2, static_cast<int>(Kind::Text));
+                    return sqlite3_bind_text(upsert, 3, v.data(), static_cast<int>(v.size()),
+                                             SQLITE_TRANSIENT);
+                }
+            },
+            *value);
+        return rc == SQLITE_OK && sqlite3_step(upsert) == SQLITE_DONE;
+    }
+
+    // Every change as one transaction; on failure the file is left as it was.
+    bool Apply(const Changes& changes) {
+        if (!Exec(db, "BEGIN IMMEDIATE")) {
+            lastError = Error();
+            return false;
+        }
+        bool ok = true;
+        if (changes.deleteAll) {
+            StatementScope scope{eraseAll};
+            ok = sqlite3_step(eraseAll) == SQLITE_DONE;
+        }
+        for (auto it = changes.byKey.begin(); ok && it != changes.byKey.end(); ++it)
+            ok = WriteOne(it->first, it->second.value);
+        if (ok && Exec(db, "COMMIT")) return true;
+        // keep the reason for the log line, not the rollback's
+        lastError = Error();
+        Exec(db, "ROLLBACK");
+        return false;
+    }
+
+    // Why the last Apply failed.
+    std::string lastError;
+};
+
+namespace {
+using Connection = SqlitePreferenceStore::Connection;
+
+std::unique_ptr<Connection> OpenConnection(const std::string& name, int flags, std::string& why) {
+    auto connection = std::make_unique<Connection>();
+    int rc = sqlite3_open_v2(name.c_str(), &connection->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        why = connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc);
+        return nullptr;
+    }
+    return connection;
+}
+
+// A database that reads whole: ours, not corrupt.
+bool Readable(Connection& connection, std::string& why) {
+    std::string check = PragmaText(connection.db, "PRAGMA quick_check");
+    if (check != "ok") {
+        why = check.empty() ? connection.Error() : check;
+        return false;
+    }
+    return true;
+}
+
+// The database to write: WAL, commits without a sync, checkpoints left to the writer thread.
+std::unique_ptr<Connection> OpenWritable(const std::string& path, std::string& why, bool& tryReadOnly) {
+    auto connection = OpenConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why);
+    if (!connection) {
+        tryReadOnly = true;
+        return nullptr;
+    }
+    sqlite3* db = connection->db;
+    // Another instance of the game may hold the lock for a moment; start-up may wait for it.
+    sqlite3_busy_timeout(db, 2000);
+    if (PragmaText(db, "PRAGMA journal_mode=WAL") != "wal" || sqlite3_db_readonly(db, "main") == 1) {
+        why = sqlite3_errcode(db) == SQLITE_OK ? "the log file cannot be made" : connection->Error();
+        // a file that is not a database stays unusable read-only too
+        tryReadOnly = sqlite3_errcode(db) != SQLITE_NOTADB && sqlite3_errcode(db) != SQLITE_CORRUPT;
+        return nullptr;
+    }
+    if (!Exec(db, "PRAGMA synchronous=NORMAL") || !Exec(db, "PRAGMA wal_autocheckpoint=0") ||
+        !Readable(*connection, why) || !Exec(db, kSchema) || !connection->Prepare(false)) {
+        if (why.empty()) why = connection->Error();
+        return nullptr;
+    }
+    // From here on the frame never waits for a lock: a busy file queues the change.
+    sqlite3_busy_timeout(db, 0);
+    Exec(db, kRestartSchema);
+    return connection;
+}
+
+// The database to read only: as it stands, or as an unchanging file when the folder does not
+// even allow the shared-memory file.
+std::unique_ptr<Connection> OpenReadOnly(const std::string& path, std::string& why) {
+    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+        auto connection = OpenConnection(UriPath(path) + query, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why);
+        if (!connection) continue;
+        if (Readable(*connection, why) && connection->Prepare(true)) return connection;
+        if (why.empty()) why = connection->Error();
+    }
+    return nullptr;
+}
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path) {
@@ -51,23 +239,24 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (ec) return fail(ec.message());
+    bool exists = std::filesystem::exists(path);
+    if (ec && !exists) return fail(ec.message());
 
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore(db, path));
-    if (rc != SQLITE_OK) return fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    // Another instance of the game may hold the lock for a moment.
-    sqlite3_busy_timeout(db, 2000);
-    if (PragmaText(db, "PRAGMA journal_mode=WAL") != "wal") return fail(sqlite3_errmsg(db));
-    // FULL syncs the log on every commit: a write that returned survives a power cut too.
-    if (sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(sqlite3_errmsg(db));
-    if (std::string check = PragmaText(db, "PRAGMA quick_check"); check != "ok")
-        return fail(check.empty() ? sqlite3_errmsg(db) : check);
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
-    if (!store->Prepare()) return fail(sqlite3_errmsg(db));
-    return store;
+    std::string why;
+    bool tryReadOnly = false;
+    if (auto connection = OpenWritable(path, why, tryReadOnly))
+        return std::unique_ptr<SqlitePreferenceStore>(
+            new SqlitePreferenceStore(std::move(connection), path, false));
+    if (!tryReadOnly || !exists) return fail(why);
+    std::string readWhy;
+    auto connection = OpenReadOnly(path, readWhy);
+    if (!connection) return fail(why);
+    Log::Warning(
+        "[Prefs] The preference database {} cannot be written ({}): the progress is read, but changes "
+        "cannot be saved this run.",
+        path, why);
+    return std::unique_ptr<SqlitePreferenceStore>(
+        new SqlitePreferenceStore(std::move(connection), path, true));
 }
 
 std::unique_ptr<IPreferenceStore> SqlitePreferenceStore::OpenOrMemory(const std::string& path) {
@@ -75,99 +264,357 @@ std::unique_ptr<IPreferenceStore> SqlitePreferenceStore::OpenOrMemory(const std:
     return std::make_unique<MemoryPreferenceStore>();
 }
 
+SqlitePreferenceStore::SqlitePreferenceStore(std::unique_ptr<Connection> main, std::string path,
+                                             bool readOnly)
+    : _main(std::move(main)), _path(std::move(path)), _readOnly(readOnly) {
+    if (!_readOnly) _writer = std::thread([this] { WriterLoop(); });
+}
+
 SqlitePreferenceStore::~SqlitePreferenceStore() {
-    for (auto* statement : {_select, _upsert, _delete, _deleteAll}) sqlite3_finalize(statement);
-    sqlite3_close_v2(_db);
-}
-
-bool SqlitePreferenceStore::Prepare() {
-    auto prepare = [&](const char* sql, sqlite3_stmt*& out) {
-        return sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK;
-    };
-    return prepare("SELECT kind, value FROM prefs WHERE key = ?1", _select) &&
-           prepare(
-               "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
-               "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-               _upsert) &&
-           prepare("DELETE FROM prefs WHERE key = ?1", _delete) && prepare("DELETE FROM prefs", _deleteAll);
-}
-
-bool SqlitePreferenceStore::Select(std::string_view key, Kind& kind) {
-    if (!BindKey(_select, key)) return false;
-    int rc = sqlite3_step(_select);
-    if (rc == SQLITE_ROW) {
-        kind = static_cast<Kind>(sqlite3_column_int(_select, 0));
-        return true;
+    {
+        std::lock_guard lock(_mutex);
+        // a batch left open still goes to the file
+        _batchDepth = 0;
+        if (!_readOnly && !_unsaved.Empty()) _queued = true;
+        _stop = true;
+        _stopBy = std::chrono::steady_clock::now() + kCloseWait;
+        _checkpointWanted = true;
     }
-    if (rc != SQLITE_DONE) Log::Error("[Prefs] Could not read {}: {}", key, sqlite3_errmsg(_db));
+    _wake.notify_all();
+    if (_writer.joinable()) _writer.join();
+    TellWriterNotes();
+    size_t lost = _readOnly ? 0 : _unsaved.byKey.size() + (_unsaved.deleteAll ? 1 : 0);
+    if (lost)
+        Log::Error("[Prefs] {} changes could not be saved: the preference database {} stayed busy.", lost,
+                   _path);
+}
+
+const SqlitePreferenceStore::Change* SqlitePreferenceStore::Unsaved(std::string_view key,
+                                                                    bool& deletedByAll) const {
+    if (auto it = _unsaved.byKey.find(key); it != _unsaved.byKey.end()) return &it->second;
+    deletedByAll = _unsaved.deleteAll != 0;
+    return nullptr;
+}
+
+void SqlitePreferenceStore::ReportWrongKind(std::string_view key, const char* wanted,
+                                            const std::string& found) {
+    if (!_reportedKeys.emplace(key).second) return;
+    Log::Warning("[Prefs] Stored {} is {}, not {}; its default is used.", key, found, wanted);
+}
+
+template <class T>
+std::optional<T> SqlitePreferenceStore::UnsavedAs(std::string_view key, const T& fallback) const {
+    std::lock_guard lock(_mutex);
+    bool deletedByAll = false;
+    if (const Change* change = Unsaved(key, deletedByAll)) {
+        if (change->value)
+            if (const T* v = std::get_if<T>(&*change->value)) return *v;
+        return fallback;
+    }
+    if (deletedByAll) return fallback;
+    return std::nullopt;
+}
+
+bool SqlitePreferenceStore::SelectRow(std::string_view key) {
+    sqlite3_stmt* s = _main->select;
+    if (!BindKey(s, key)) return false;
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) Log::Error("[Prefs] Could not read {}: {}", key, _main->Error());
     return false;
 }
 
+bool SqlitePreferenceStore::RowHasKind(Kind kind) const {
+    return sqlite3_column_type(_main->select, 0) == SQLITE_INTEGER &&
+           sqlite3_column_int64(_main->select, 0) == static_cast<int>(kind);
+}
+
 int SqlitePreferenceStore::GetInt(std::string_view key, int fallback) {
-    StatementScope scope{_select};
-    Kind kind;
-    if (!Select(key, kind) || kind != Kind::Int) return fallback;
-    return sqlite3_column_int(_select, 1);
+    if (auto unsaved = UnsavedAs(key, fallback)) return *unsaved;
+    sqlite3_stmt* s = _main->select;
+    StatementScope scope{s};
+    if (!SelectRow(key)) return fallback;
+    if (RowHasKind(Kind::Int) && sqlite3_column_type(s, 1) == SQLITE_INTEGER) {
+        sqlite3_int64 value = sqlite3_column_int64(s, 1);
+        if (value >= INT_MIN && value <= INT_MAX) return static_cast<int>(value);
+    }
+    ReportWrongKind(key, "an integer", Describe(s));
+    return fallback;
 }
 
 float SqlitePreferenceStore::GetFloat(std::string_view key, float fallback) {
-    StatementScope scope{_select};
-    Kind kind;
-    if (!Select(key, kind) || kind != Kind::Float) return fallback;
-    // SQLite keeps NaN as NULL.
-    if (sqlite3_column_type(_select, 1) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
-    return static_cast<float>(sqlite3_column_double(_select, 1));
+    if (auto unsaved = UnsavedAs(key, fallback)) return *unsaved;
+    sqlite3_stmt* s = _main->select;
+    StatementScope scope{s};
+    if (!SelectRow(key)) return fallback;
+    if (RowHasKind(Kind::Float)) {
+        switch (sqlite3_column_type(s, 1)) {
+            // SQLite keeps NaN as NULL.
+            case SQLITE_NULL:
+                return std::numeric_limits<float>::quiet_NaN();
+            case SQLITE_FLOAT:
+            case SQLITE_INTEGER:
+                return static_cast<float>(sqlite3_column_double(s, 1));
+            default:
+                break;
+        }
+    }
+    ReportWrongKind(key, "a number", Describe(s));
+    return fallback;
 }
 
 std::string SqlitePreferenceStore::GetString(std::string_view key, std::string_view fallback) {
-    StatementScope scope{_select};
-    Kind kind;
-    if (!Select(key, kind) || kind != Kind::Text) return std::string(fallback);
-    const auto* text = static_cast<const char*>(sqlite3_column_blob(_select, 1));
-    int size = sqlite3_column_bytes(_select, 1);
-    return text ? std::string(text, static_cast<size_t>(size)) : std::string();
-}
-
-template <class Bind>
-void SqlitePreferenceStore::Upsert(std::string_view key, Kind kind, Bind bindValue) {
-    StatementScope scope{_upsert};
-    if (!BindKey(_upsert, key) || sqlite3_bind_int(_upsert, 2, static_cast<int>(kind)) != SQLITE_OK ||
-        bindValue(_upsert) != SQLITE_OK || sqlite3_step(_upsert) != SQLITE_DONE)
-        ReportWriteFailure("save", key);
-}
-
-void SqlitePreferenceStore::SetInt(std::string_view key, int value) {
-    Upsert(key, Kind::Int, [&](sqlite3_stmt* s) { return sqlite3_bind_int(s, 3, value); });
-}
-
-void SqlitePreferenceStore::SetFloat(std::string_view key, float value) {
-    Upsert(key, Kind::Float, [&](sqlite3_stmt* s) { return sqlite3_bind_double(s, 3, value); });
-}
-
-void SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
-    Upsert(key, Kind::Text, [&](sqlite3_stmt* s) {
-        return sqlite3_bind_text(s, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    });
+    if (auto unsaved = UnsavedAs(key, std::string(fallback))) return *unsaved;
+    sqlite3_stmt* s = _main->select;
+    StatementScope scope{s};
+    if (!SelectRow(key)) return std::string(fallback);
+    if (RowHasKind(Kind::Text) && sqlite3_column_type(s, 1) == SQLITE_TEXT) {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(s, 1));
+        int size = sqlite3_column_bytes(s, 1);
+        return text ? std::string(text, static_cast<size_t>(size)) : std::string();
+    }
+    ReportWrongKind(key, "text", Describe(s));
+    return std::string(fallback);
 }
 
 bool SqlitePreferenceStore::HasKey(std::string_view key) {
-    StatementScope scope{_select};
-    Kind kind;
-    return Select(key, kind);
+    {
+        std::lock_guard lock(_mutex);
+        bool gone = false;
+        if (const Change* change = Unsaved(key, gone)) return change->value.has_value();
+        if (gone) return false;
+    }
+    StatementScope scope{_main->select};
+    return SelectRow(key);
 }
 
+void SqlitePreferenceStore::SetInt(std::string_view key, int value) {
+    Write(key, Value(value));
+}
+void SqlitePreferenceStore::SetFloat(std::string_view key, float value) {
+    Write(key, Value(value));
+}
+void SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
+    Write(key, Value(std::string(value)));
+}
 void SqlitePreferenceStore::DeleteKey(std::string_view key) {
-    StatementScope scope{_delete};
-    if (!BindKey(_delete, key) || sqlite3_step(_delete) != SQLITE_DONE) ReportWriteFailure("delete", key);
+    Write(key, std::nullopt);
+}
+
+void SqlitePreferenceStore::Queue(std::string_view key, std::optional<Value> value) {
+    _unsaved.byKey.insert_or_assign(std::string(key), Change{std::move(value), ++_sequence});
+}
+
+void SqlitePreferenceStore::Write(std::string_view key, std::optional<Value> value) {
+    TellWriterNotes();
+    std::lock_guard lock(_mutex);
+    if (_readOnly || _batchDepth > 0 || _queued) {
+        Queue(key, std::move(value));
+        if (_queued && _batchDepth == 0) _wake.notify_one();
+        return;
+    }
+    if (_main->WriteOne(key, value)) {
+        if (++_commitsSinceCheckpoint >= kCommitsPerCheckpoint) {
+            _checkpointWanted = true;
+            _wake.notify_one();
+        }
+        return;
+    }
+    Queue(key, std::move(value));
+    OnCommitFailed(_main->Error());
 }
 
 void SqlitePreferenceStore::DeleteAll() {
-    StatementScope scope{_deleteAll};
-    if (sqlite3_step(_deleteAll) != SQLITE_DONE) ReportWriteFailure("delete", "every key");
+    TellWriterNotes();
+    std::lock_guard lock(_mutex);
+    _unsaved.byKey.clear();
+    _unsaved.deleteAll = ++_sequence;
+    if (_readOnly || _batchDepth > 0) return;
+    if (_queued) {
+        _wake.notify_one();
+        return;
+    }
+    if (_main->Apply(_unsaved)) {
+        _unsaved = {};
+        return;
+    }
+    OnCommitFailed(_main->lastError.c_str());
 }
 
-void SqlitePreferenceStore::ReportWriteFailure(const char* what, std::string_view key) {
-    Log::Error("[Prefs] Could not {} {}: {}", what, key, sqlite3_errmsg(_db));
+void SqlitePreferenceStore::BeginBatch() {
+    std::lock_guard lock(_mutex);
+    ++_batchDepth;
+}
+
+void SqlitePreferenceStore::CommitBatch() {
+    TellWriterNotes();
+    std::lock_guard lock(_mutex);
+    if (_batchDepth == 0 || --_batchDepth > 0 || _readOnly) return;
+    if (_queued) {
+        // the writer thread takes the batch whole, with what waits before it
+        _wake.notify_one();
+        return;
+    }
+    if (_unsaved.Empty()) return;
+    if (_main->Apply(_unsaved)) {
+        _unsaved = {};
+        // a state change: worth a sync to the disk, off this thread
+        _checkpointWanted = true;
+        _wake.notify_one();
+        return;
+    }
+    OnCommitFailed(_main->lastError.c_str());
+}
+
+bool SqlitePreferenceStore::CanSave() const {
+    std::lock_guard lock(_mutex);
+    return !_readOnly && !_queued;
+}
+
+size_t SqlitePreferenceStore::UnsavedCount() const {
+    std::lock_guard lock(_mutex);
+    return _unsaved.byKey.size() + (_unsaved.deleteAll ? 1 : 0);
+}
+
+bool SqlitePreferenceStore::WaitUntilSaved(std::chrono::milliseconds timeout) {
+    bool saved;
+    {
+        std::unique_lock lock(_mutex);
+        saved = _readOnly
+                    ? _unsaved.Empty()
+                    : _savedSignal.wait_for(lock, timeout, [&] { return !_queued && _batchDepth == 0; });
+    }
+    TellWriterNotes();
+    return saved;
+}
+
+void SqlitePreferenceStore::OnCommitFailed(const char* why) {
+    if (_restarting) {
+        // the writer thread's own commit holds the lock for a moment: nothing to tell
+        _queued = true;
+        _quietQueue = true;
+        _wake.notify_one();
+        return;
+    }
+    StartQueue(why);
+}
+
+void SqlitePreferenceStore::StartQueue(const char* why) {
+    _queued = true;
+    _quietQueue = false;
+    Log::Warning(
+        "[Prefs] Progress cannot be saved for now ({}): changes are kept and saved as soon as the "
+        "preference database can be written.",
+        why);
+    _wake.notify_one();
+}
+
+bool SqlitePreferenceStore::Drain(Connection& connection) {
+    // called with _mutex held; the file is written without it
+    Changes snapshot = _unsaved;
+    uint64_t upTo = _sequence;
+    _mutex.unlock();
+    bool ok = connection.Apply(snapshot);
+    _mutex.lock();
+    if (!ok) return false;
+    for (auto it = _unsaved.byKey.begin(); it != _unsaved.byKey.end();)
+        it = it->second.sequence <= upTo ? _unsaved.byKey.erase(it) : std::next(it);
+    if (_unsaved.deleteAll <= upTo) _unsaved.deleteAll = 0;
+    return true;
+}
+
+void SqlitePreferenceStore::Checkpoint(Connection& connection, bool restartLog) {
+    // PASSIVE never waits for, nor blocks, the game's commits.
+    int logFrames = 0, copiedFrames = 0;
+    int rc = sqlite3_wal_checkpoint_v2(connection.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                       &copiedFrames);
+    // The first commit after a complete checkpoint starts the log over and syncs its header. A
+    // commit of this thread's own takes that sync, so the game's next commit only appends.
+    if (rc == SQLITE_OK && restartLog && logFrames > 0 && copiedFrames == logFrames) {
+        // A game commit that meets this one's lock waits in the queue for that moment rather
+        // than sync itself; a failure here only leaves the sync to the game's next commit.
+        {
+            std::lock_guard lock(_mutex);
+            _restarting = true;
+        }
+        sqlite3_exec(
+            connection.db,
+            "INSERT INTO log_restarts VALUES (1, 1) ON CONFLICT (id) DO UPDATE SET count = count + 1",
+            nullptr, nullptr, nullptr);
+        std::lock_guard lock(_mutex);
+        _restarting = false;
+    }
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY) return;
+    std::lock_guard lock(_mutex);
+    _writerNotes.emplace_back(
+        true, fmt::format("[Prefs] Could not sync the preference database: {}", connection.Error()));
+}
+
+void SqlitePreferenceStore::TellWriterNotes() {
+    std::vector<std::pair<bool, std::string>> notes;
+    {
+        std::lock_guard lock(_mutex);
+        notes.swap(_writerNotes);
+    }
+    for (auto& [warning, text] : notes) warning ? Log::Warning(text) : Log::Info(text);
+}
+
+void SqlitePreferenceStore::WriterLoop() {
+    std::unique_ptr<Connection> own;
+    auto pause = std::chrono::milliseconds(50);
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        bool drain = _queued && _batchDepth == 0;
+        if (!drain && !_checkpointWanted) {
+            if (_stop) break;
+            _wake.wait(lock);
+            continue;
+        }
+        if (!own) {
+            lock.unlock();
+            std::string why;
+            own = OpenConnection(_path, SQLITE_OPEN_READWRITE, why);
+            if (own && (!Exec(own->db, "PRAGMA synchronous=NORMAL") || !own->Prepare(false))) own.reset();
+            if (own) sqlite3_busy_timeout(own->db, kWriterBusyMs);
+            lock.lock();
+        }
+        if (own && drain && Drain(*own)) {
+            pause = std::chrono::milliseconds(50);
+            if (_unsaved.Empty()) {
+                _queued = false;
+                _checkpointWanted = true;
+                if (!_quietQueue) _writerNotes.emplace_back(false, "[Prefs] Progress is saved again.");
+                _quietQueue = false;
+                _savedSignal.notify_all();
+            }
+            continue;
+        }
+        if (own && drain && _quietQueue) {
+            // not our own moment after all: say so, as the game's thread would have
+            _quietQueue = false;
+            _writerNotes.emplace_back(
+                true,
+                fmt::format("[Prefs] Progress cannot be saved for now ({}): changes are kept and saved as "
+                            "soon as the preference database can be written.",
+                            own->lastError));
+        }
+        if (own && _checkpointWanted && !drain) {
+            _checkpointWanted = false;
+            _commitsSinceCheckpoint = 0;
+            bool closing = _stop;
+            lock.unlock();
+            Checkpoint(*own, !closing);
+            lock.lock();
+            continue;
+        }
+        // the file is still busy (or cannot be opened): try again later, longer each time
+        if (_stop && std::chrono::steady_clock::now() >= _stopBy) break;
+        _wake.wait_for(lock, pause);
+        pause = std::min<std::chrono::milliseconds>(pause * 2, kLongestRetryPause);
+        if (_stop) pause = std::chrono::milliseconds(10);
+    }
+    lock.unlock();
+    own.reset();
 }
 
 }  // namespace tidewind::engine

@@ -1,5 +1,16 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include "engine/prefs/preference_store.h"
 
@@ -8,8 +19,20 @@ struct sqlite3_stmt;
 
 namespace tidewind::engine {
 
-// Preferences in an SQLite database (WAL journal, full sync): every set is one committed
-// statement, so a crash after it returns loses nothing.
+// Preferences in an SQLite database, WAL journal with synchronous=NORMAL.
+//
+// A set commits on the calling thread before it returns: the commit is a write into the log
+// file, with no sync, so it survives a kill of the process at once. Syncing to the disk
+// (checkpoints) happens on a writer thread of the store's own, after each batch and at close,
+// so against a power cut everything up to the last checkpoint is kept and the database is
+// never torn. A batch (PreferenceBatch) commits as one transaction.
+//
+// The frame never waits on the file: when another connection holds the write lock (or a
+// write fails), the change joins a queue that reads see at once and that the writer thread
+// commits, in order and whole, as soon as it can; one line says that progress is not being
+// saved and one when it is again. A database that can be read but not written (a read-only
+// folder or file) is opened read-only: the progress shows, changes live for the run, and one
+// line says they cannot be saved.
 class SqlitePreferenceStore : public IPreferenceStore {
 public:
     // Opens or creates the database, making its directory if needed. A database that cannot be
@@ -17,6 +40,7 @@ public:
     static std::unique_ptr<SqlitePreferenceStore> Open(const std::string& path);
     // Open, falling back to a memory store for the run.
     static std::unique_ptr<IPreferenceStore> OpenOrMemory(const std::string& path);
+    // Waits (up to two seconds) for queued changes, syncs and closes.
     ~SqlitePreferenceStore() override;
     SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
     SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
@@ -30,25 +54,80 @@ public:
     bool HasKey(std::string_view key) override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
+    void BeginBatch() override;
+    void CommitBatch() override;
+    bool CanSave() const override;
 
     const std::string& Path() const { return _path; }
+    bool IsReadOnly() const { return _readOnly; }
+    // Changes not yet in the file (queued or read-only).
+    size_t UnsavedCount() const;
+    // Waits until the queue reached the file, up to `timeout`; true when nothing is left.
+    bool WaitUntilSaved(std::chrono::milliseconds timeout);
+
+    // A connection with its statements; one per thread that touches the file.
+    struct Connection;
 
 private:
     enum class Kind { Int = 0, Float = 1, Text = 2 };
-    SqlitePreferenceStore(sqlite3* db, std::string path) : _db(db), _path(std::move(path)) {}
-    bool Prepare();
-    // Binds the key to the select statement; true with the row's kind when the key is there.
-    bool Select(std::string_view key, Kind& kind);
-    template <class Bind>
-    void Upsert(std::string_view key, Kind kind, Bind bindValue);
-    void ReportWriteFailure(const char* what, std::string_view key);
+    using Value = std::variant<int, float, std::string>;
+    // A change not yet in the file; no value is a deletion.
+    struct Change {
+        std::optional<Value> value;
+        uint64_t sequence = 0;
+    };
+    struct Changes {
+        std::map<std::string, Change, std::less<>> byKey;
+        // The last delete-all not yet in the file (0: none); keys not in byKey read as missing.
+        uint64_t deleteAll = 0;
+        bool Empty() const { return byKey.empty() && deleteAll == 0; }
+    };
 
-    sqlite3* _db;
+    SqlitePreferenceStore(std::unique_ptr<Connection> main, std::string path, bool readOnly);
+    // A change's value while it is not in the file: the change, or null to read the file.
+    const Change* Unsaved(std::string_view key, bool& deletedByAll) const;
+    // The unsaved value of the key as T (the fallback for another kind or a deletion), or none
+    // to read the file.
+    template <class T>
+    std::optional<T> UnsavedAs(std::string_view key, const T& fallback) const;
+    // Steps the main select onto the key's row; false when the file does not hold the key.
+    bool SelectRow(std::string_view key);
+    bool RowHasKind(Kind kind) const;
+    void Write(std::string_view key, std::optional<Value> value);
+    void Queue(std::string_view key, std::optional<Value> value);
+    // Called with _mutex held after a commit on the calling thread failed.
+    void OnCommitFailed(const char* why);
+    void StartQueue(const char* why);
+    void WriterLoop();
+    bool Drain(Connection& connection);
+    void Checkpoint(Connection& connection, bool restartLog);
+    // The writer thread's log lines, told on the game's thread (the log is not thread-safe).
+    void TellWriterNotes();
+    // One line per key whose stored value is not of the kind read.
+    void ReportWrongKind(std::string_view key, const char* wanted, const std::string& found);
+
+    std::unique_ptr<Connection> _main;
     std::string _path;
-    sqlite3_stmt* _select = nullptr;
-    sqlite3_stmt* _upsert = nullptr;
-    sqlite3_stmt* _delete = nullptr;
-    sqlite3_stmt* _deleteAll = nullptr;
+    bool _readOnly;
+
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _savedSignal;
+    Changes _unsaved;
+    uint64_t _sequence = 0;
+    int _batchDepth = 0;
+    // The queue is open: every change waits in it until the writer thread empties it.
+    bool _queued = false;
+    // The queue was opened by the writer thread's own moment of lock (see Checkpoint), unsaid.
+    bool _quietQueue = false;
+    bool _restarting = false;
+    bool _checkpointWanted = false;
+    bool _stop = false;
+    std::chrono::steady_clock::time_point _stopBy;
+    int _commitsSinceCheckpoint = 0;
+    std::vector<std::pair<bool, std::string>> _writerNotes;  // {is a warning, text}
+    std::set<std::string, std::less<>> _reportedKeys;
+    std::thread _writer;
 };
 
 }  // namespace tidewind::engine

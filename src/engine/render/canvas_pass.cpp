@@ -93,6 +93,11 @@ void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sorting
         return;
     }
     if (item.alignment > 2) item.alignment = 0;
+    if (auto* laid = dynamic_cast<const TextGraphic*>(&g)) {
+        Rect r = rt->rect();
+        item.localSize = {r.width, r.height};
+        item.textInfo = &laid->textInfo();
+    }
     if (item.color.a <= 0) return;
     walk.items.push_back({item, walk.sequence++});
 }

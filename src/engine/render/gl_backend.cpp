@@ -2,21 +2,23 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/log/log.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/font_library.h"
+#include "engine/ui/text_layout.h"
 
 namespace tidewind::engine {
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Unused GPU copies go after this many frames.
 constexpr int64_t kEvictAfterFrames = 120;
 
@@ -90,6 +92,29 @@ uniform vec4 uColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() { fragColor = uColor * texture(uTexture, vUv); }
+)";
+
+// Glyphs: an alpha atlas tinted by each character's colour.
+const char* kTextVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform vec2 uViewport;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kTextFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
 )";
 
 GLuint Compile(GLenum type, const char* source) {
@@ -197,9 +222,17 @@ struct GLRenderBackend::Impl {
     int64_t frame = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<std::string, Texture> sprites;
-    std::unordered_map<std::string, Texture> texts;
-    std::unordered_map<int, TTF_Font*> fonts;
-    bool ttfReady = false, fontMissingLogged = false;
+    struct Atlas {
+        GLuint id = 0;
+        uint64_t version = 0;
+        int size = 0;
+        int64_t lastUsed = 0;
+    };
+    // Per font face (by its run-unique id).
+    std::unordered_map<uint64_t, Atlas> atlases;
+    GLuint textProgram = 0, textVao = 0, textVbo = 0;
+    GLint textViewport = -1, textAtlas = -1;
+    std::vector<float> glyphVertices;
     std::vector<float> scratch;
     std::vector<std::string> missingSprites;
 
@@ -212,9 +245,10 @@ struct GLRenderBackend::Impl {
     ~Impl() {
         for (auto& [_, m] : meshes) Free(m);
         for (auto& [_, t] : sprites) glDeleteTextures(1, &t.id);
-        for (auto& [_, t] : texts) glDeleteTextures(1, &t.id);
-        for (auto& [_, f] : fonts) TTF_CloseFont(f);
-        if (ttfReady) TTF_Quit();
+        for (auto& [_, a] : atlases) glDeleteTextures(1, &a.id);
+        if (textVbo) glDeleteBuffers(1, &textVbo);
+        if (textVao) glDeleteVertexArrays(1, &textVao);
+        if (textProgram) glDeleteProgram(textProgram);
         if (white) glDeleteTextures(1, &white);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
@@ -329,39 +363,75 @@ struct GLRenderBackend::Impl {
         return &(sprites[key] = t);
     }
 
-    TTF_Font* Font(int size) {
-        if (!ttfReady) {
-            if (TTF_Init() != 0) return nullptr;
-            ttfReady = true;
+    // The face's atlas on the GPU, uploaded again whenever glyphs were added.
+    GLuint AtlasTexture(FontFace& face) {
+        Atlas& a = atlases[face.id()];
+        a.lastUsed = frame;
+        if (a.id && a.version == face.atlasVersion()) return a.id;
+        if (!a.id) {
+            glGenTextures(1, &a.id);
+            glBindTexture(GL_TEXTURE_2D, a.id);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         }
-        if (auto it = fonts.find(size); it != fonts.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(kFontPath, size);
-        if (!f && !fontMissingLogged) {
-            fontMissingLogged = true;
-            Log::Error("[Render] Font {} not found (install fonts-dejavu-core); texts are not drawn",
-                       kFontPath);
-        }
-        if (f) fonts[size] = f;
-        return f;
+        glBindTexture(GL_TEXTURE_2D, a.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, face.atlasSize(), face.atlasSize(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     face.atlas().data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        a.version = face.atlasVersion();
+        a.size = face.atlasSize();
+        return a.id;
     }
 
-    const Texture* TextTexture(std::string_view text, int size) {
-        std::string key = std::to_string(size) + '\n';
-        key.append(text);
-        if (auto it = texts.find(key); it != texts.end()) {
-            it->second.lastUsed = frame;
-            return &it->second;
+    // One text: every visible character's quad, where its (possibly moved) vertices
+    // put it, with glyphs from a face at the size the text has on the screen.
+    void DrawText(const CanvasItem& item) {
+        const TextInfo& info = *item.textInfo;
+        if (info.vertices.empty() || item.localSize.x <= 0 || item.localSize.y <= 0) return;
+        float screenScale = (item.corners[1] - item.corners[0]).magnitude() / item.localSize.y;
+        int px = std::max(1, static_cast<int>(std::lround(info.fontSize * screenScale)));
+        FontFace* face = Fonts::Get(info.font, px);
+        if (!face) return;
+        glyphVertices.clear();
+        for (const auto& c : info.characters) {
+            if (!c.isVisible || c.vertexIndex < 0 ||
+                c.vertexIndex + 3 >= static_cast<int>(info.vertices.size()))
+                continue;
+            GlyphCell cell;
+            if (!face->Cell(c.character, cell)) continue;
+            Vector2 p[4];
+            for (int k = 0; k < 4; ++k) {
+                Vector3 v = info.vertices[c.vertexIndex + k];
+                p[k] = item.LocalToScreen({v.x, v.y});
+            }
+            float inv = 1.0f / static_cast<float>(face->atlasSize());
+            float u0 = cell.x * inv, u1 = (cell.x + cell.width) * inv;
+            float vTop = cell.y * inv, vBottom = (cell.y + cell.height) * inv;
+            // Atlas row 0 is the glyph's top.
+            const Vector2 uv[4] = {{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}};
+            Color col{c.color.r * item.color.r, c.color.g * item.color.g, c.color.b * item.color.b,
+                      c.color.a * item.color.a};
+            for (int k : {0, 1, 2, 0, 2, 3}) {
+                glyphVertices.insert(glyphVertices.end(),
+                                     {p[k].x, p[k].y, uv[k].x, uv[k].y, col.r, col.g, col.b, col.a});
+            }
         }
-        TTF_Font* font = Font(size);
-        if (!font) return nullptr;
-        std::string line(text);
-        SDL_Surface* s = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
-        if (!s) return nullptr;
-        Texture t;
-        t.id = Upload(s, t.width, t.height);
-        SDL_FreeSurface(s);
-        t.lastUsed = frame;
-        return &(texts[key] = t);
+        if (glyphVertices.empty()) return;
+        // After the cells were made: the atlas holds every glyph of this text.
+        GLuint atlas = AtlasTexture(*face);
+        glUseProgram(textProgram);
+        glBindVertexArray(textVao);
+        glBindBuffer(GL_ARRAY_BUFFER, textVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(glyphVertices.size() * sizeof(float)),
+                     glyphVertices.data(), GL_STREAM_DRAW);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(glyphVertices.size() / 8));
+        glUseProgram(uiProgram);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     }
 
     template <class Map, class Release>
@@ -481,6 +551,10 @@ struct GLRenderBackend::Impl {
         glUseProgram(uiProgram);
         glUniform2f(uiViewport, static_cast<float>(f.width), static_cast<float>(f.height));
         glUniform1i(uiTexture, 0);
+        glUseProgram(textProgram);
+        glUniform2f(textViewport, static_cast<float>(f.width), static_cast<float>(f.height));
+        glUniform1i(textAtlas, 0);
+        glUseProgram(uiProgram);
         glActiveTexture(GL_TEXTURE0);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -495,19 +569,7 @@ struct GLRenderBackend::Impl {
                 Quad(item.corners, fullUv, item.color, t ? t->id : white);
                 continue;
             }
-            if (item.text.empty()) continue;
-            const Texture* t = TextTexture(item.text, std::max(1, static_cast<int>(item.fontSize + 0.5f)));
-            if (!t) continue;
-            // Laid out on the rectangle's axes: aligned across, centred up and down.
-            Vector2 ll = item.corners[0], right = item.corners[3] - ll, up = item.corners[1] - ll;
-            float rw = right.magnitude(), rh = up.magnitude();
-            Vector2 ax = rw > 0 ? right / rw : Vector2{1, 0}, ay = rh > 0 ? up / rh : Vector2{0, 1};
-            float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
-            float x0 = item.alignment == 1 ? (rw - w) * 0.5f : item.alignment == 2 ? rw - w : 0;
-            float y0 = (rh - h) * 0.5f;
-            Vector2 o = ll + ax * x0 + ay * y0;
-            Vector2 c[4] = {o, o + ay * h, o + ax * w + ay * h, o + ax * w};
-            Quad(c, fullUv, item.color, t->id);
+            if (item.textInfo) DrawText(item);
         }
         glBindVertexArray(0);
         glDisable(GL_BLEND);
@@ -521,7 +583,19 @@ bool GLRenderBackend::Initialize() {
     auto& d = *_impl;
     d.meshProgram = Link(kMeshVertex, kMeshFragment);
     d.uiProgram = Link(kUiVertex, kUiFragment);
-    if (!d.meshProgram || !d.uiProgram) return false;
+    d.textProgram = Link(kTextVertex, kTextFragment);
+    if (!d.meshProgram || !d.uiProgram || !d.textProgram) return false;
+    d.textViewport = glGetUniformLocation(d.textProgram, "uViewport");
+    d.textAtlas = glGetUniformLocation(d.textProgram, "uAtlas");
+    glGenVertexArrays(1, &d.textVao);
+    glGenBuffers(1, &d.textVbo);
+    glBindVertexArray(d.textVao);
+    glBindBuffer(GL_ARRAY_BUFFER, d.textVbo);
+    for (auto [loc, size, offset] : {std::tuple{0, 2, 0}, std::tuple{2, 2, 2}, std::tuple{3, 4, 4}}) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(offset * sizeof(float))));
+    }
     auto loc = [&](const char* name) { return glGetUniformLocation(d.meshProgram, name); };
     d.u = {loc("uModel"),          loc("uNormalMatrix"), loc("uViewProjection"), loc("uMode"),
            loc("uOutlineWidth"),   loc("uViewport"),     loc("uColor"),          loc("uSideColor"),
@@ -578,7 +652,7 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     d.Evict(d.meshes, [](GpuMesh& m) { Impl::Free(m); });
-    d.Evict(d.texts, [](Texture& t) { glDeleteTextures(1, &t.id); });
+    d.Evict(d.atlases, [](Impl::Atlas& a) { glDeleteTextures(1, &a.id); });
 }
 
 bool GLRenderBackend::ReadPixel(int x, int y, Color& out) const {

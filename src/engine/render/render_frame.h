@@ -11,6 +11,7 @@
 namespace tidewind::engine {
 
 class Renderer;
+struct TextInfo;
 
 // One mesh draw in a camera's pass. Values resolve slot block, then renderer
 // block, then material: the first that holds the property wins.
@@ -66,6 +67,17 @@ struct CanvasItem {
     std::string_view text;
     float fontSize = 14;
     int alignment = 0;  // 0 left, 1 centre, 2 right
+    // A text's laid-out characters, in the rectangle's own units of `localSize`
+    // (origin at its lower-left corner); the corners map them onto the screen.
+    const TextInfo* textInfo = nullptr;
+    Vector2 localSize;
+
+    // A point in the rectangle's own units on the screen.
+    Vector2 LocalToScreen(Vector2 local) const {
+        if (localSize.x <= 0 || localSize.y <= 0) return corners[0];
+        return corners[0] + (corners[3] - corners[0]) * (local.x / localSize.x) +
+               (corners[1] - corners[0]) * (local.y / localSize.y);
+    }
     int sortingOrder = 0;
     const void* source = nullptr;
 };

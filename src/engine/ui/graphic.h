@@ -1,8 +1,11 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/math/math.h"
 #include "engine/object/component.h"
+#include "engine/ui/text_layout.h"
 #include "engine/ui/ui_assets.h"
 
 namespace tidewind::engine {
@@ -59,19 +62,71 @@ private:
     float _fillAmount = 1;
 };
 
-enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3 };
+// What the legacy and the styled text share: the laid-out characters, made again only
+// when something they depend on changed, so an unchanged text costs a comparison a frame.
+class TextGraphic : public Graphic {
+public:
+    using PreRenderListener = std::function<void(TextInfo&)>;
+
+    TextVerticalAlignment verticalAlignment = TextVerticalAlignment::Middle;
+    bool wordWrapping = true;
+    bool richText = true;
+
+    TextGraphic() = default;
+    // A copy lays itself out again and starts without listeners.
+    TextGraphic(const TextGraphic& other);
+    TextGraphic& operator=(const TextGraphic&) = delete;
+
+    // The layout of the text as it is now.
+    const TextInfo& textInfo() const;
+    // Lays the text out again at the next look even when nothing changed.
+    void ForceMeshUpdate() { _dirty = true; }
+    // Runs after every layout, before the text is drawn: may move the vertices.
+    int AddPreRenderListener(PreRenderListener listener);
+    void RemovePreRenderListener(int id);
+    // The link under a screen point (overlay canvas: screen pixels), or -1.
+    int FindIntersectingLink(Vector2 screenPoint) const;
+    // A screen point in the rectangle's own units, origin at its lower-left corner.
+    Vector2 ScreenToLocal(Vector2 screenPoint) const;
+    // Whether the text's font has a glyph for the character (false without any font).
+    bool HasCharacter(uint32_t codepoint) const;
+
+protected:
+    virtual TextLayoutSettings LayoutSettings() const = 0;
+
+private:
+    struct Key {
+        std::string text, font;
+        float fontSize = 0, fontSizeMin = 0, fontSizeMax = 0;
+        bool autoSize = false, wrap = false, richText = false;
+        TextAlignment alignment = TextAlignment::Left;
+        TextVerticalAlignment verticalAlignment = TextVerticalAlignment::Middle;
+        Vector2 size;
+        uint64_t fonts = 0;
+        bool Matches(const TextLayoutSettings& s, uint64_t generation) const;
+        void Assign(const TextLayoutSettings& s, uint64_t generation);
+    };
+    mutable TextInfo _info;
+    mutable Key _key;
+    mutable bool _dirty = true;
+    std::vector<std::pair<int, PreRenderListener>> _preRender;
+    int _nextListener = 0;
+};
 
 // The legacy text widget.
-class Text : public Graphic {
+class Text : public TextGraphic {
 public:
     std::string text;
     std::string font = "Default";
     int fontSize = 14;
     TextAlignment alignment = TextAlignment::Left;
+
+protected:
+    TextLayoutSettings LayoutSettings() const override;
 };
 
 // The styled-text widget: rich text with font assets and automatic sizing.
-class StyledText : public Graphic {
+class StyledText : public TextGraphic {
 public:
     std::string text;
     FontAssetPtr font;
@@ -81,6 +136,9 @@ public:
     float fontSizeMax = 72;
     bool enableAutoSizing = false;
     TextAlignment horizontalAlignment = TextAlignment::Left;
+
+protected:
+    TextLayoutSettings LayoutSettings() const override;
 };
 
 }  // namespace tidewind::engine

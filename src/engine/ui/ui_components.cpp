@@ -129,14 +129,28 @@ void RegisterUiComponentTypes() {
         .Field("text", &Text::text)
         .Field("font", &Text::font)
         .Field("fontSize", &Text::fontSize)
-        .Field("alignment", &Text::alignment);
+        .Field("alignment", &Text::alignment)
+        .Field("verticalAlignment", &TextGraphic::verticalAlignment)
+        .Field("wordWrapping", &TextGraphic::wordWrapping)
+        .Field("richText", &TextGraphic::richText);
     RegisterGraphic<StyledText>("StyledText")
         .Field("text", &StyledText::text)
         .Field("fontSize", &StyledText::fontSize)
         .Field("fontSizeMin", &StyledText::fontSizeMin)
         .Field("fontSizeMax", &StyledText::fontSizeMax)
         .Field("enableAutoSizing", &StyledText::enableAutoSizing)
-        .Field("horizontalAlignment", &StyledText::horizontalAlignment);
+        .Field("horizontalAlignment", &StyledText::horizontalAlignment)
+        .Field("verticalAlignment", &TextGraphic::verticalAlignment)
+        .Field("wordWrapping", &TextGraphic::wordWrapping)
+        .Field("richText", &TextGraphic::richText)
+        .Reader([](StyledText& t, const nlohmann::json& j, TemplateReader&) {
+            // A font asset by name: a font file of that name, else the default.
+            if (auto it = j.find("font"); it != j.end() && it->is_string()) {
+                auto asset = std::make_shared<FontAsset>();
+                asset->name = it->get<std::string>();
+                t.font = std::move(asset);
+            }
+        });
 
     RegisterSelectable<Button>("Button");
     RegisterSelectable<Toggle>("Toggle").Reader([](Toggle& t, const nlohmann::json& j, TemplateReader& r) {

@@ -12,6 +12,7 @@
 #include "engine/di/lifetime_scope.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
 #include "game/states/scene_values.h"
 #include "gameplay/level/level.h"
 #include "gameplay/level/level_messages.h"
@@ -19,6 +20,7 @@
 #include "services/analytics/analytics_module.h"
 #include "services/audio/audio_module.h"
 #include "services/economy/economy_module.h"
+#include "services/economy/win_rewards.h"
 #include "services/haptics/haptic_module.h"
 #include "services/interaction/interaction_module.h"
 #include "services/lives/life_module.h"
@@ -49,10 +51,14 @@ GameLoseState::GameLoseState(engine::IObjectResolver& resolver)
 void GameLoseState::OnEnter() {
     GameStateBase::OnEnter();
     if (_timeModule) _timeModule->AdjustTimeScale(0, 0.6f).Forget();
-    Prefs::WinStreak.Set(0);
-    // spent before anyone hears of the loss, so subscribers see the new count
-    if (_lifeModule && _lifeModule->IsEnabled()) _lifeModule->SpendLife();
-    _bus->Publish(LevelLoseMessage{});
+    {
+        // the loss commits whole: streak, life and what the subscribers count
+        engine::PreferenceBatch batch;
+        Prefs::WinStreak.Set(0);
+        // spent before anyone hears of the loss, so subscribers see the new count
+        if (_lifeModule && _lifeModule->IsEnabled()) _lifeModule->SpendLife();
+        _bus->Publish(LevelLoseMessage{});
+    }
     int remaining = RemainingCarrierCount(_sceneModule);
     if (_interactionModule) _interactionModule->EnableRestriction();
     if (_analyticsModule) {
@@ -161,29 +167,36 @@ void GameWinState::OnExit() {
 }
 
 engine::Task<> GameWinState::Run(engine::CancellationToken token) {
-    int streak = Prefs::WinStreak.Value() + 1;
-    Prefs::WinStreak.Set(streak);
-    Prefs::MaxWinStreak.Set(std::max(Prefs::MaxWinStreak.Value(), streak));
-
     auto rewards = std::make_shared<std::vector<RewardInfo>>();
-    auto theme = FromScene<ThemeType>(_sceneModule);
-    ThemeType levelTheme = theme ? *theme : ThemeType::Default;
-    rewards->push_back({Item::Gold, GetGoldRewardQuantity(levelTheme)});
-    _bus->Publish(LevelWinMessage{levelTheme, streak, rewards});
-
-    int remaining = RemainingCarrierCount(_sceneModule);
-    if (_interactionModule) _interactionModule->EnableRestriction(this);
-    if (_screens) _screens->DisableRaycaster(this);
-    if (_analyticsModule) {
-        _analyticsModule->WinGame(
-            {{"golds", Gold(_economyModule)}, {"rewards", *rewards}, {"remaining_carrier_count", remaining}});
-    }
-    if (_economyModule) _economyModule->TrackItems();
-    Prefs::Level.Set(Prefs::Level.Value() + 1);
-
     // a transition level leaves through the camera, which starts the next level
     auto transition = FromScene<LevelTransitionData>(_sceneModule);
-    if (transition && transition->Exit) co_return;
+    bool leavesThroughCamera = transition && transition->Exit;
+    {
+        // The win commits whole: streak, level advance and the reward still to be granted, so a
+        // kill leaves either the level before it or the level after it, reward kept.
+        engine::PreferenceBatch batch;
+        int streak = Prefs::WinStreak.Plus(1);
+        Prefs::WinStreak.Set(streak);
+        Prefs::MaxWinStreak.Set(std::max(Prefs::MaxWinStreak.Value(), streak));
+
+        auto theme = FromScene<ThemeType>(_sceneModule);
+        ThemeType levelTheme = theme ? *theme : ThemeType::Default;
+        rewards->push_back({Item::Gold, GetGoldRewardQuantity(levelTheme)});
+        _bus->Publish(LevelWinMessage{levelTheme, streak, rewards});
+
+        int remaining = RemainingCarrierCount(_sceneModule);
+        if (_interactionModule) _interactionModule->EnableRestriction(this);
+        if (_screens) _screens->DisableRaycaster(this);
+        if (_analyticsModule) {
+            _analyticsModule->WinGame({{"golds", Gold(_economyModule)},
+                                       {"rewards", *rewards},
+                                       {"remaining_carrier_count", remaining}});
+        }
+        if (_economyModule) _economyModule->TrackItems();
+        Prefs::Level.Set(Prefs::Level.Plus(1));
+        if (!leavesThroughCamera && _screens) PendingWinRewards::Keep(*rewards);
+    }
+    if (leavesThroughCamera) co_return;
 
     co_await engine::Delay(_levelAnimationConfig.Exit ? 3.0f : 1.5f, false, token);
     if (_hapticModule) _hapticModule->PlaySuccess();

@@ -8,6 +8,7 @@
 #include "engine/di/object_resolver.h"
 #include "services/economy/economy_module.h"
 #include "services/economy/placements.h"
+#include "services/economy/win_rewards.h"
 #include "services/lives/life_module.h"
 
 namespace tidewind {
@@ -46,16 +47,9 @@ engine::Task<> StandInGameScreens::ContinueWin() {
     co_await engine::Delay(AnswerSeconds, true);
     auto machine = _resolver.Resolve<GameMachine>();
     if (!machine->IsInState("GameWinState")) co_return;
-    if (auto economy = _resolver.TryResolve<EconomyModule>(); economy && _results.Rewards) {
-        for (const auto& reward : *_results.Rewards) {
-            if (reward.Item == Item::CollectionBarToken) continue;
-            EconomyTransaction transaction;
-            transaction.Placement = Placements::LevelWin;
-            transaction.Item = reward.Item;
-            transaction.Units = reward.Quantity;
-            economy->Add(transaction);
-        }
-    }
+    // what the win kept with its level advance, granted once
+    if (auto economy = _resolver.TryResolve<EconomyModule>())
+        PendingWinRewards::Grant(*economy, Placements::LevelWin);
     int offset = 0;
     if (auto remote = _resolver.TryResolve<RemoteConfigModule>())
         offset = remote->GetDataClassNew<MainMenuOffsetConfig>().MainMenuOffset;

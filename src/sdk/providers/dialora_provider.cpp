@@ -1,16 +1,15 @@
 #include "sdk/providers/dialora_provider.h"
 
-#include "platform/sdk/publisher_sdk.h"
+#include "sdk/facade/pivora.h"
 
 namespace tidewind {
 
 std::optional<std::string> DialoraProvider::GetItem(const std::string& name) {
-    if (auto* text = platform::PublisherSdk::Instance().FindItem(name)) return *text;
-    return std::nullopt;
+    return pivora::DialoraManager::FindItem(name);
 }
 
 std::vector<std::string> DialoraProvider::GetActiveCohortNames() {
-    return platform::PublisherSdk::Instance().GetPlayerCohortNames();
+    return pivora::Pivora::GetPlayerCohortNames();
 }
 
 }  // namespace tidewind

@@ -4,11 +4,13 @@
 #include "sdk/providers/dialora_provider.h"
 #include "sdk/providers/pivora_provider.h"
 #include "sdk/providers/preset_haptic_provider.h"
+#include "sdk/providers/store_purchase_provider.h"
 
 namespace tidewind {
 
 void SdkInstaller::Install(engine::ContainerBuilder& builder) {
     builder.Register<PivoraProvider>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+    RegisterStorePurchaseProvider(builder);
     builder.Register<DialoraProvider>(engine::Lifetime::Singleton).AsSelf().As<IRemoteConfigProvider>();
     builder.Register<PresetHapticProvider>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
 }

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/items/item.h"
 #include "core/prefs/item_prefs.h"
 #include "core/prefs/prefs.h"
 #include "core/vocabulary/extensions.h"
-#include "core/items/item.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "services/analytics/analytics_module.h"
+#include "services/economy/placements.h"
+#include "services/economy/win_rewards.h"
 
 namespace tidewind {
 namespace {
@@ -46,6 +48,10 @@ void EconomyModule::Initialize() {
         if (_items.contains(item)) continue;
         _items.emplace(item, Extensions::GetPrefs(item, InitialValue(_sheetContainer.get(), item)));
     }
+    // a level was won in a run that ended before its win screen paid out
+    if (int granted = PendingWinRewards::Grant(*this, Placements::LevelWin))
+        engine::Log::Info("[EconomyModule] Granted {} rewards of the last won level, kept since the win.",
+                          granted);
 }
 
 const PrefInt& EconomyModule::Balance(Item item) {

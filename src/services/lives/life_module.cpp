@@ -65,7 +65,7 @@ engine::TimeSpan LifeModule::GetUnlimitedTime() const {
 
 void LifeModule::GainLife() {
     if (IsLifeFull()) return;
-    _life.Set(GetCurrentLife() + 1);
+    _life.Set(_life.Plus(1));
     if (IsLifeFull()) {
         _nextLifeTimestamp.DeleteValue();
         CancelFullLifeNotification();
@@ -78,8 +78,9 @@ void LifeModule::SpendLife() {
     _life.Set(lives);
     if (lives == 0) _outOfLivesPub.Publish({});
     if (auto notifications = _resolver->TryResolve<INotificationService>()) {
-        auto fireTime =
-            Now().ToLocalTime() + engine::TimeSpan::FromMinutes((MaxLife - lives) * NextLifeMinutes);
+        // a count above full (debug console) schedules nothing in the past
+        auto fireTime = Now().ToLocalTime() +
+                        engine::TimeSpan::FromMinutes(std::max(0, MaxLife - lives) * NextLifeMinutes);
         notifications->Schedule(Notifications::FullLife, fireTime);
     }
 }

@@ -358,3 +358,38 @@ TEST(ItemTest, NumbersAndNamesAreTheStoredOnes) {
     EXPECT_EQ(ParseItem("1"), std::nullopt);
     EXPECT_EQ(ToString(static_cast<Item>(7)), "7");
 }
+
+TEST_F(PrefsTest, StoredNumbersOutsideTheirRangeReadClampedAndArithmeticSaturates) {
+    struct Case {
+        const PrefInt& pref;
+        int stored;
+        int reads;
+    };
+    const Case cases[] = {
+        {Prefs::Level, INT_MAX, Prefs::MaxLevel},
+        {Prefs::Level, INT_MIN, 0},
+        {Prefs::Life, INT_MIN, 0},
+        {Prefs::Life, 9, 9},  // above full stays: it counts as full
+        {Prefs::WinStreak, -4, 0},
+        {Prefs::MaxWinStreak, INT_MAX, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        NewRun();
+        store->SetInt(c.pref.Key(), c.stored);
+        LogCapture log;
+        EXPECT_EQ(c.pref.Value(), c.reads) << c.pref.Key() << " " << c.stored;
+        EXPECT_EQ(log.Count("[Prefs] Stored " + c.pref.Key()), c.reads == c.stored ? 0u : 1u) << c.pref.Key();
+    }
+    // the last case left MaxWinStreak at the top: one more stays there
+    EXPECT_EQ(Prefs::MaxWinStreak.Plus(1), INT_MAX);
+    Prefs::Level.Set(Prefs::MaxLevel + 5);
+    EXPECT_EQ(Prefs::Level.Value(), Prefs::MaxLevel);
+    EXPECT_EQ(StoredInt("Level"), Prefs::MaxLevel);
+    EXPECT_EQ(Prefs::Level.Plus(1), Prefs::MaxLevel);
+    EXPECT_EQ(Prefs::Life.Plus(INT_MIN), 0);
+    // a key without a range keeps what it holds
+    PrefInt plain("Plain", 0);
+    store->SetInt("Plain", INT_MIN);
+    EXPECT_EQ(plain.Value(), INT_MIN);
+    EXPECT_EQ(plain.Plus(-1), INT_MIN);
+}

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "engine/log/log.h"
 #include "engine/prefs/data_paths.h"
@@ -178,4 +182,241 @@ TEST(PlayerPrefsTest, DatabaseFromTheDataDirAndMemoryByDefault) {
     EXPECT_EQ(PlayerPrefs::GetInt("k"), 5);
     PlayerPrefs::SetStore(nullptr);
     DataPaths::SetDataDir(tidewind::test::PrivateDataDir());
+}
+
+namespace {
+// A second connection to the same file, as another instance of the game would hold it.
+struct OtherConnection {
+    explicit OtherConnection(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+    ~OtherConnection() { sqlite3_close(db); }
+    bool Exec(const std::string& sql) {
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    // The stored integer, or -1 when the key is not in the file.
+    int Stored(const std::string& key) {
+        sqlite3_stmt* s = nullptr;
+        int value = -1;
+        sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW) value = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return value;
+    }
+    sqlite3* db = nullptr;
+};
+
+// Runs `body` in a child process and gives its exit status (0: every check held).
+int InChild(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+}  // namespace
+
+TEST(SqlitePreferenceStoreTest, ABatchReachesTheFileWholeAndAKillInsideItLeavesNothing) {
+    auto path = (FreshDir("batch") / "prefs.db").string();
+    ASSERT_TRUE(SqlitePreferenceStore::Open(path));
+    // killed inside the batch: neither write is in the file
+    EXPECT_EQ(100 + SIGKILL, InChild([&] {
+                  auto store = SqlitePreferenceStore::Open(path);
+                  store->SetInt("Level", 1);
+                  store->BeginBatch();
+                  store->SetInt("WinStreak", 1);
+                  store->SetInt("Level", 2);
+                  if (store->GetInt("Level") != 2) return 1;  // the batch reads its own writes
+                  raise(SIGKILL);
+                  return 2;
+              }));
+    OtherConnection other(path);
+    EXPECT_EQ(other.Stored("Level"), 1);
+    EXPECT_EQ(other.Stored("WinStreak"), -1);
+
+    // committed, then killed: both are
+    EXPECT_EQ(100 + SIGKILL, InChild([&] {
+                  auto store = SqlitePreferenceStore::Open(path);
+                  {
+                      PlayerPrefs::SetStore(std::move(store));
+                      PreferenceBatch outer;
+                      PlayerPrefs::SetInt("WinStreak", 1);
+                      {
+                          PreferenceBatch inner;  // nested: only the outer one commits
+                          PlayerPrefs::SetInt("Level", 2);
+                      }
+                      OtherConnection peek(path);
+                      if (peek.Stored("Level") != 1) return 1;
+                  }
+                  raise(SIGKILL);
+                  return 2;
+              }));
+    EXPECT_EQ(other.Stored("Level"), 2);
+    EXPECT_EQ(other.Stored("WinStreak"), 1);
+}
+
+TEST(SqlitePreferenceStoreTest, ABusyFileNeverHoldsTheFrameAndLosesNoWrite) {
+    auto path = (FreshDir("busy") / "prefs.db").string();
+    LogCapture log;
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    store->SetInt("Life", 5);
+    OtherConnection other(path);
+    ASSERT_TRUE(other.Exec("DROP TABLE log_restarts"));  // as a file of an older build
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));          // holds the write lock
+
+    auto started = std::chrono::steady_clock::now();
+    {
+        // a start beside the other connection reads the progress at once
+        auto second = SqlitePreferenceStore::Open(path);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->GetInt("Life"), 5);
+    }
+    store->SetInt("Level", 3);
+    store->SetString("Name", "Kim");
+    store->DeleteKey("Life");
+    store->BeginBatch();
+    store->SetInt("WinStreak", 4);
+    store->SetInt("economy_item_quantity_1", 120);
+    store->CommitBatch();
+    // the old store waited out a 2 s busy timeout per write, then dropped it
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(store->GetInt("Level"), 3);
+    EXPECT_EQ(store->GetString("Name"), "Kim");
+    EXPECT_FALSE(store->HasKey("Life"));
+    EXPECT_FALSE(store->CanSave());
+    EXPECT_EQ(log.Count("[Prefs] Progress cannot be saved for now"), 1u);
+
+    // still busy a while: nothing is lost, nothing reaches the file in part
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(other.Stored("Level"), -1);
+    ASSERT_TRUE(other.Exec("COMMIT"));
+    ASSERT_TRUE(store->WaitUntilSaved(std::chrono::seconds(10)));
+    EXPECT_TRUE(store->CanSave());
+    EXPECT_EQ(store->UnsavedCount(), 0u);
+    EXPECT_EQ(other.Stored("Level"), 3);
+    EXPECT_EQ(other.Stored("WinStreak"), 4);
+    EXPECT_EQ(other.Stored("economy_item_quantity_1"), 120);
+    EXPECT_EQ(other.Stored("Life"), -1);
+    EXPECT_EQ(log.Count("[Prefs] Progress is saved again."), 1u);
+
+    // and written straight through again
+    store->SetInt("Level", 4);
+    EXPECT_EQ(other.Stored("Level"), 4);
+}
+
+TEST(SqlitePreferenceStoreTest, ChangesWaitingOnABusyFileAreSavedAtClose) {
+    auto path = (FreshDir("busy_close") / "prefs.db").string();
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    auto other = std::make_unique<OtherConnection>(path);
+    ASSERT_TRUE(other->Exec("BEGIN IMMEDIATE"));
+    store->SetInt("Level", 9);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other->Exec("COMMIT");
+    });
+    store.reset();  // waits for the lock, within bounds
+    release.join();
+    EXPECT_EQ(other->Stored("Level"), 9);
+}
+
+TEST(SqlitePreferenceStoreTest, AReadOnlyFolderShowsTheProgressAndSaysOnceItCannotBeSaved) {
+    // Tests run as root, which chmod does not stop: the reading runs as the unprivileged user
+    // "nobody" in a child process, on a folder that user cannot write.
+    fs::path dir = FreshDir("readonly");
+    auto path = (dir / "prefs.db").string();
+    ASSERT_TRUE(SqlitePreferenceStore::Open(path));
+    // left by a kill: the progress is only in the log file beside the database
+    ASSERT_EQ(100 + SIGKILL, InChild([&] {
+                  auto store = SqlitePreferenceStore::Open(path);
+                  store->SetInt("Level", 7);
+                  store->SetString("Name", "Kim");
+                  raise(SIGKILL);
+                  return 1;
+              }));
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    fs::permissions(Root(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    auto sizeBefore = fs::file_size(path);
+    int status = InChild([&] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) return 10;
+        if (access(dir.c_str(), W_OK) == 0) return 11;  // the folder must really be read-only
+        LogCapture log;
+        auto store = SqlitePreferenceStore::Open(path);
+        if (!store || !store->IsReadOnly() || store->CanSave()) return 1;
+        if (store->GetInt("Level") != 7 || store->GetString("Name") != "Kim") return 2;
+        store->SetInt("Level", 8);  // kept for the run
+        store->BeginBatch();
+        store->SetInt("WinStreak", 1);
+        store->CommitBatch();
+        if (store->GetInt("Level") != 8 || store->GetInt("WinStreak") != 1) return 3;
+        if (log.Count("cannot be saved this run") != 1 || log.Count("[Prefs]") != 1) return 4;
+        return 0;
+    });
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(fs::file_size(path), sizeBefore);
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("Level"), 7);
+}
+
+TEST(SqlitePreferenceStoreTest, AStoredValueOfTheWrongKindGivesTheDefaultWithOneLinePerKey) {
+    auto path = (FreshDir("kinds_bad") / "prefs.db").string();
+    ASSERT_TRUE(SqlitePreferenceStore::Open(path));
+    {
+        OtherConnection other(path);
+        ASSERT_TRUE(other.Exec(
+            "INSERT INTO prefs VALUES ('Text', 0, 'five'), ('Null', 0, NULL), ('Blob', 0, x'0102'), "
+            "('Wide', 0, 4294967296), ('Real', 0, 2.5), ('FloatText', 1, 'x'), ('StringNumber', 2, 5), "
+            "('OddKind', 9, 1), ('TextKind', 'zero', 1)"));
+    }
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    LogCapture log;
+    struct Case {
+        const char* key;
+        std::function<bool()> readsDefault;
+    };
+    const Case cases[] = {
+        {"Text", [&] { return store->GetInt("Text", 3) == 3; }},
+        {"Null", [&] { return store->GetInt("Null", 3) == 3; }},
+        {"Blob", [&] { return store->GetInt("Blob", 3) == 3; }},
+        {"Wide", [&] { return store->GetInt("Wide", 3) == 3; }},
+        {"Real", [&] { return store->GetInt("Real", 3) == 3; }},
+        {"FloatText", [&] { return store->GetFloat("FloatText", 1.5f) == 1.5f; }},
+        {"StringNumber", [&] { return store->GetString("StringNumber", "d") == "d"; }},
+        {"OddKind", [&] { return store->GetInt("OddKind", 3) == 3; }},
+        {"TextKind", [&] { return store->GetInt("TextKind", 3) == 3; }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.readsDefault()) << c.key;
+        EXPECT_TRUE(c.readsDefault()) << c.key;
+        EXPECT_EQ(log.Count(std::string("[Prefs] Stored ") + c.key + " is "), 1u) << c.key;
+    }
+    EXPECT_EQ(log.Entries().size(), std::size(cases));
+    EXPECT_EQ(log.Count("the number 4294967296"), 1u);
+}
+
+TEST(SqlitePreferenceStoreTest, SyncsOffTheGameThreadNeitherLoseNorHoldItsWrites) {
+    auto path = (FreshDir("syncs") / "prefs.db").string();
+    LogCapture log;
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    // every batch asks the writer thread for a sync and a log restart, racing the next writes
+    for (int i = 1; i <= 1500; ++i) {
+        store->BeginBatch();
+        store->SetInt("WinStreak", i);
+        store->SetInt("Level", i);
+        store->CommitBatch();
+        store->SetInt("Gold", i);
+        store->SetInt("Life", i % 5);
+    }
+    ASSERT_TRUE(store->WaitUntilSaved(std::chrono::seconds(10)));
+    EXPECT_EQ(log.Count("[Prefs]"), 0u) << "our own syncs are no busy file";
+    OtherConnection other(path);
+    EXPECT_EQ(other.Stored("Level"), 1500);
+    EXPECT_EQ(other.Stored("Gold"), 1500);
+    store.reset();
+    EXPECT_EQ(other.Stored("Life"), 0);
 }

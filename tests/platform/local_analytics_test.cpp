@@ -1,3 +1,5 @@
+#include "platform/analytics/local_analytics.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,11 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/time/frame_loop.h"
-#include "platform/ads/local_ads.h"
-#include "platform/analytics/local_analytics.h"
 
 using namespace tidewind;
-using platform::LocalAds;
 using platform::LocalAnalytics;
 
 namespace {
@@ -29,11 +28,9 @@ struct LocalProvidersTest : testing::Test {
     void SetUp() override {
         std::filesystem::remove_all(dir);
         engine::FrameLoop::Main().Reset();
-        LocalAds::Reset();
     }
     void TearDown() override {
         LocalAnalytics::SetFile({});
-        LocalAds::Reset();
         engine::FrameLoop::Main().Reset();
         std::filesystem::remove_all(dir);
     }
@@ -57,36 +54,6 @@ TEST_F(LocalProvidersTest, AnalyticsReportsAnUnwritableFile) {
     std::filesystem::create_directories(dir + "/blocked");
     LocalAnalytics::SetFile(dir + "/blocked");  // a directory
     EXPECT_FALSE(LocalAnalytics::Track("lost"));
-}
-
-TEST_F(LocalProvidersTest, AdsEndAfterTheSimulatedTimeWithTheConfiguredResult) {
-    LocalAds::Config().DurationSeconds = 0.5f;
-    LocalAds::Config().RewardedResult = false;
-    std::vector<bool> results;
-    LocalAds::ShowRewardedVideo("refill_lives", [&](bool r) { results.push_back(r); });
-    EXPECT_TRUE(LocalAds::IsShowing());
-    LocalAds::ShowInterstitial("level_win_continue", [&](bool r) { results.push_back(r); });  // busy
-    EXPECT_EQ(results, (std::vector<bool>{false}));
-    engine::FrameLoop::Main().Run(10);
-    EXPECT_EQ(results.size(), 1u);
-    engine::FrameLoop::Main().Run(30);
-    EXPECT_EQ(results, (std::vector<bool>{false, false}));
-    EXPECT_FALSE(LocalAds::IsShowing());
-
-    LocalAds::ShowInterstitial("level_win_continue", [&](bool r) { results.push_back(r); });
-    engine::FrameLoop::Main().Run(40);
-    EXPECT_EQ(results.back(), true);
-}
-
-TEST_F(LocalProvidersTest, NoAdsAndReadinessBlockInterstitials) {
-    LocalAds::SetNoAds(true);
-    EXPECT_FALSE(LocalAds::InterstitialCanBeShown());
-    std::vector<bool> results;
-    LocalAds::ShowInterstitial("level_exit", [&](bool r) { results.push_back(r); });
-    EXPECT_EQ(results, (std::vector<bool>{false}));
-    LocalAds::SetNoAds(false);
-    LocalAds::Config().InterstitialReady = false;
-    EXPECT_FALSE(LocalAds::InterstitialCanBeShown());
 }
 
 }  // namespace

@@ -1,0 +1,342 @@
+#include "engine/ui/text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/font_library.h"
+
+namespace tidewind::engine {
+namespace {
+
+bool IsSpace(uint32_t c) {
+    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseHexColor(std::string_view v, Color& out) {
+    if (v.size() != 7 && v.size() != 9) return false;
+    if (v[0] != '#') return false;
+    float ch[4] = {1, 1, 1, 1};
+    for (size_t k = 0; k * 2 + 1 < v.size(); ++k) {
+        int hi = HexDigit(v[1 + k * 2]), lo = HexDigit(v[2 + k * 2]);
+        if (hi < 0 || lo < 0) return false;
+        ch[k] = (hi * 16 + lo) / 255.0f;
+    }
+    out = {ch[0], ch[1], ch[2], ch[3]};
+    return true;
+}
+
+std::string_view Unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+struct Style {
+    Color color = Color::white();
+    std::vector<Color> colors;
+    int link = -1;
+};
+
+// A tag at s[i] ('<'): applies it and returns its length, or 0 when it is not one we
+// know (then it is shown as written).
+size_t ApplyTag(std::string_view s, size_t i, Style& style, TextInfo& out, bool& lineBreak) {
+    size_t close = s.find('>', i);
+    if (close == std::string_view::npos) return 0;
+    std::string_view tag = s.substr(i + 1, close - i - 1);
+    size_t len = close - i + 1;
+    auto is = [&](std::string_view name) { return tag == name; };
+    if (is("b") || is("/b") || is("i") || is("/i") || is("u") || is("/u") || is("s") || is("/s") ||
+        is("/size") || tag.rfind("size=", 0) == 0)
+        return len;
+    if (is("br")) {
+        lineBreak = true;
+        return len;
+    }
+    if (tag.rfind("color=", 0) == 0) {
+        Color c;
+        if (!ParseHexColor(Unquote(tag.substr(6)), c)) return 0;
+        style.colors.push_back(style.color);
+        style.color = c;
+        return len;
+    }
+    if (is("/color")) {
+        if (!style.colors.empty()) {
+            style.color = style.colors.back();
+            style.colors.pop_back();
+        } else {
+            style.color = Color::white();
+        }
+        return len;
+    }
+    if (tag.rfind("link=", 0) == 0) {
+        TextLinkInfo link;
+        link.id = std::string(Unquote(tag.substr(5)));
+        link.firstCharacterIndex = out.characterCount();
+        out.links.push_back(std::move(link));
+        style.link = static_cast<int>(out.links.size()) - 1;
+        return len;
+    }
+    if (is("/link")) {
+        if (style.link >= 0)
+            out.links[style.link].characterCount =
+                out.characterCount() - out.links[style.link].firstCharacterIndex;
+        style.link = -1;
+        return len;
+    }
+    return 0;
+}
+
+// The characters of the source, tags taken out.
+void Parse(const TextLayoutSettings& settings, TextInfo& out) {
+    std::string_view s = settings.text;
+    Style style;
+    for (size_t i = 0; i < s.size();) {
+        if (settings.richText && s[i] == '<') {
+            bool lineBreak = false;
+            if (size_t n = ApplyTag(s, i, style, out, lineBreak)) {
+                if (lineBreak) {
+                    TextCharacterInfo c;
+                    c.character = '\n';
+                    c.index = static_cast<int>(i);
+                    out.characters.push_back(c);
+                }
+                i += n;
+                continue;
+            }
+        }
+        TextCharacterInfo c;
+        c.index = static_cast<int>(i);
+        c.character = DecodeUtf8(s, i);
+        c.color = style.color;
+        c.linkIndex = style.link;
+        if (c.character == '\r') continue;
+        out.characters.push_back(c);
+    }
+    if (style.link >= 0)
+        out.links[style.link].characterCount =
+            out.characterCount() - out.links[style.link].firstCharacterIndex;
+}
+
+// Places the parsed characters at one size; the result's preferred size says whether it fits.
+void Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
+    out.lines.clear();
+    out.vertices.clear();
+    out.fontSize = size;
+    out.preferredSize = {};
+    // Tiny sizes (world canvases are sized in world units) measure on a face big enough for
+    // its whole-pixel metrics to hold, scaled down; pixel sizes measure on their own face,
+    // whose glyphs then land exactly in their boxes.
+    constexpr float kSmallestPixelSize = 8;
+    constexpr int kMeasuringSize = 32;
+    int px = size >= kSmallestPixelSize ? static_cast<int>(std::lround(size)) : kMeasuringSize;
+    FontFace* face = Fonts::Get(settings.font, px);
+    out.face = face;
+    auto& chars = out.characters;
+    if (!face) {
+        for (auto& c : chars)
+            c = {c.character, c.index, false, 0, 0, {}, {}, 0, 0, 0, 0, -1, c.linkIndex, c.color};
+        if (!chars.empty()) out.lines.push_back({0, out.characterCount() - 1});
+        return;
+    }
+    float scale = size / static_cast<float>(px);
+    float ascent = face->ascent() * scale, descent = face->descent() * scale;
+    float lineHeight = face->lineHeight() * scale;
+    bool wrap = settings.wrap && settings.size.x > 0;
+
+    // Pass 1: pen positions along each line, breaking at newlines and, when wrapping,
+    // at the last space before the edge (or before the character when a word is longer).
+    int lineStart = 0, lastSpace = -1, line = 0;
+    float pen = 0;
+    uint32_t previous = 0;
+    auto newLine = [&](int first) {
+        ++line;
+        lineStart = first;
+        lastSpace = -1;
+        pen = 0;
+        previous = 0;
+    };
+    for (int i = 0; i < out.characterCount(); ++i) {
+        auto& c = chars[i];
+        c.lineNumber = line;
+        if (c.character == '\n') {
+            c.origin = c.xAdvance = pen;
+            newLine(i + 1);
+            continue;
+        }
+        const GlyphMetrics& m = face->Metrics(c.character);
+        float kern = previous ? face->Kerning(previous, c.character) * scale : 0;
+        float advance = m.advance * scale;
+        if (wrap && !IsSpace(c.character) && pen + kern + advance > settings.size.x && i > lineStart) {
+            if (lastSpace >= lineStart) {
+                // The word moves down whole; the space stays at the end of the line before.
+                int first = lastSpace + 1;
+                newLine(first);
+                for (int k = first; k < i; ++k) {
+                    auto& w = chars[k];
+                    const GlyphMetrics& wm = face->Metrics(w.character);
+                    float wk = previous ? face->Kerning(previous, w.character) * scale : 0;
+                    w.lineNumber = line;
+                    w.origin = pen + wk;
+                    pen = w.xAdvance = w.origin + wm.advance * scale;
+                    previous = w.character;
+                }
+            } else {
+                newLine(i);
+            }
+            c.lineNumber = line;
+            kern = previous ? face->Kerning(previous, c.character) * scale : 0;
+        }
+        c.origin = pen + kern;
+        c.xAdvance = c.origin + advance;
+        pen = c.xAdvance;
+        previous = c.character;
+        if (IsSpace(c.character)) lastSpace = i;
+    }
+
+    // Pass 2: lines, their widths (trailing spaces left out) and the block's height.
+    int lineCount = line + 1;
+    out.lines.resize(lineCount);
+    for (auto& l : out.lines) l = {};
+    for (int k = 0; k < lineCount; ++k) out.lines[k].firstCharacterIndex = -1;
+    for (int i = 0; i < out.characterCount(); ++i) {
+        auto& c = chars[i];
+        auto& l = out.lines[c.lineNumber];
+        if (l.firstCharacterIndex < 0) l.firstCharacterIndex = i;
+        l.lastCharacterIndex = i;
+        if (!IsSpace(c.character) && c.character != '\n') l.width = std::max(l.width, c.xAdvance);
+    }
+    int at = 0;
+    for (auto& l : out.lines) {
+        if (l.firstCharacterIndex < 0) l.firstCharacterIndex = at, l.lastCharacterIndex = at - 1;
+        at = l.lastCharacterIndex + 1;
+    }
+    float blockHeight = ascent - descent + (lineCount - 1) * lineHeight;
+    float maxWidth = 0;
+    for (auto& l : out.lines) maxWidth = std::max(maxWidth, l.width);
+    out.preferredSize = {maxWidth, chars.empty() ? 0 : blockHeight};
+    float top = settings.verticalAlignment == TextVerticalAlignment::Top ? settings.size.y
+                : settings.verticalAlignment == TextVerticalAlignment::Bottom
+                    ? blockHeight
+                    : (settings.size.y + blockHeight) * 0.5f;
+    for (int k = 0; k < lineCount; ++k) {
+        auto& l = out.lines[k];
+        l.baseline = top - ascent - k * lineHeight;
+        l.ascender = l.baseline + ascent;
+        l.descender = l.baseline + descent;
+    }
+
+    // Pass 3: boxes and vertices.
+    for (int i = 0; i < out.characterCount(); ++i) {
+        auto& c = chars[i];
+        auto& l = out.lines[c.lineNumber];
+        float x0 = settings.alignment == TextAlignment::Center  ? (settings.size.x - l.width) * 0.5f
+                   : settings.alignment == TextAlignment::Right ? settings.size.x - l.width
+                                                                : 0;
+        c.origin += x0;
+        c.xAdvance += x0;
+        c.baseline = l.baseline;
+        c.ascender = l.ascender;
+        c.descender = l.descender;
+        c.vertexIndex = -1;
+        const GlyphMetrics& m = c.character == '\n' ? GlyphMetrics{} : face->Metrics(c.character);
+        c.isVisible = m.present && m.maxX > m.minX && m.maxY > m.minY && !IsSpace(c.character);
+        if (!c.isVisible) {
+            c.bottomLeft = {c.origin, l.descender};
+            c.topRight = {c.xAdvance, l.ascender};
+            continue;
+        }
+        c.bottomLeft = {c.origin + m.minX * scale, c.baseline + m.minY * scale};
+        c.topRight = {c.origin + m.maxX * scale, c.baseline + m.maxY * scale};
+        c.vertexIndex = static_cast<int>(out.vertices.size());
+        out.vertices.push_back({c.bottomLeft.x, c.bottomLeft.y, 0});
+        out.vertices.push_back({c.bottomLeft.x, c.topRight.y, 0});
+        out.vertices.push_back({c.topRight.x, c.topRight.y, 0});
+        out.vertices.push_back({c.topRight.x, c.bottomLeft.y, 0});
+    }
+}
+
+bool Fits(const TextInfo& info, Vector2 size) {
+    const float slack = 0.01f;
+    return (size.x <= 0 || info.preferredSize.x <= size.x + slack) &&
+           (size.y <= 0 || info.preferredSize.y <= size.y + slack);
+}
+
+}  // namespace
+
+void TextInfo::Clear() {
+    characters.clear();
+    lines.clear();
+    links.clear();
+    vertices.clear();
+    fontSize = 0;
+    preferredSize = {};
+    face = nullptr;
+}
+
+uint32_t DecodeUtf8(std::string_view s, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b = byte(i);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+    if (extra == 0) {
+        ++i;
+        return b;
+    }
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        unsigned char n = byte(i + k);
+        if ((n & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (n & 0x3F);
+    }
+    i += extra + 1;
+    return cp > 0x10FFFF ? 0xFFFD : cp;
+}
+
+void LayoutText(const TextLayoutSettings& settings, TextInfo& out) {
+    out.Clear();
+    out.font.assign(settings.font);
+    out.size = settings.size;
+    Parse(settings, out);
+    if (!settings.autoSize) return Place(settings, settings.fontSize, out);
+    // The largest whole size between the bounds that fits the rectangle.
+    int lo = std::max(1, static_cast<int>(std::floor(settings.fontSizeMin)));
+    int hi = std::max(lo, static_cast<int>(std::floor(settings.fontSizeMax)));
+    Place(settings, static_cast<float>(hi), out);
+    if (Fits(out, settings.size) || out.face == nullptr) return;
+    int best = lo;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        Place(settings, static_cast<float>(mid), out);
+        if (Fits(out, settings.size)) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    Place(settings, static_cast<float>(best), out);
+}
+
+int FindIntersectingLink(const TextInfo& info, Vector2 p) {
+    for (const auto& c : info.characters) {
+        if (c.linkIndex < 0 || c.character == '\n') continue;
+        if (p.x >= c.origin && p.x <= c.xAdvance && p.y >= c.descender && p.y <= c.ascender)
+            return c.linkIndex;
+    }
+    return -1;
+}
+
+}  // namespace tidewind::engine

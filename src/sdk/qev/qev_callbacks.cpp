@@ -1,0 +1,240 @@
+#include "sdk/qev/qev_callbacks.h"
+
+#include <fmt/format.h>
+
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "sdk/qev/qev_logger.h"
+
+namespace tidewind::qev {
+
+QevEvent<bool> QevSdkCallbacks::OnSdkInitialized;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Interstitial::OnAdLoaded;
+QevEvent<const QevErrorInfo&> QevSdkCallbacks::Interstitial::OnAdLoadFailed;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Interstitial::OnAdDisplayed;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Interstitial::OnAdClicked;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Interstitial::OnAdImpression;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Interstitial::OnAdHidden;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Rewarded::OnAdLoaded;
+QevEvent<const QevErrorInfo&> QevSdkCallbacks::Rewarded::OnAdLoadFailed;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Rewarded::OnAdDisplayed;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Rewarded::OnAdClicked;
+QevEvent<const QevAdInfo&> QevSdkCallbacks::Rewarded::OnAdImpression;
+QevEvent<bool, const QevAdInfo&> QevSdkCallbacks::Rewarded::OnAdHidden;
+
+namespace {
+template <class... A>
+bool CanInvokeEvent(const typename QevEvent<A...>::Snapshot& handlers) {
+    if (!handlers || handlers->empty()) return false;
+    if (handlers->size() > 5)
+        QevLogger::LogWarning("Event " + handlers->back().name + " has too many subscribers (>5)");
+    return true;
+}
+
+// Calls every handler of the snapshot with the captured arguments; failures are logged per handler.
+template <class... A, class... V>
+void CallAll(const typename QevEvent<A...>::Snapshot& handlers, const std::string& eventName,
+             const V&... values) {
+    for (const auto& entry : *handlers) {
+        try {
+            entry.handler(values...);
+        } catch (const std::exception& e) {
+            QevLogger::LogError(fmt::format("Error in event: {}, {}", eventName, e.what()));
+        } catch (...) {
+            QevLogger::LogError(fmt::format("Error in event: {}, unknown exception", eventName));
+        }
+    }
+}
+
+// The handlers and arguments are captured now: a subscriber added before the action runs is not
+// called for this event.
+template <class... A, class... V>
+void Dispatch(QevEvent<A...>& event, const std::string& eventName, bool background, V... values) {
+    auto handlers = event.Get();
+    if (!CanInvokeEvent<A...>(handlers)) return;
+    if (background) {
+        CallAll<A...>(handlers, eventName, values...);
+        return;
+    }
+    QevEventExecutor::ExecuteOnMainThread(
+        [handlers, eventName, values...] { CallAll<A...>(handlers, eventName, values...); });
+}
+
+int Depth(const EventMap& j, int depth = 0) {
+    int deepest = depth;
+    if (j.is_structured())
+        for (const auto& child : j) deepest = std::max(deepest, Depth(child, depth + 1));
+    return deepest;
+}
+
+// Stops the parse as soon as the text goes too deep, before a tree of it is built.
+EventMap ParseBounded(const std::string& json) {
+    if (json.empty() || json.size() > QevSdkCallbacks::MaxEventBytes) return EventMap();
+    bool tooDeep = false;
+    auto guard = [&tooDeep](int depth, EventMap::parse_event_t, EventMap&) {
+        if (depth > QevSdkCallbacks::MaxEventDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    EventMap map = EventMap::parse(json, guard, false);
+    if (tooDeep || map.is_discarded() || !map.is_object() || Depth(map) > QevSdkCallbacks::MaxEventDepth)
+        return EventMap();
+    return map;
+}
+}  // namespace
+
+void QevSdkCallbacks::ForwardEvent(const std::string& json) noexcept {
+    try {
+        EventMap map = ParseBounded(json);
+        if (!map.is_object()) {
+            QevLogger::LogError("Failed to forward event due to invalid event data");
+            return;
+        }
+        std::string name = QevSdkUtils::GetStringFromDictionary(&map, "name");
+        if (name.empty()) {
+            QevLogger::LogError("Event name is missing in the forwarded event data");
+            return;
+        }
+        if (name == "OnSdkInitializedEvent") {
+            bool success = QevSdkUtils::GetBoolFromDictionary(&map, "isSuccessfullyInitialized", false);
+            Dispatch(OnSdkInitialized, name, false, success);
+            return;
+        }
+        QevAdInfo info(map);
+        QevErrorInfo error(map);
+        if (name == "OnInterstitialLoadedEvent")
+            Dispatch(Interstitial::OnAdLoaded, name, false, info);
+        else if (name == "OnInterstitialLoadFailedEvent")
+            Dispatch(Interstitial::OnAdLoadFailed, name, false, error);
+        else if (name == "OnInterstitialDisplayedEvent")
+            Dispatch(Interstitial::OnAdDisplayed, name, false, info);
+        else if (name == "OnInterstitialClickedEvent")
+            Dispatch(Interstitial::OnAdClicked, name, false, info);
+        else if (name == "OnInterstitialImpressionEvent")
+            Dispatch(Interstitial::OnAdImpression, name, true, info);
+        else if (name == "OnInterstitialHiddenEvent")
+            Dispatch(Interstitial::OnAdHidden, name, false, info);
+        else if (name == "OnRewardedAdLoadedEvent")
+            Dispatch(Rewarded::OnAdLoaded, name, false, info);
+        else if (name == "OnRewardedAdLoadFailedEvent")
+            Dispatch(Rewarded::OnAdLoadFailed, name, false, error);
+        else if (name == "OnRewardedAdDisplayedEvent")
+            Dispatch(Rewarded::OnAdDisplayed, name, false, info);
+        else if (name == "OnRewardedAdClickedEvent")
+            Dispatch(Rewarded::OnAdClicked, name, false, info);
+        else if (name == "OnRewardedAdImpressionEvent")
+            Dispatch(Rewarded::OnAdImpression, name, true, info);
+        else if (name == "OnRewardedAdHiddenEvent") {
+            bool rewardUser = QevSdkUtils::GetBoolFromDictionary(&map, "rewardUser", true);
+            auto handlers = Rewarded::OnAdHidden.Get();
+            if (!CanInvokeEvent<bool, const QevAdInfo&>(handlers)) return;
+            QevLogger::LogDebug(
+                fmt::format("Invoking event: {}. Params: {}, {}", name, rewardUser, info.ToString()));
+            QevEventExecutor::ExecuteOnMainThread([handlers, name, rewardUser, info] {
+                CallAll<bool, const QevAdInfo&>(handlers, name, rewardUser, info);
+            });
+        } else
+            QevLogger::LogWarning("Unknown QEV Ads event fired: " + name);
+    } catch (...) {
+        // Nothing may escape into the native plugin.
+        engine::Log::Error("[QevSdk] Failed to forward event due to an internal error");
+    }
+}
+
+void QevSdkCallbacks::Reset() {
+    OnSdkInitialized.Clear();
+    Interstitial::OnAdLoaded.Clear();
+    Interstitial::OnAdLoadFailed.Clear();
+    Interstitial::OnAdDisplayed.Clear();
+    Interstitial::OnAdClicked.Clear();
+    Interstitial::OnAdImpression.Clear();
+    Interstitial::OnAdHidden.Clear();
+    Rewarded::OnAdLoaded.Clear();
+    Rewarded::OnAdLoadFailed.Clear();
+    Rewarded::OnAdDisplayed.Clear();
+    Rewarded::OnAdClicked.Clear();
+    Rewarded::OnAdImpression.Clear();
+    Rewarded::OnAdHidden.Clear();
+}
+
+// --- executor --------------------------------------------------------------------------------
+
+namespace {
+struct ExecutorState {
+    std::mutex lock;  // guards the queue; no other lock is taken while it is held
+    std::vector<std::function<void()>> eventQueue;
+    std::atomic<bool> isQueueEmpty{true};
+    engine::Handle<QevEventExecutor> instance;  // main thread only
+};
+// Never destroyed: the plugin's thread may still hand over an event while the process exits.
+ExecutorState& Exec() {
+    static auto* s = new ExecutorState;
+    return *s;
+}
+}  // namespace
+
+void QevEventExecutor::InitializeIfNeeded() {
+    if (Exists()) return;
+    auto* object = engine::GameObject::Create(ExecutorName);
+    engine::Object::DontDestroyOnLoad(object);
+    Exec().instance = object->AddComponent<QevEventExecutor>();
+}
+
+bool QevEventExecutor::Exists() {
+    return Exec().instance.Get() != nullptr;
+}
+
+void QevEventExecutor::ExecuteOnMainThread(std::function<void()> action) {
+    if (!action) return;
+    Enqueue(std::move(action));
+}
+
+void QevEventExecutor::Enqueue(std::function<void()> action) {
+    auto& s = Exec();
+    std::lock_guard lock(s.lock);
+    s.eventQueue.push_back(std::move(action));
+    s.isQueueEmpty = false;
+}
+
+void QevEventExecutor::Pump() {
+    auto& s = Exec();
+    if (s.isQueueEmpty.load()) return;
+    std::vector<std::function<void()>> run;
+    {
+        std::lock_guard lock(s.lock);
+        run.swap(s.eventQueue);
+        s.isQueueEmpty = true;
+    }
+    for (auto& action : run) {
+        if (!action) continue;
+        try {
+            action();
+        } catch (const std::exception& e) {
+            engine::Log::Error(
+                fmt::format("[{}] Exception during event execution: {}", ExecutorName, e.what()));
+        } catch (...) {
+            engine::Log::Error(fmt::format("[{}] Exception during event execution: unknown", ExecutorName));
+        }
+    }
+}
+
+size_t QevEventExecutor::QueuedCount() {
+    auto& s = Exec();
+    std::lock_guard lock(s.lock);
+    return s.eventQueue.size();
+}
+
+void QevEventExecutor::OnDisable() {
+    if (Exec().instance.Get() == this) Exec().instance = {};
+}
+
+void QevEventExecutor::Reset() {
+    auto& s = Exec();
+    {
+        std::lock_guard lock(s.lock);
+        s.eventQueue.clear();
+        s.isQueueEmpty = true;
+    }
+    s.instance = {};
+}
+
+}  // namespace tidewind::qev
