@@ -14,12 +14,15 @@
 #include "core/prefs/pref_cache.h"
 #include "core/util/util_components.h"
 #include "data/sheets/sheet_installer.h"
+#include "engine/app/fatal_error.h"
+#include "engine/async/task.h"
 #include "engine/audio/sdl_audio_output.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/input/input_script.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
 #include "engine/physics/physics.h"
@@ -36,6 +39,7 @@
 #include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
 #include "game/render_probe.h"
+#include "game/startup_error_screen.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
@@ -136,6 +140,13 @@ void GameApp::Boot() {
 }
 
 int GameApp::Run(const engine::CommandLine& options) {
+    int code = RunFrames(options);
+    // Flows still waiting (start-up, a win's delay, a level change) end with the run.
+    ResetEngine();
+    return code;
+}
+
+int GameApp::RunFrames(const engine::CommandLine& options) {
     auto [width, height] = options.size.value_or(std::pair<int, int>{540, 960});
     engine::RenderLoop render;
     bool windowed = !options.headless && render.Create(width, height, false);
@@ -148,17 +159,25 @@ int GameApp::Run(const engine::CommandLine& options) {
     if (auto speaker = engine::SdlAudioOutput::TryOpen()) engine::AudioOutput::Set(speaker);
     auto& loop = engine::FrameLoop::Main();
     auto last = std::chrono::steady_clock::now();
+    int code = 0;
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (render.PollEvents()) break;
         auto now = std::chrono::steady_clock::now();
         loop.Step(std::chrono::duration<float>(now - last).count());
         last = now;
         render.Draw();
+        if (auto& error = engine::FatalError::Pending()) {
+            std::optional<int64_t> left;
+            if (options.frames) left = *options.frames - frame - 1;
+            ShowStartupError(render, *error, left);
+            code = kStartupFailedStatus;
+            break;
+        }
     }
     engine::AudioOutput::Set(nullptr);  // the device closes before the window does
     if (options.screenshot && !render.SaveScreenshot(*options.screenshot)) return 1;
     if (options.renderProbe && !WriteRenderProbe(*options.renderProbe, render.frame())) return 1;
-    return 0;
+    return code;
 }
 
 void GameApp::ResetEngine() {
@@ -166,8 +185,13 @@ void GameApp::ResetEngine() {
     engine::Tween::CancelAll();
     g_script.reset();
     engine::FrameLoop::Main().Reset();
+    // What waited on no frame (a completion nobody will set) would be lost with its frame.
+    engine::DestroySuspendedTasks();
     engine::TouchInput::Reset();
     engine::SceneManager::Reset();
+    // Objects that went may have started flows of their own.
+    engine::FrameLoop::Main().Reset();
+    engine::DestroySuspendedTasks();
     engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
@@ -176,11 +200,17 @@ void GameApp::ResetEngine() {
     ScopeH::ResetCache();
     PrefCaches::ResetCaches();
     DataAssets::ResetCache();
+    engine::FatalError::Reset();
+    engine::LogOnce::Reset();
 }
 
 int GameApp::RunHeadless(int64_t frames) {
     auto& loop = engine::FrameLoop::Main();
-    for (int64_t i = 0; i < frames; ++i) loop.Step(1.0f / 60.0f);
+    for (int64_t i = 0; i < frames; ++i) {
+        loop.Step(1.0f / 60.0f);
+        // logged where it happened; nothing is left to play
+        if (engine::FatalError::Pending()) return kStartupFailedStatus;
+    }
     return 0;
 }
 
