@@ -17,12 +17,15 @@
 #include "core/prefs/prefs.h"
 #include "core/util/util_components.h"
 #include "data/sheets/sheet_installer.h"
+#include "engine/app/fatal_error.h"
+#include "engine/async/task.h"
 #include "engine/audio/sdl_audio_output.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/input/input_script.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
 #include "engine/physics/physics.h"
@@ -39,6 +42,7 @@
 #include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
 #include "game/render_probe.h"
+#include "game/startup_error_screen.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "game/script_actions.h"
@@ -164,6 +168,13 @@ void GameApp::Boot() {
 }
 
 int GameApp::Run(const engine::CommandLine& options) {
+    int code = RunFrames(options);
+    // Flows still waiting (start-up, a win's delay, a level change) end with the run.
+    ResetEngine();
+    return code;
+}
+
+int GameApp::RunFrames(const engine::CommandLine& options) {
     auto [width, height] = options.size.value_or(std::pair<int, int>{540, 960});
     engine::RenderLoop render;
     bool windowed = !options.headless && render.Create(width, height, false);
@@ -186,6 +197,7 @@ int GameApp::Run(const engine::CommandLine& options) {
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
     auto last = Clock::now();
     auto deadline = last + framePeriod;
+    int code = 0;
     for (int64_t frame = 0; !options.frames || frame < *options.frames; ++frame) {
         if (render.PollEvents()) break;
         auto now = Clock::now();
@@ -194,6 +206,13 @@ int GameApp::Run(const engine::CommandLine& options) {
         loop.Step(dt);
         last = now;
         render.Draw();
+        if (auto& error = engine::FatalError::Pending()) {
+            std::optional<int64_t> left;
+            if (options.frames) left = *options.frames - frame - 1;
+            ShowStartupError(render, *error, left);
+            code = kStartupFailedStatus;
+            break;
+        }
         now = Clock::now();
         if (now < deadline) {
             std::this_thread::sleep_until(deadline);
@@ -205,7 +224,7 @@ int GameApp::Run(const engine::CommandLine& options) {
     engine::AudioOutput::Set(nullptr);  // the device closes before the window does
     if (options.screenshot && !render.SaveScreenshot(*options.screenshot)) return 1;
     if (options.renderProbe && !WriteRenderProbe(*options.renderProbe, render.frame())) return 1;
-    return 0;
+    return code;
 }
 
 void GameApp::ResetEngine() {
@@ -213,8 +232,13 @@ void GameApp::ResetEngine() {
     engine::Tween::CancelAll();
     g_script.reset();
     engine::FrameLoop::Main().Reset();
+    // What waited on no frame (a completion nobody will set) would be lost with its frame.
+    engine::DestroySuspendedTasks();
     engine::TouchInput::Reset();
     engine::SceneManager::Reset();
+    // Objects that went may have started flows of their own.
+    engine::FrameLoop::Main().Reset();
+    engine::DestroySuspendedTasks();
     engine::Physics::Reset();
     engine::GlobalMessagePipe::Reset();
     engine::Resources::Reset();
@@ -225,6 +249,8 @@ void GameApp::ResetEngine() {
     ScopeH::ResetCache();
     PrefCaches::ResetCaches();
     DataAssets::ResetCache();
+    engine::FatalError::Reset();
+    engine::LogOnce::Reset();
 }
 
 int GameApp::RunHeadless(int64_t frames) {
@@ -245,6 +271,8 @@ int GameApp::RunHeadless(int64_t frames) {
     for (int64_t i = 0; i < frames; ++i) {
         subscribe();
         loop.Step(1.0f / 60.0f);
+        // logged where it happened; nothing is left to play
+        if (engine::FatalError::Pending()) return kStartupFailedStatus;
     }
     subscriptions.Dispose();
     if (frames > 1)

@@ -23,12 +23,20 @@ public:
     // Headless: a fixed 1/60 s per frame, `frames` frames; a run of more than one frame ends with
     // a line saying how it went (frames, level reached, wins, losses).
     static int RunHeadless(int64_t frames);
+    // The exit status of a run whose start-up failed (the failure is logged once).
+    static constexpr int kStartupFailedStatus = 1;
+
     // A window when there is a display and the run is not headless (real time,
-    // until closed or `--frames`), else headless; `--screenshot` at the end.
+    // until closed or `--frames`), else headless; `--screenshot` at the end. A failed
+    // start-up ends the run (shown in the window first) with kStartupFailedStatus.
+    // Every flow still waiting is ended with the run.
     static int Run(const engine::CommandLine& options);
     // Back to a fresh process: scenes, loop, bus, resources, SDK, start-up and
     // preference caches (the store itself stays). For tests and benchmarks.
     static void ResetEngine();
+
+private:
+    static int RunFrames(const engine::CommandLine& options);
 };
 
 }  // namespace tidewind

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,8 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "app_run.h"
 
 namespace {
 
@@ -52,6 +55,14 @@ struct Picture {
     ~Picture() {
         if (surface) SDL_FreeSurface(surface);
     }
+    // Reads the PNG as 8-bit RGBA; false (IMG_GetError says why) when it cannot.
+    bool Load(const std::string& png) {
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        if (!loaded) return false;
+        surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(loaded);
+        return surface != nullptr;
+    }
     // Pixel (x, y) from the lower left, as 0..1 colour.
     std::array<float, 3> At(int x, int y) const {
         x = std::clamp(x, 0, surface->w - 1);
@@ -81,11 +92,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     ASSERT_EQ(pclose(pipe), 0) << output;
 
     Picture picture;
-    SDL_Surface* loaded = IMG_Load(png.c_str());
-    ASSERT_NE(loaded, nullptr) << IMG_GetError();
-    picture.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    ASSERT_NE(picture.surface, nullptr);
+    ASSERT_TRUE(picture.Load(png)) << IMG_GetError();
     EXPECT_EQ(picture.surface->w, 540);
     EXPECT_EQ(picture.surface->h, 960);
 
@@ -189,4 +196,37 @@ TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
     EXPECT_NE(std::find(headless.begin(), headless.end(), "[info] [WinSystem] Level 1 won"), headless.end());
     EXPECT_EQ(window, headless) << "the same fixed frames in a window";
     EXPECT_GE(windowSeconds, 1000 / 60.0 * 0.9) << "no faster than 60 frames a second";
+}
+
+// Under a display: a start-up that fails shows why in the window before the run ends.
+TEST(LevelScreenshot, AFailedStartUpIsShownInTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "startup_error_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(TIDEWIND_RESOURCES_DIR, dir / "resources",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(dir / "resources" / "Core" / "Camera.json");
+    auto png = (dir / "error.png").string();
+    int status = -1;
+    auto lines = tidewind::test::RunLines("--frames 60 --screenshot " + png + " --resources \"" +
+                                              (dir / "resources").string() + "\" --data-dir " +
+                                              (dir / "data").string(),
+                                          status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(tidewind::test::CountContaining(lines, "CameraInstaller Initialize error: "), 1u);
+
+    Picture picture;
+    ASSERT_TRUE(picture.Load(png)) << IMG_GetError();
+    // The error panel covers the window, with light text in its upper half.
+    for (auto [x, y] : {std::pair{5, 5}, std::pair{535, 955}, std::pair{535, 5}, std::pair{5, 955}}) {
+        auto corner = picture.At(x, y);
+        EXPECT_NEAR(corner[0], 0.12f, 0.03f) << x << "," << y;
+        EXPECT_NEAR(corner[1], 0.05f, 0.03f) << x << "," << y;
+    }
+    int bright = 0;
+    for (int y = 480; y < 960; y += 2)
+        for (int x = 0; x < 540; x += 2) bright += picture.At(x, y)[1] > 0.6f;
+    EXPECT_GT(bright, 50);
 }

@@ -147,3 +147,19 @@ TEST(DataAssetsTest, ShippedBaseContainerHoldsEveryCoreAsset) {
     }
     DataAssets::ResetCache();
 }
+
+TEST_F(DataInstallerTest, ALongListLoadsWithoutAFrameEachIsCappedAndNamesWhatIsMissing) {
+    std::string paths;
+    for (int i = 0; i < 5000; ++i) paths += std::string(i ? ", " : "") + (i % 2 ? "\"Empty\"" : "\"Gone\"");
+    engine::LogCapture log;
+    DataInstaller installer;
+    auto init = installer.Initialize({{"DataContainerConfig", Config(paths)}});
+    engine::FrameLoop::Main().Run(2);
+    ASSERT_TRUE(init.IsCompleted());
+    init.Result();
+    // The first MaxOverrideContainers paths are looked at: every other one exists.
+    EXPECT_EQ(installer.Containers().size(), DataInstaller::MaxOverrideContainers / 2 + 1);
+    EXPECT_EQ(log.Count("<b>DataInstaller</b>: override container \"Gone\" not found; skipped"),
+              DataInstaller::MaxOverrideContainers / 2);
+    EXPECT_EQ(log.Count("more than 16 override containers listed; the rest are ignored"), 1u);
+}

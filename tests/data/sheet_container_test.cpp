@@ -191,3 +191,52 @@ TEST_F(SheetContainerTest, FileSystemsRefuseWritesAndNeedAnExtension) {
         EXPECT_STREQ(e.what(), "File not found in Resources: Sheets/Local/Nothing");
     }
 }
+
+TEST_F(SheetContainerTest, RemoteValuesThatSizeTheBoardAreBoundedAndTheShippedSheetIsKept) {
+    auto shipped = Bake(ShippedResources());
+    ASSERT_TRUE(shipped);
+    auto splines = nlohmann::ordered_json::parse(*ShippedResources().Load("Sheets/Local/Splines"));
+    auto levels = nlohmann::ordered_json::parse(*ShippedResources().Load("Sheets/Local/Levels"));
+    auto patched = [](nlohmann::ordered_json sheet, const char* field, nlohmann::ordered_json value) {
+        sheet[0][field] = value;
+        return WrapRemote(sheet.dump());
+    };
+    std::string path = splines[0]["Spline"].get<std::string>();
+    struct Case {
+        std::string sheet, value, why;
+    } cases[] = {
+        {"Splines", patched(splines, "Spacing", 65535), "Spacing 65535 lies outside 0.1..10"},
+        {"Splines", patched(splines, "Spacing", 1e30), "Spacing"},
+        {"Splines", patched(splines, "Spacing", 0), "Spacing 0 lies outside"},
+        {"Splines", patched(splines, "Spacing", 1e300), "Spacing: not a number"},
+        {"Splines", patched(splines, "Subdivide", 30), "Subdivide 30 lies outside 0..4"},
+        {"Splines", patched(splines, "Spline", "1000000000;0;0:" + path),
+         "path point 1000000000 is past 512"},
+        {"Splines", patched(splines, "Spline", "5;0;999:" + path), "units long, past 1000"},
+        {"Splines", patched(splines, "Spline", "5-inf;0;9:" + path), "height 'inf' is not a number"},
+        {"Levels", patched(levels, "SlotCount", 100000), "SlotCount 100000 is above 16"},
+        {"Levels", patched(levels, "Map", 4294967296), "Map: not an integer: 4294967296"},
+        {"Levels", WrapRemote("[" + std::string(100000, '[') + std::string(100000, ']') + "]"),
+         "nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        auto container = Bake(ShippedResources(), {{c.sheet + "Sheet", c.value}});
+        ASSERT_TRUE(container) << c.why;
+        EXPECT_EQ(log.Count("Remote sheet " + c.sheet + " is malformed, keeping the local sheet"), 1u)
+            << c.why;
+        EXPECT_TRUE(log.Contains(c.why)) << c.why << "\n"
+                                         << (log.Entries().empty() ? "" : log.Entries()[0].text);
+        if (c.why.find("is not a number") == std::string::npos) {  // a cell that does not parse says so too
+            EXPECT_EQ(log.Entries().size(), 1u) << c.why;
+        }
+        EXPECT_FLOAT_EQ(container->Splines->At(0).Spacing, shipped->Splines->At(0).Spacing);
+        EXPECT_EQ(container->Levels->At(0).SlotCount, shipped->Levels->At(0).SlotCount);
+    }
+    // A row object with more fields than any row has is refused before it is read.
+    std::string wide = "[{\"Id\": 1";
+    for (int i = 0; i < 300; ++i) wide += ",\"F" + std::to_string(i) + "\": 1";
+    LogCapture log;
+    ASSERT_TRUE(Bake(ShippedResources(), {{"LevelsSheet", WrapRemote(wide + "}]")}}));
+    EXPECT_TRUE(log.Contains("an object holds more than 256 keys"));
+}

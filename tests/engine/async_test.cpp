@@ -136,3 +136,36 @@ TEST_F(AsyncTest, ResettingTheLoopEndsPendingWaitsAsCancelled) {
     EXPECT_TRUE(flow.IsCanceled());
     EXPECT_EQ(FrameLoop::Main().PendingItems(), 0u);
 }
+
+namespace {
+struct Guard {
+    bool* destroyed;
+    ~Guard() { *destroyed = true; }
+};
+Task<> WaitForever(Task<> gate, bool* destroyed, bool* resumed) {
+    Guard guard{destroyed};
+    co_await gate;
+    *resumed = true;
+}
+}  // namespace
+
+TEST_F(AsyncTest, SuspendedTasksAreDestroyedAtShutdown) {
+    size_t before = SuspendedTaskCount();
+    TaskCompletionSource<> never;
+    bool destroyed[2] = {false, false}, resumed[2] = {false, false};
+    WaitForever(never.GetTask(), &destroyed[0], &resumed[0]).Forget();
+    auto outer = WaitForever(never.GetTask(), &destroyed[1], &resumed[1]);
+    auto waiting = [](Task<> t) -> Task<> { co_await t; }(outer);
+    auto frames = DelayFrame(1000);  // a wait of the loop's, ended by its reset
+    EXPECT_EQ(SuspendedTaskCount(), before + 3);
+
+    FrameLoop::Main().Reset();
+    DestroySuspendedTasks();
+    EXPECT_EQ(SuspendedTaskCount(), 0u);
+    EXPECT_TRUE(destroyed[0] && destroyed[1]);
+    EXPECT_TRUE(frames.IsCanceled());
+    // What they waited on may still come; nothing is resumed then.
+    EXPECT_TRUE(never.TrySetResult());
+    EXPECT_FALSE(resumed[0] || resumed[1]);
+    EXPECT_FALSE(waiting.IsCompleted());
+}

@@ -7,6 +7,7 @@
 
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
+#include "engine/resources/json_text.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 
@@ -188,4 +189,43 @@ TEST_F(ResourcesTest, BrokenTemplatesGiveNullOrDefaults) {
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->GetComponent<Arm>()->elsewhere, nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "\"Loop\" refers to itself"));
+}
+
+TEST(JsonText, DepthIsCountedOutsideStringsOnly) {
+    struct Case {
+        std::string text;
+        bool within;
+    } cases[] = {
+        {std::string(64, '[') + std::string(64, ']'), true},
+        {std::string(65, '[') + std::string(65, ']'), false},
+        {"[\"" + std::string(100, '[') + "\"]", true},      // brackets inside a string
+        {"[\"\\\"" + std::string(100, '{') + "\"]", true},  // after an escaped quote
+        {"{\"a\": " + std::string(100000, '['), false},     // unclosed, as a hostile text may be
+    };
+    for (const auto& c : cases) EXPECT_EQ(JsonDepthWithin(c.text), c.within) << c.text.substr(0, 20);
+    std::string why;
+    EXPECT_FALSE(ParseJsonText(std::string(100000, '[') + std::string(100000, ']'), &why));
+    EXPECT_EQ(why, "nested deeper than 64 levels");
+    EXPECT_TRUE(ParseJsonText("{\"a\": [1]}"));
+}
+
+TEST_F(ResourcesTest, DeeplyNestedResourcesAndTemplatesAreCutWithOneLine) {
+    Write(dir / "root" / "Deep.json", std::string(100000, '[') + std::string(100000, ']'));
+    LogCapture log;
+    EXPECT_FALSE(Resources::LoadJson("Deep"));
+    EXPECT_FALSE(Resources::LoadTemplate("Deep"));
+    EXPECT_EQ(log.Count("Resource \"Deep\" is not valid JSON: nested deeper than 64 levels"), 2u);
+
+    // A template handed in as JSON: children past the depth are left out, with one line.
+    nlohmann::json node = {{"name", "leaf"}};
+    for (int i = 0; i < 300; ++i) node = {{"name", "n"}, {"children", {node, {{"name", "wide"}}}}};
+    log.Clear();
+    GameObject* root = Resources::BuildTemplate(node, "DeepTree");
+    ASSERT_NE(root, nullptr);
+    int depth = 0;
+    for (Transform* t = root->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+    EXPECT_EQ(depth, 31);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Template \"DeepTree\": children nest deeper than 32 levels"));
 }

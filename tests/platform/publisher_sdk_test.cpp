@@ -118,3 +118,64 @@ TEST(PublisherSdkTest, MainThreadExecutorRunsAtOnceOnMainAndNextUpdateElsewhere)
     sdk.Reset();
     engine::FrameLoop::Main().Reset();
 }
+
+TEST(PublisherSdkTest, NestedValuesAreWrittenBackAsTheyStandAndDuplicatesReplaceInPlace) {
+    auto& sdk = platform::PublisherSdk::Instance();
+    sdk.Reset();
+    ASSERT_TRUE(sdk.LoadRemoteConfigFile(WriteTemp(
+        R"({"cohorts": ["a", 1, ["x"], "b"], "other": {"items": {"No": 1}},
+            "items": {"A": {"z": [1, {"y": null, "x": [true, 2.5, "q\"\u00e9"]}], "e": {}, "f": []},
+                      "B": 7, "C": "first", "A2": -3, "C": "second", "D": 1e2}})")));
+    std::vector<std::pair<std::string, std::string>> want = {
+        {"A", R"({"z":[1,{"y":null,"x":[true,2.5,"q\"é"]}],"e":{},"f":[]})"},
+        {"B", "7"},
+        {"C", "second"},
+        {"A2", "-3"},
+        {"D", "100.0"}};
+    EXPECT_EQ(sdk.GetItemsJson(), want);
+    EXPECT_EQ(sdk.GetPlayerCohortNames(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(PublisherSdkTest, HostileFilesAreCappedWithOneLine) {
+    auto& sdk = platform::PublisherSdk::Instance();
+    struct Case {
+        std::string name, text, line;
+        size_t items;
+    } cases[] = {
+        {"deep",
+         R"({"items": {"A": 1, "Deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}}",
+         "nests deeper than 64 levels", 0},
+        {"root", "[1, 2]", "is not a JSON object", 0},
+        {"scalar", "5", "is not a JSON object", 0},
+    };
+    for (const auto& c : cases) {
+        sdk.Reset();
+        engine::LogCapture log;
+        EXPECT_FALSE(sdk.LoadRemoteConfigFile(WriteTemp(c.text))) << c.name;
+        EXPECT_EQ(sdk.GetItemsJson().size(), c.items) << c.name;
+        ASSERT_EQ(log.Entries().size(), 1u) << c.name;
+        EXPECT_NE(log.Entries()[0].text.find(c.line), std::string::npos) << log.Entries()[0].text;
+    }
+
+    // Many items: read in one pass, the first ones kept.
+    std::string many = R"({"items": {)";
+    for (int i = 0; i < 200000; ++i) many += (i ? ",\"I" : "\"I") + std::to_string(i) + "\": {\"v\": 1}";
+    many += "}}";
+    sdk.Reset();
+    engine::LogCapture log;
+    EXPECT_TRUE(sdk.LoadRemoteConfigFile(WriteTemp(many)));
+    ASSERT_EQ(sdk.GetItemsJson().size(), platform::PublisherSdk::kMaxRemoteItems);
+    EXPECT_EQ(sdk.GetItemsJson().back().first,
+              "I" + std::to_string(platform::PublisherSdk::kMaxRemoteItems - 1));
+    EXPECT_EQ(log.Count("holds more than 1024 items; the rest are ignored"), 1u);
+
+    // A file past the size cap is not read at all.
+    std::string big =
+        R"({"items": {"A": ")" + std::string(platform::PublisherSdk::kMaxRemoteFileBytes, 'x') + "\"}}";
+    sdk.Reset();
+    log.Clear();
+    EXPECT_FALSE(sdk.LoadRemoteConfigFile(WriteTemp(big)));
+    EXPECT_TRUE(sdk.GetItemsJson().empty());
+    EXPECT_EQ(log.Count("Remote config file is larger than"), 1u);
+    sdk.Reset();
+}

@@ -1,5 +1,6 @@
 #include "core/bootstrap/bootstrap_scope.h"
 
+#include "engine/app/fatal_error.h"
 #include "engine/di/container_builder.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
@@ -55,7 +56,15 @@ engine::Task<> BootstrapScope::RunStartup() {
             }
             _container = builder.Build();
         });
-    co_await _sequence->Run(S().args, _lifetime.Token());
+    try {
+        co_await _sequence->Run(S().args, _lifetime.Token());
+    } catch (const engine::OperationCanceledException&) {
+        co_return;  // the scope went first
+    } catch (const std::exception& e) {
+        // The failing step has logged its error; the run ends on it.
+        engine::FatalError::Raise(e.what());
+        co_return;
+    }
     S().initialized = true;
     Log::Info(_sequence->Report());
 }

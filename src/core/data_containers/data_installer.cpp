@@ -6,8 +6,11 @@
 
 #include "core/data_containers/data_assets.h"
 #include "core/prefs/prefs.h"
+#include "engine/async/loop_awaiters.h"
 #include "engine/di/container_builder.h"
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
+#include "engine/resources/json_text.h"
 
 namespace tidewind {
 namespace {
@@ -18,7 +21,8 @@ void AppendRemotePaths(const std::string& value, std::vector<std::string>& paths
         engine::Log::Error("<b>DataInstaller</b>: DataContainerConfig is not a container list; ignored");
         return;
     }
-    auto j = nlohmann::json::parse(value.substr(1, value.size() - 2), nullptr, false);
+    auto parsed = engine::ParseJsonText(std::string_view(value).substr(1, value.size() - 2));
+    nlohmann::json j = parsed ? std::move(*parsed) : nlohmann::json();
     auto list = j.is_object() ? j.find("Paths") : j.end();
     if (!j.is_object() || list == j.end() || !list->is_array()) {
         engine::Log::Error("<b>DataInstaller</b>: DataContainerConfig is not a container list; ignored");
@@ -54,16 +58,30 @@ std::vector<std::string> DataInstaller::OverridePaths(const BootstrapArgs& args)
 
 engine::Task<> DataInstaller::Initialize(const BootstrapArgs& args) {
     _containers.clear();
-    for (auto& path : OverridePaths(args)) {
+    auto paths = OverridePaths(args);  // before the wait: `args` may not outlive it
+    // The whole chain is read in one later frame, as one load from storage: a long list must not
+    // hold start-up for a frame per entry.
+    co_await engine::NextFrame();
+    size_t listed = 0;
+    for (auto& path : paths) {
         if (path.empty()) continue;
-        // A missing override is no fault: remote lists may name containers of later builds.
-        auto asset = co_await DataAssets::LoadAsync(path);
+        if (++listed > MaxOverrideContainers) {
+            engine::Log::Warning(
+                "<b>DataInstaller</b>: more than {} override containers listed; the rest are ignored",
+                MaxOverrideContainers);
+            break;
+        }
+        auto asset = DataAssets::Load(path);
         if (auto container = std::dynamic_pointer_cast<DataContainer>(asset))
             _containers.push_back(container);
         else if (asset)
-            engine::Log::Error("<b>DataInstaller</b>: \"{}\" is not a data container; ignored", path);
+            engine::Log::Error("<b>DataInstaller</b>: \"{}\" is not a data container; ignored",
+                               engine::LogExcerpt(path));
+        else  // no fault: remote lists may name containers of later builds
+            engine::Log::Warning("<b>DataInstaller</b>: override container \"{}\" not found; skipped",
+                                 engine::LogExcerpt(path));
     }
-    auto base = std::dynamic_pointer_cast<DataContainer>(co_await DataAssets::LoadAsync(BaseContainerPath));
+    auto base = std::dynamic_pointer_cast<DataContainer>(DataAssets::Load(BaseContainerPath));
     if (!base) throw std::runtime_error(std::string("Base data container not found: ") + BaseContainerPath);
     _containers.push_back(base);
 }

@@ -14,6 +14,8 @@ namespace tidewind {
 class DataInstaller : public InstallerBase {
 public:
     static constexpr const char* BaseContainerPath = "Data Containers/Data Container Base";
+    // Override containers past this many non-empty paths are not loaded (one line says so).
+    static constexpr size_t MaxOverrideContainers = 16;
 
     engine::Task<> Initialize(const BootstrapArgs& args) override;
     void Install(engine::ContainerBuilder& builder) override;

@@ -5,15 +5,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/log/log_text.h"
+
 namespace tidewind {
 namespace prefs_detail {
 
 std::string LogSafe(std::string_view text) {
-    constexpr size_t kLimit = 80;
-    std::string out;
-    for (char c : text.substr(0, kLimit)) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    if (text.size() > kLimit) out += "...";
-    return out;
+    return engine::LogExcerpt(text);
 }
 
 std::string ShortTypeName(const char* mangled) {

@@ -9,10 +9,19 @@ using engine::Log;
 namespace {
 constexpr std::string_view kPlaceholder = R"([{"Data":"\"\""}])";
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-    return text;
+// One pass into a new text: replacing in place would shift the rest of a long remote value at
+// every match.
+std::string ReplaceAll(const std::string& text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, start)) {
+        out.append(text, start, pos - start);
+        out.append(to);
+        start = pos + from.size();
+    }
+    out.append(text, start, std::string::npos);
+    return out;
 }
 }  // namespace
 
@@ -25,8 +34,8 @@ std::string CustomFileSystem::UpdatePath(const std::string& path) {
 std::string CustomFileSystem::UnwrapRemote(const std::string& value) {
     if (value.size() < 13) throw std::out_of_range("Remote sheet value is too short to unwrap");
     std::string text = value.substr(10, value.size() - 13);
-    text = ReplaceAll(std::move(text), "\\\"", "\"");
-    return ReplaceAll(std::move(text), "\\\\n", "\\n");
+    text = ReplaceAll(text, "\\\"", "\"");
+    return ReplaceAll(text, "\\\\n", "\\n");
 }
 
 std::optional<std::string> CustomFileSystem::ReadRemote(const std::string& path) const {

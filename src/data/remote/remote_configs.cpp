@@ -1,6 +1,10 @@
 #include "data/remote/remote_configs.h"
 
+#include <cmath>
+
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
+#include "engine/resources/json_text.h"
 
 namespace tidewind {
 
@@ -8,288 +12,324 @@ namespace {
 
 using Json = nlohmann::json;
 
-void Take(const Json& j, const char* name, bool& v) {
-    if (auto it = j.find(name); it != j.end() && it->is_boolean()) v = it->get<bool>();
-}
-void Take(const Json& j, const char* name, int& v) {
-    if (auto it = j.find(name); it != j.end() && it->is_number_integer()) v = it->get<int>();
-}
-void Take(const Json& j, const char* name, float& v) {
-    if (auto it = j.find(name); it != j.end() && it->is_number()) v = it->get<float>();
-}
-void Take(const Json& j, const char* name, std::string& v) {
-    if (auto it = j.find(name); it != j.end() && it->is_string()) v = it->get<std::string>();
-}
-void Take(const Json& j, const char* name, std::optional<std::string>& v) {
-    if (auto it = j.find(name); it != j.end() && it->is_string()) v = it->get<std::string>();
-}
-template <class T>
-void Take(const Json& j, const char* name, std::vector<T>& v) {
-    auto it = j.find(name);
-    if (it == j.end() || !it->is_array()) return;
-    std::vector<T> out;
-    for (const auto& e : *it) {
-        T value{};
-        Json one = {{"v", e}};
-        Take(one, "v", value);
-        out.push_back(value);
+// The bounds of the numbers a record may take from remote. Outside them the game stalls (a
+// conveyor that never moves, a motion that never ends) or the number means nothing.
+constexpr int kMaxLevelNumber = 1'000'000;
+constexpr double kMaxSeconds = 10.0 * 365 * 24 * 3600;
+constexpr size_t kMaxListLength = 100;
+constexpr size_t kMaxTextLength = 256;
+
+// Reads the fields of one record from its item. A field of the wrong type or outside its range
+// keeps its default, with one line per field and run.
+class FieldReader {
+public:
+    FieldReader(const Json& j, const char* record) : _j(j), _record(record) {}
+
+    void Take(const char* name, bool& v) {
+        if (auto* f = Find(name)) {
+            if (f->is_boolean())
+                v = f->get<bool>();
+            else
+                Bad(name, *f, "is not true or false");
+        }
     }
-    v = std::move(out);
-}
-void Take(const Json& j, const char* name, BlockPhysicsConfig::PhysicsType& v) {
-    auto it = j.find(name);
-    if (it == j.end()) return;
-    if (it->is_number_integer()) v = static_cast<BlockPhysicsConfig::PhysicsType>(it->get<int>());
-    if (it->is_string())
-        if (auto p = ParseEnum<BlockPhysicsConfig::PhysicsType>(it->get<std::string>())) v = *p;
-}
+    void Take(const char* name, int& v, int lo, int hi) {
+        if (auto* f = Find(name)) {
+            if (auto n = Int(*f, lo, hi))
+                v = *n;
+            else
+                Bad(name, *f, fmt::format("is not a whole number in {}..{}", lo, hi));
+        }
+    }
+    void Take(const char* name, float& v, double lo, double hi) {
+        if (auto* f = Find(name)) {
+            double n = f->is_number() ? f->get<double>() : std::nan("");
+            if (std::isfinite(n) && n >= lo && n <= hi)
+                v = static_cast<float>(n);
+            else
+                Bad(name, *f, fmt::format("is not a number in {}..{}", lo, hi));
+        }
+    }
+    void Take(const char* name, std::string& v) { TakeText(name, v); }
+    void Take(const char* name, std::optional<std::string>& v) {
+        std::string text;
+        if (TakeText(name, text)) v = std::move(text);
+    }
+    void Take(const char* name, std::vector<int>& v, int lo, int hi) {
+        auto* f = Find(name);
+        if (!f) return;
+        std::vector<int> out;
+        bool ok = f->is_array() && f->size() <= kMaxListLength;
+        for (size_t i = 0; ok && i < f->size(); ++i) {
+            auto n = Int((*f)[i], lo, hi);
+            if (n) out.push_back(*n);
+            ok = n.has_value();
+        }
+        if (ok)
+            v = std::move(out);
+        else
+            Bad(name, *f,
+                fmt::format("is not a list of at most {} whole numbers in {}..{}", kMaxListLength, lo, hi));
+    }
+    void Take(const char* name, std::vector<std::string>& v) {
+        auto* f = Find(name);
+        if (!f) return;
+        bool ok = f->is_array() && f->size() <= kMaxListLength;
+        for (size_t i = 0; ok && i < f->size(); ++i) ok = (*f)[i].is_string();
+        if (ok)
+            v = f->get<std::vector<std::string>>();
+        else
+            Bad(name, *f, fmt::format("is not a list of at most {} texts", kMaxListLength));
+    }
+    void Take(const char* name, BlockPhysicsConfig::PhysicsType& v) {
+        using P = BlockPhysicsConfig::PhysicsType;
+        auto* f = Find(name);
+        if (!f) return;
+        std::optional<P> p;
+        if (auto n = Int(*f, static_cast<int>(P::None), static_cast<int>(P::NoTraffic)))
+            p = static_cast<P>(*n);
+        else if (f->is_string())
+            p = ParseEnum<P>(f->get<std::string>());
+        if (p)
+            v = *p;
+        else
+            Bad(name, *f, "names no physics type");
+    }
+
+private:
+    const Json* Find(const char* name) const {
+        auto it = _j.find(name);
+        return it == _j.end() ? nullptr : &*it;
+    }
+    bool TakeText(const char* name, std::string& v) {
+        auto* f = Find(name);
+        if (!f) return false;
+        if (f->is_string() && f->get_ref<const std::string&>().size() <= kMaxTextLength) {
+            v = f->get<std::string>();
+            return true;
+        }
+        Bad(name, *f, fmt::format("is not a text of at most {} characters", kMaxTextLength));
+        return false;
+    }
+    // A whole number in lo..hi; 64-bit numbers are checked before they are narrowed.
+    static std::optional<int> Int(const Json& f, int lo, int hi) {
+        if (f.is_number_unsigned()) {
+            auto n = f.get<uint64_t>();
+            if (n <= static_cast<uint64_t>(hi) && static_cast<int64_t>(n) >= lo) return static_cast<int>(n);
+        } else if (f.is_number_integer()) {
+            auto n = f.get<int64_t>();
+            if (n >= lo && n <= hi) return static_cast<int>(n);
+        }
+        return std::nullopt;
+    }
+    void Bad(const char* name, const Json& value, const std::string& why) {
+        if (!engine::LogOnce::First(fmt::format("[RemoteConfig] {}.{}", _record, name))) return;
+        engine::Log::Warning("[RemoteConfig] {}.{} {}: {}; its default stays", _record, name, why,
+                             engine::LogExcerpt(value.dump()));
+    }
+
+    const Json& _j;
+    const char* _record;
+};
 
 std::optional<Json> ParseObject(const std::string& text, const char* name) {
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        engine::Log::Warning("[RemoteConfig] {} is not a JSON object, its defaults stay", name);
+    std::string why;
+    auto j = engine::ParseJsonText(text, &why);
+    if (j && !j->is_object()) why = "not a JSON object";
+    if (!j || !j->is_object()) {
+        if (engine::LogOnce::First(fmt::format("[RemoteConfig] {}", name)))
+            engine::Log::Warning("[RemoteConfig] {} is not a JSON object, its defaults stay ({})", name,
+                                 engine::LogExcerpt(why));
         return std::nullopt;
     }
     return j;
+}
+
+// The record's fields from its item; false, with the defaults left, when the item is no object.
+template <class T, class Fill>
+bool Read(const std::string& text, T& record, Fill fill) {
+    auto j = ParseObject(text, RemoteConfigName<T>::Value);
+    if (!j) return false;
+    FieldReader r(*j, RemoteConfigName<T>::Value);
+    fill(r, record);
+    return true;
 }
 
 }  // namespace
 
 template <>
 bool FromRemoteJson<BlockGroupConfig>(const std::string& text, BlockGroupConfig& record) {
-    auto j = ParseObject(text, "BlockGroupConfig");
-    if (!j) return false;
-    Take(*j, "Combine", record.Combine);
-    return true;
+    return Read(text, record, [](FieldReader& r, BlockGroupConfig& c) { r.Take("Combine", c.Combine); });
 }
 
 template <>
 bool FromRemoteJson<BlockPhysicsConfig>(const std::string& text, BlockPhysicsConfig& record) {
-    auto j = ParseObject(text, "BlockPhysicsConfig");
-    if (!j) return false;
-    Take(*j, "Type", record.Type);
-    Take(*j, "Sphere", record.Sphere);
-    return true;
+    return Read(text, record, [](FieldReader& r, BlockPhysicsConfig& c) {
+        r.Take("Type", c.Type);
+        r.Take("Sphere", c.Sphere);
+    });
 }
 
 template <>
 bool FromRemoteJson<BlockTransferConfig>(const std::string& text, BlockTransferConfig& record) {
-    auto j = ParseObject(text, "BlockTransferConfig");
-    if (!j) return false;
-    Take(*j, "FirstAvailable", record.FirstAvailable);
-    return true;
+    return Read(text, record,
+                [](FieldReader& r, BlockTransferConfig& c) { r.Take("FirstAvailable", c.FirstAvailable); });
 }
 
 template <>
 bool FromRemoteJson<BoosterConfig>(const std::string& text, BoosterConfig& record) {
-    auto j = ParseObject(text, "BoosterConfig");
-    if (!j) return false;
-    (void)record;
-    return true;
+    return Read(text, record, [](FieldReader&, BoosterConfig&) {});
 }
 
 template <>
 bool FromRemoteJson<CapacityConfig>(const std::string& text, CapacityConfig& record) {
-    auto j = ParseObject(text, "CapacityConfig");
-    if (!j) return false;
-    Take(*j, "ShowInGame", record.ShowInGame);
-    return true;
+    return Read(text, record, [](FieldReader& r, CapacityConfig& c) { r.Take("ShowInGame", c.ShowInGame); });
 }
 
 template <>
 bool FromRemoteJson<CoinConfig>(const std::string& text, CoinConfig& record) {
-    auto j = ParseObject(text, "CoinConfig");
-    if (!j) return false;
-    Take(*j, "ShowInGame", record.ShowInGame);
-    return true;
+    return Read(text, record, [](FieldReader& r, CoinConfig& c) { r.Take("ShowInGame", c.ShowInGame); });
 }
 
 template <>
 bool FromRemoteJson<CollectionBarConfig>(const std::string& text, CollectionBarConfig& record) {
-    auto j = ParseObject(text, "CollectionBarConfig");
-    if (!j) return false;
-    Take(*j, "Active", record.Active);
-    return true;
+    return Read(text, record, [](FieldReader& r, CollectionBarConfig& c) { r.Take("Active", c.Active); });
 }
 
 template <>
 bool FromRemoteJson<ColorBlindConfig>(const std::string& text, ColorBlindConfig& record) {
-    auto j = ParseObject(text, "ColorBlindConfig");
-    if (!j) return false;
-    Take(*j, "Active", record.Active);
-    return true;
+    return Read(text, record, [](FieldReader& r, ColorBlindConfig& c) { r.Take("Active", c.Active); });
 }
 
 template <>
 bool FromRemoteJson<ConveyorSystemConfig>(const std::string& text, ConveyorSystemConfig& record) {
-    auto j = ParseObject(text, "ConveyorSystemConfig");
-    if (!j) return false;
-    Take(*j, "AdaptiveSize", record.AdaptiveSize);
-    Take(*j, "LoanSystem", record.LoanSystem);
-    Take(*j, "MergeSystem", record.MergeSystem);
-    return true;
+    return Read(text, record, [](FieldReader& r, ConveyorSystemConfig& c) {
+        r.Take("AdaptiveSize", c.AdaptiveSize);
+        r.Take("LoanSystem", c.LoanSystem);
+        r.Take("MergeSystem", c.MergeSystem);
+    });
 }
 
 template <>
 bool FromRemoteJson<DailyRewardsConfig>(const std::string& text, DailyRewardsConfig& record) {
-    auto j = ParseObject(text, "DailyRewardsConfig");
-    if (!j) return false;
-    Take(*j, "Active", record.Active);
-    return true;
+    return Read(text, record, [](FieldReader& r, DailyRewardsConfig& c) { r.Take("Active", c.Active); });
 }
 
 template <>
 bool FromRemoteJson<DataContainerConfig>(const std::string& text, DataContainerConfig& record) {
-    auto j = ParseObject(text, "DataContainerConfig");
-    if (!j) return false;
-    Take(*j, "Paths", record.Paths);
-    return true;
+    return Read(text, record, [](FieldReader& r, DataContainerConfig& c) { r.Take("Paths", c.Paths); });
 }
 
 template <>
 bool FromRemoteJson<EGPConfig>(const std::string& text, EGPConfig& record) {
-    auto j = ParseObject(text, "EGPConfig");
-    if (!j) return false;
-    Take(*j, "UseBooster", record.UseBooster);
-    return true;
+    return Read(text, record, [](FieldReader& r, EGPConfig& c) { r.Take("UseBooster", c.UseBooster); });
 }
 
 template <>
 bool FromRemoteJson<GiveUpConfig>(const std::string& text, GiveUpConfig& record) {
-    auto j = ParseObject(text, "GiveUpConfig");
-    if (!j) return false;
-    Take(*j, "ShowInLose", record.ShowInLose);
-    return true;
+    return Read(text, record, [](FieldReader& r, GiveUpConfig& c) { r.Take("ShowInLose", c.ShowInLose); });
 }
 
 template <>
 bool FromRemoteJson<HomeAnimationConfig>(const std::string& text, HomeAnimationConfig& record) {
-    auto j = ParseObject(text, "HomeAnimationConfig");
-    if (!j) return false;
-    Take(*j, "Active", record.Active);
-    return true;
+    return Read(text, record, [](FieldReader& r, HomeAnimationConfig& c) { r.Take("Active", c.Active); });
 }
 
 template <>
 bool FromRemoteJson<IceBreakConfig>(const std::string& text, IceBreakConfig& record) {
-    auto j = ParseObject(text, "IceBreakConfig");
-    if (!j) return false;
-    Take(*j, "BreakFail", record.BreakFail);
-    return true;
+    return Read(text, record, [](FieldReader& r, IceBreakConfig& c) { r.Take("BreakFail", c.BreakFail); });
 }
 
 template <>
 bool FromRemoteJson<InterstitialAdsConfig>(const std::string& text, InterstitialAdsConfig& record) {
-    auto j = ParseObject(text, "InterstitialAdsConfig");
-    if (!j) return false;
-    Take(*j, "ShowOnLevelWinContinue", record.ShowOnLevelWinContinue);
-    Take(*j, "ShowOnLevelLoseContinue", record.ShowOnLevelLoseContinue);
-    Take(*j, "ShowOnLevelExit", record.ShowOnLevelExit);
-    Take(*j, "ShowForPayerUser", record.ShowForPayerUser);
-    Take(*j, "StartLevelToShowAds", record.StartLevelToShowAds);
-    Take(*j, "AdStartDelaySinceInstall", record.AdStartDelaySinceInstall);
-    Take(*j, "NoAdsOfferAfterInterstitialCounts", record.NoAdsOfferAfterInterstitialCounts);
-    Take(*j, "ShowAdBreak", record.ShowAdBreak);
-    return true;
+    return Read(text, record, [](FieldReader& r, InterstitialAdsConfig& c) {
+        r.Take("ShowOnLevelWinContinue", c.ShowOnLevelWinContinue);
+        r.Take("ShowOnLevelLoseContinue", c.ShowOnLevelLoseContinue);
+        r.Take("ShowOnLevelExit", c.ShowOnLevelExit);
+        r.Take("ShowForPayerUser", c.ShowForPayerUser);
+        r.Take("StartLevelToShowAds", c.StartLevelToShowAds, 0, kMaxLevelNumber);
+        r.Take("AdStartDelaySinceInstall", c.AdStartDelaySinceInstall, 0, kMaxSeconds);
+        r.Take("NoAdsOfferAfterInterstitialCounts", c.NoAdsOfferAfterInterstitialCounts, 0, kMaxLevelNumber);
+        r.Take("ShowAdBreak", c.ShowAdBreak);
+    });
 }
 
 template <>
 bool FromRemoteJson<LavaQuestConfig>(const std::string& text, LavaQuestConfig& record) {
-    auto j = ParseObject(text, "LavaQuestConfig");
-    if (!j) return false;
-    Take(*j, "Active", record.Active);
-    return true;
+    return Read(text, record, [](FieldReader& r, LavaQuestConfig& c) { r.Take("Active", c.Active); });
 }
 
 template <>
 bool FromRemoteJson<LevelAnimationConfig>(const std::string& text, LevelAnimationConfig& record) {
-    auto j = ParseObject(text, "LevelAnimationConfig");
-    if (!j) return false;
-    Take(*j, "Enter", record.Enter);
-    Take(*j, "Exit", record.Exit);
-    return true;
+    return Read(text, record, [](FieldReader& r, LevelAnimationConfig& c) {
+        r.Take("Enter", c.Enter);
+        r.Take("Exit", c.Exit);
+    });
 }
 
 template <>
 bool FromRemoteJson<LevelFunnelConfig>(const std::string& text, LevelFunnelConfig& record) {
-    auto j = ParseObject(text, "LevelFunnelConfig");
-    if (!j) return false;
-    Take(*j, "Name", record.Name);
-    return true;
+    return Read(text, record, [](FieldReader& r, LevelFunnelConfig& c) { r.Take("Name", c.Name); });
 }
 
 template <>
 bool FromRemoteJson<LoseConfig>(const std::string& text, LoseConfig& record) {
-    auto j = ParseObject(text, "LoseConfig");
-    if (!j) return false;
-    Take(*j, "FailOnFull", record.FailOnFull);
-    return true;
+    return Read(text, record, [](FieldReader& r, LoseConfig& c) { r.Take("FailOnFull", c.FailOnFull); });
 }
 
 template <>
 bool FromRemoteJson<MainMenuOffsetConfig>(const std::string& text, MainMenuOffsetConfig& record) {
-    auto j = ParseObject(text, "MainMenuOffsetConfig");
-    if (!j) return false;
-    Take(*j, "MainMenuOffset", record.MainMenuOffset);
-    return true;
+    return Read(text, record, [](FieldReader& r, MainMenuOffsetConfig& c) {
+        r.Take("MainMenuOffset", c.MainMenuOffset, 0, kMaxLevelNumber);
+    });
 }
 
 template <>
 bool FromRemoteJson<PaceConfig>(const std::string& text, PaceConfig& record) {
-    auto j = ParseObject(text, "PaceConfig");
-    if (!j) return false;
-    Take(*j, "ConveyorSpeedMultiplier", record.ConveyorSpeedMultiplier);
-    Take(*j, "BlockAnimationDurationMultiplier", record.BlockAnimationDurationMultiplier);
-    Take(*j, "HoldSpeedMultiplier", record.HoldSpeedMultiplier);
-    Take(*j, "FasterWhenConveyorFull", record.FasterWhenConveyorFull);
-    Take(*j, "SlowerWhenConveyorEmpty", record.SlowerWhenConveyorEmpty);
-    Take(*j, "HoldToSpeed", record.HoldToSpeed);
-    Take(*j, "SlowerWhenGiveUp", record.SlowerWhenGiveUp);
-    return true;
+    return Read(text, record, [](FieldReader& r, PaceConfig& c) {
+        r.Take("ConveyorSpeedMultiplier", c.ConveyorSpeedMultiplier, 0.1, 10);
+        r.Take("BlockAnimationDurationMultiplier", c.BlockAnimationDurationMultiplier, 0.05, 10);
+        r.Take("HoldSpeedMultiplier", c.HoldSpeedMultiplier, 0.1, 10);
+        r.Take("FasterWhenConveyorFull", c.FasterWhenConveyorFull);
+        r.Take("SlowerWhenConveyorEmpty", c.SlowerWhenConveyorEmpty);
+        r.Take("HoldToSpeed", c.HoldToSpeed);
+        r.Take("SlowerWhenGiveUp", c.SlowerWhenGiveUp);
+    });
 }
 
 template <>
 bool FromRemoteJson<RefillLivesConfig>(const std::string& text, RefillLivesConfig& record) {
-    auto j = ParseObject(text, "RefillLivesConfig");
-    if (!j) return false;
-    Take(*j, "FirstRefillFree", record.FirstRefillFree);
-    return true;
+    return Read(text, record,
+                [](FieldReader& r, RefillLivesConfig& c) { r.Take("FirstRefillFree", c.FirstRefillFree); });
 }
 
 template <>
 bool FromRemoteJson<RewardedAdsConfig>(const std::string& text, RewardedAdsConfig& record) {
-    auto j = ParseObject(text, "RewardedAdsConfig");
-    if (!j) return false;
-    Take(*j, "Revive", record.Revive);
-    Take(*j, "Booster", record.Booster);
-    Take(*j, "ReviveStartLevel", record.ReviveStartLevel);
-    Take(*j, "BoosterStartLevel", record.BoosterStartLevel);
-    return true;
+    return Read(text, record, [](FieldReader& r, RewardedAdsConfig& c) {
+        r.Take("Revive", c.Revive);
+        r.Take("Booster", c.Booster);
+        r.Take("ReviveStartLevel", c.ReviveStartLevel, 0, kMaxLevelNumber);
+        r.Take("BoosterStartLevel", c.BoosterStartLevel, 0, kMaxLevelNumber);
+    });
 }
 
 template <>
 bool FromRemoteJson<SheetConfig>(const std::string& text, SheetConfig& record) {
-    auto j = ParseObject(text, "SheetConfig");
-    if (!j) return false;
-    Take(*j, "CustomSheetName", record.CustomSheetName);
-    return true;
+    return Read(text, record,
+                [](FieldReader& r, SheetConfig& c) { r.Take("CustomSheetName", c.CustomSheetName); });
 }
 
 template <>
 bool FromRemoteJson<SoundConfig>(const std::string& text, SoundConfig& record) {
-    auto j = ParseObject(text, "SoundConfig");
-    if (!j) return false;
-    Take(*j, "Stack", record.Stack);
-    Take(*j, "Stackv2", record.Stackv2);
-    return true;
+    return Read(text, record, [](FieldReader& r, SoundConfig& c) {
+        r.Take("Stack", c.Stack);
+        r.Take("Stackv2", c.Stackv2);
+    });
 }
 
 template <>
 bool FromRemoteJson<StreakTowerConfig>(const std::string& text, StreakTowerConfig& record) {
-    auto j = ParseObject(text, "StreakTowerConfig");
-    if (!j) return false;
-    Take(*j, "Active", record.Active);
-    return true;
+    return Read(text, record, [](FieldReader& r, StreakTowerConfig& c) { r.Take("Active", c.Active); });
 }
 
 }  // namespace tidewind

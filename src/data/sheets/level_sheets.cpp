@@ -262,6 +262,17 @@ void ReadValue(const SheetJson& j, SheetVector2& out) {
     ReadField(j, "Y", out.Y);
 }
 
+namespace {
+// A value outside lo..hi refuses the row: it would make the level build lay out a board without
+// bound (each subdivision doubles the path points), or none at all.
+template <class T>
+void Bound(const char* field, T value, T lo, T hi) {
+    if (!(value >= lo && value <= hi))
+        throw SheetLimitError(fmt::format("{} {} lies outside {}..{}", field, value, lo, hi));
+}
+constexpr float kMaxDegrees = 3600;
+}  // namespace
+
 void SplineSheetLayout::Read(const SheetJson& j) {
     ReadField(j, "CameraOffset", CameraOffset);
     ReadField(j, "CameraRotation", CameraRotation);
@@ -269,6 +280,11 @@ void SplineSheetLayout::Read(const SheetJson& j) {
     ReadField(j, "Spacing", Spacing);
     ReadField(j, "Subdivide", Subdivide);
     ReadField(j, "Spline", Spline);
+    Bound("Spacing", Spacing, MinSpacing, MaxSpacing);
+    Bound("Subdivide", Subdivide, 0, MaxSubdivide);
+    Bound("CameraRotation", CameraRotation, -kMaxDegrees, kMaxDegrees);
+    Bound("CameraOffset.X", CameraOffset.X, -PathLimits::MaxOffset, PathLimits::MaxOffset);
+    Bound("CameraOffset.Y", CameraOffset.Y, -PathLimits::MaxOffset, PathLimits::MaxOffset);
 }
 
 void SplineSheetLayout::OnLoaded() {
@@ -285,7 +301,9 @@ void SplineSheetLayout::OnLoaded() {
             if (cell.Data != "-") Data.ActiveCells.push_back(cell);
         }
         // A cell the level build cannot read would give a board that can be neither won nor lost.
-        ValidatePathCells(Data);
+        ValidatePathCells(Data, Spacing, Closed);
+    } catch (const SheetLimitError& e) {
+        throw SheetLimitError(fmt::format("row {}: {}", Id, e.what()));  // no parse fault: the bake says why
     } catch (const std::exception& e) {
         Log::Error("[SplineSheet] Id {0}: {1}", Id, e.what());
         Log::Error("Error parsing SplineSheet Id: {0}", Id);
@@ -311,6 +329,10 @@ void LevelSheetLevel::Read(const SheetJson& j) {
     ReadField(j, "SlotCount", SlotCount);
     ReadField(j, "CameraRotation", CameraRotation);
     ReadField(j, "ColorMix", ColorMix);
+    // conveyor slots are laid out per colour group
+    if (SlotCount > MaxSlotCount)
+        throw SheetLimitError(fmt::format("SlotCount {} is above {}", SlotCount, MaxSlotCount));
+    Bound("CameraRotation", CameraRotation, -kMaxDegrees, kMaxDegrees);
 }
 
 namespace {

@@ -158,6 +158,10 @@ struct SplineSheetGrid {
 // Row {"Id", "CameraOffset": {"X","Y"}, "CameraRotation", "Closed", "Spacing", "Subdivide",
 //      "Spline": "data;x;y:data;x;y:..."}.
 struct SplineSheetLayout : SheetRowBase<int> {
+    // Bounds of the values that size the built path; a row outside them is refused.
+    static constexpr float MinSpacing = 0.1f, MaxSpacing = 10;
+    static constexpr int MaxSubdivide = 4;
+
     SheetVector2 CameraOffset;
     float CameraRotation = 0;
     bool Closed = false;
@@ -183,6 +187,9 @@ public:
 
 // Row {"Id", "Map", "Grids", "Carriers", "Spline", "Theme", "SlotCount", "CameraRotation", "ColorMix"}.
 struct LevelSheetLevel : SheetRowBase<int> {
+    // Colour groups on the conveyor, each a run of slots; a row above it is refused.
+    static constexpr int MaxSlotCount = 16;
+
     int Map = 0;
     SheetRef<GridSheetLayouts> Grids;
     SheetRef<CarrierSheetRow> Carriers;

@@ -32,8 +32,18 @@ std::optional<float> ParseInvariantFloat(std::string_view text);
 // whose number is no integer above 0, or a height, angle or offset that is no float.
 PathCell ParsePathCell(std::string_view text);
 
+// What one spline row may lay out. The level build puts a mesh ring every quarter unit of path
+// and blocks by path length, so the path's size bounds its time and memory.
+struct PathLimits {
+    static constexpr int MaxCoordinate = 1000;  // |X| and |Y| of a cell
+    static constexpr int MaxPoints = 512;       // path point numbers
+    static constexpr float MaxLength = 1000;    // world units, before subdivision
+    static constexpr float MaxOffset = 1000;    // heights and carrier offsets
+};
+
 // Parses every cell of a layout and checks that the path points are numbered 1..n without gaps;
-// throws SheetError naming the first bad cell.
-void ValidatePathCells(const SplineSheetGrid& grid);
+// throws SheetError naming the first bad cell, and SheetLimitError when a cell or the path laid
+// out `spacing` apart passes PathLimits.
+void ValidatePathCells(const SplineSheetGrid& grid, float spacing = 1, bool closed = false);
 
 }  // namespace tidewind

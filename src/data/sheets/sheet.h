@@ -3,6 +3,8 @@
 // row has "Id" and its fields by name. Enumerations are written by member name (a number is taken
 // too), references to rows of other sheets by their Id. Rows are numbered by position (Index)
 // just before their after-load step (OnLoaded), then the sheet's own OnLoaded runs.
+#include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/vocabulary/enum_names.h"
+#include "engine/log/log_text.h"
 
 namespace tidewind {
 
@@ -25,6 +28,11 @@ class SheetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// A row whose values would make the game build or allocate without bound; the text names the row.
+class SheetLimitError : public SheetError {
+public:
+    using SheetError::SheetError;
+};
 
 // --- cell readers -------------------------------------------------------------------------------
 
@@ -36,59 +44,84 @@ inline void ReadValue(const SheetJson& j, std::string& out) {
     else
         out = j.dump();  // a number written where a text is expected
 }
+// A JSON whole number that fits an int; 64-bit numbers are checked before they are narrowed.
+inline std::optional<int> JsonInt(const SheetJson& j) {
+    if (j.is_number_unsigned()) {
+        auto v = j.get<uint64_t>();
+        if (v <= static_cast<uint64_t>(std::numeric_limits<int>::max())) return static_cast<int>(v);
+    } else if (j.is_number_integer()) {
+        auto v = j.get<int64_t>();
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return static_cast<int>(v);
+    }
+    return std::nullopt;
+}
+// A cell as it may appear in an error text.
+inline std::string CellText(const SheetJson& j) {
+    return engine::LogExcerpt(j.dump());
+}
+
 inline void ReadValue(const SheetJson& j, int& out) {
     if (j.is_number_integer()) {
-        out = j.get<int>();
+        auto v = JsonInt(j);
+        if (!v) throw SheetError("not an integer: " + CellText(j));
+        out = *v;
     } else if (j.is_string()) {
         auto v = ParseInvariantInt(j.get<std::string>());
-        if (!v) throw SheetError("not an integer: " + j.dump());
+        if (!v) throw SheetError("not an integer: " + CellText(j));
         out = *v;
     } else {
-        throw SheetError("not an integer: " + j.dump());
+        throw SheetError("not an integer: " + CellText(j));
     }
 }
 inline void ReadValue(const SheetJson& j, float& out) {
     if (j.is_number()) {
-        out = j.get<float>();
+        double v = j.get<double>();
+        // past the float range the value would turn infinite
+        if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+            throw SheetError("not a number: " + CellText(j));
+        out = static_cast<float>(v);
     } else if (j.is_string()) {
         try {
             size_t used = 0;
             std::string s(TrimBlanks(j.get<std::string>()));
             out = std::stof(s, &used);
-            if (used != s.size()) throw SheetError("");
+            if (used != s.size() || !std::isfinite(out)) throw SheetError("");
         } catch (...) {
-            throw SheetError("not a number: " + j.dump());
+            throw SheetError("not a number: " + CellText(j));
         }
     } else {
-        throw SheetError("not a number: " + j.dump());
+        throw SheetError("not a number: " + CellText(j));
     }
 }
 inline void ReadValue(const SheetJson& j, bool& out) {
     if (j.is_boolean())
         out = j.get<bool>();
     else if (j.is_number_integer())
-        out = j.get<int>() != 0;
+        out = j.get<int64_t>() != 0;
     else if (j.is_string() && EqualsIgnoreCase(TrimBlanks(j.get<std::string>()), "true"))
         out = true;
     else if (j.is_string() && EqualsIgnoreCase(TrimBlanks(j.get<std::string>()), "false"))
         out = false;
     else
-        throw SheetError("not a bool: " + j.dump());
+        throw SheetError("not a bool: " + CellText(j));
 }
 template <NamedEnum E>
 void ReadValue(const SheetJson& j, E& out) {
     if (j.is_number_integer()) {
-        out = static_cast<E>(j.get<int>());
+        auto v = JsonInt(j);
+        if (!v) throw SheetError("not a member number: " + CellText(j));
+        out = static_cast<E>(*v);
         return;
     }
-    if (!j.is_string()) throw SheetError("not a member name: " + j.dump());
+    if (!j.is_string()) throw SheetError("not a member name: " + CellText(j));
     auto v = ParseEnum<E>(j.get<std::string>());
-    if (!v) throw SheetError("unknown member: " + j.dump());
+    if (!v) throw SheetError("unknown member: " + CellText(j));
     out = *v;
 }
 template <class T>
 void ReadValue(const SheetJson& j, std::vector<T>& out) {
-    if (!j.is_array()) throw SheetError("not a list: " + j.dump());
+    if (!j.is_array()) throw SheetError("not a list: " + CellText(j));
     out.clear();
     for (const auto& e : j) ReadValue(e, out.emplace_back());
 }

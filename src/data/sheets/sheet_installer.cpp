@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/prefs/prefs.h"
+#include "engine/app/fatal_error.h"
 #include "engine/di/container_builder.h"
 #include "engine/log/log.h"
 #include "engine/resources/resources.h"
@@ -88,6 +89,8 @@ engine::Task<> SheetInstaller::Initialize(const BootstrapArgs& args) {
         if (!_bakeSucceeded) throw std::runtime_error("Failed to bake sheet container!");
     } catch (const std::exception& e) {
         Log::Error("{}", e.what());
+        // Start-up goes on, but with no level to play the run ends once it is through.
+        engine::FatalError::Raise(e.what());
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -16,6 +17,21 @@ enum class TaskStatus { Pending, Succeeded, Faulted, Canceled };
 namespace detail {
 // Logs the error of a forgotten task that failed (cancellation stays quiet).
 void ReportUnobserved(const std::exception_ptr& error);
+
+// Every coroutine frame that has not finished, so that shutdown can destroy those still suspended
+// on something that will never come (DestroySuspendedTasks). An intrusive list: no allocation.
+struct FrameLink {
+    FrameLink* prev = nullptr;
+    FrameLink* next = nullptr;
+    std::coroutine_handle<> frame;
+
+    FrameLink() = default;
+    FrameLink(const FrameLink&) = delete;
+    FrameLink& operator=(const FrameLink&) = delete;
+    ~FrameLink() { Unlink(); }
+    void Link(std::coroutine_handle<> h);
+    void Unlink();
+};
 
 struct TaskStateBase {
     TaskStatus status = TaskStatus::Pending;
@@ -68,7 +84,7 @@ struct TaskState<void> : TaskStateBase {
 };
 
 template <class T>
-struct PromiseBase {
+struct PromiseBase : FrameLink {
     std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
     // Eager: a task runs at once up to its first suspension.
     std::suspend_never initial_suspend() noexcept { return {}; }
@@ -93,7 +109,10 @@ public:
     using State = detail::TaskState<T>;
 
     struct promise_type : detail::PromiseBase<T> {
-        Task get_return_object() { return Task(this->state); }
+        Task get_return_object() {
+            this->Link(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Task(this->state);
+        }
         template <class U>
         void return_value(U&& v) {
             this->state->SetValue(T(std::forward<U>(v)));
@@ -142,8 +161,16 @@ public:
     auto operator co_await() const {
         struct Awaiter {
             std::shared_ptr<State> s;
+            std::coroutine_handle<> waiting;
+            // A frame destroyed while it waits must not be resumed by the task it waited on.
+            ~Awaiter() {
+                if (s && waiting) std::erase(s->continuations, waiting);
+            }
             bool await_ready() const noexcept { return !s || s->Done(); }
-            void await_suspend(std::coroutine_handle<> h) { s->continuations.push_back(h); }
+            void await_suspend(std::coroutine_handle<> h) {
+                waiting = h;
+                s->continuations.push_back(h);
+            }
             T await_resume() {
                 if constexpr (std::is_void_v<T>) {
                     if (s) s->Get();
@@ -152,7 +179,7 @@ public:
                 }
             }
         };
-        return Awaiter{_state};
+        return Awaiter{_state, {}};
     }
 
 private:
@@ -161,11 +188,20 @@ private:
 
 template <>
 struct Task<void>::promise_type : detail::PromiseBase<void> {
-    Task get_return_object() { return Task(this->state); }
+    Task get_return_object() {
+        this->Link(std::coroutine_handle<promise_type>::from_promise(*this));
+        return Task(this->state);
+    }
     void return_void() { this->state->SetValue(); }
 };
 
 inline Task<> CompletedTask() { return Task<>(); }
+
+// Destroys every coroutine frame still suspended, for the end of a run (or of a test's engine):
+// what it waited on will never come, and its frame would be lost. Their tasks stay pending.
+void DestroySuspendedTasks();
+// Coroutine frames not yet finished.
+size_t SuspendedTaskCount();
 
 // A task completed from outside; the first Set wins.
 template <class T = void>

@@ -1,5 +1,6 @@
 #include "engine/input/input_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/render/screen.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
@@ -90,7 +92,7 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
         e.line = number;
         if (auto reason = ParseLine(words, e); !reason.empty()) {
             if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-            Log::Warning("[InputScript] {}:{}: {}; skipped \"{}\"", source, number, reason, raw);
+            Log::Warning("[InputScript] {}:{}: {}; skipped \"{}\"", source, number, reason, LogExcerpt(raw));
             continue;
         }
         script.events.push_back(e);
@@ -109,7 +111,15 @@ std::optional<InputScript> InputScript::Load(const std::string& path) {
     return Parse(text.str(), path);
 }
 
-InputScriptPlayer::InputScriptPlayer(InputScript script) : _next(std::move(script.events)) {}
+InputScriptPlayer::InputScriptPlayer(InputScript script) : _events(std::move(script.events)) {
+    // Frame events and time events each fire in order of when they are due, so each kind plays from
+    // its own queue sorted once; file order breaks ties and orders the events of one poll.
+    for (size_t i = 0; i < _events.size(); ++i) (_events[i].frame ? _byFrame : _byTime).push_back(i);
+    std::stable_sort(_byFrame.begin(), _byFrame.end(),
+                     [this](size_t a, size_t b) { return *_events[a].frame < *_events[b].frame; });
+    std::stable_sort(_byTime.begin(), _byTime.end(),
+                     [this](size_t a, size_t b) { return *_events[a].time < *_events[b].time; });
+}
 
 // The loop's callback outlives a player that goes first (even the loop itself may
 // be gone at exit), so it checks the player is there instead of being removed.
@@ -140,13 +150,15 @@ void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
     }
     // Frame steps add up to a hair under whole seconds.
     constexpr float kTimeSlack = 1e-4f;
-    for (size_t i = 0; i < _next.size();) {
-        auto& e = _next[i];
-        bool due = e.frame ? *e.frame <= frame : *e.time <= unscaledTime + kTimeSlack;
-        if (!due) {
-            ++i;
-            continue;
-        }
+    _due.clear();
+    for (; _nextFrame < _byFrame.size() && *_events[_byFrame[_nextFrame]].frame <= frame; ++_nextFrame)
+        _due.push_back(_byFrame[_nextFrame]);
+    for (; _nextTime < _byTime.size() && *_events[_byTime[_nextTime]].time <= unscaledTime + kTimeSlack;
+         ++_nextTime)
+        _due.push_back(_byTime[_nextTime]);
+    std::sort(_due.begin(), _due.end());
+    for (size_t index : _due) {
+        const auto& e = _events[index];
         Vector2 p =
             e.normalized ? Vector2{e.point.x * Screen::width(), e.point.y * Screen::height()} : e.point;
         // A new press lifts the finger a tap left down.
@@ -172,7 +184,6 @@ void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
                 if (NamedActionHandler()) NamedActionHandler()(e.name);
                 break;
         }
-        _next.erase(_next.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

@@ -52,14 +52,19 @@ public:
     void Start();
     // Queues every event due by `frame` / `unscaledTime`; a tap's lift follows a frame later.
     void Poll(int64_t frame, float unscaledTime);
-    bool Finished() const { return _next.empty() && !_pendingUp; }
+    bool Finished() const {
+        return _nextFrame == _byFrame.size() && _nextTime == _byTime.size() && !_pendingUp;
+    }
     // Where `do NAME` events go, in the frame they fall due; unset, they are dropped.
     static void SetNamedActionHandler(std::function<void(std::string_view)> handler);
 
 private:
     void Send(PointerEventType type, Vector2 screenPoint);
 
-    std::vector<InputScript::Event> _next;
+    std::vector<InputScript::Event> _events;
+    // Indexes into _events by due frame and by due time; the cursors mark what has fired.
+    std::vector<size_t> _byFrame, _byTime, _due;
+    size_t _nextFrame = 0, _nextTime = 0;
     std::optional<std::pair<int64_t, Vector2>> _pendingUp;
     std::shared_ptr<int> _alive;
 };

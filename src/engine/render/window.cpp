@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/input/touch_input.h"
+#include "engine/render/driver_pins.h"
 #include "engine/log/log.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/screen.h"
@@ -83,6 +84,7 @@ bool Window::Create(int width, int height, const std::string& title) {
         _impl = std::make_unique<Impl>();
         return false;
     }
+    PinGlDriverModules();
     if (SDL_GL_SetSwapInterval(1) != 0) Log::Warning("[Render] No vsync: {}", SDL_GetError());
     IMG_Init(IMG_INIT_PNG);
     d.backend = std::make_unique<GLRenderBackend>();

@@ -9,6 +9,7 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
+#include "engine/resources/json_text.h"
 
 namespace tidewind::engine {
 
@@ -78,12 +79,10 @@ std::optional<nlohmann::json> ParseJson(std::string_view path,
     if (!file) return std::nullopt;
     auto text = ReadFile(*file);
     if (!text) return std::nullopt;
-    try {
-        return nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::exception& e) {
-        Log::Error("Resource \"{}\" is not valid JSON: {}", path, e.what());
-        return std::nullopt;
-    }
+    std::string why;
+    auto json = ParseJsonText(*text, &why);
+    if (!json) Log::Error("Resource \"{}\" is not valid JSON: {}", path, why);
+    return json;
 }
 
 // Missing or mistyped optional values keep their defaults.
@@ -103,7 +102,11 @@ void ReadInto(Component& c, const ComponentType& type, const nlohmann::json& nod
     for (auto& read : type.readers) read(c, node, reader);
 }
 
-GameObject* BuildNode(const nlohmann::json& node, TemplateReader& reader) {
+// Object levels a template may nest; JSON handed in directly is not depth-checked by the reader.
+constexpr int kMaxTemplateDepth = kMaxJsonDepth / 2;
+
+// `tooDeep` is set when children were left out for their depth, for one line per template.
+GameObject* BuildNode(const nlohmann::json& node, TemplateReader& reader, bool& tooDeep, int depth = 1) {
     if (!node.is_object()) {
         reader.Warn("an object node is not a JSON object; left out");
         return nullptr;
@@ -143,9 +146,15 @@ GameObject* BuildNode(const nlohmann::json& node, TemplateReader& reader) {
             ReadInto(*c, *type, cNode, reader);
         }
     }
-    if (auto it = node.find("children"); it != node.end() && it->is_array())
+    if (auto it = node.find("children"); it != node.end() && it->is_array() && !it->empty()) {
+        if (depth >= kMaxTemplateDepth) {
+            tooDeep = true;
+            return go;
+        }
         for (auto& child : *it)
-            if (GameObject* c = BuildNode(child, reader)) c->transform()->SetParent(go->transform(), false);
+            if (GameObject* c = BuildNode(child, reader, tooDeep, depth + 1))
+                c->transform()->SetParent(go->transform(), false);
+    }
     return go;
 }
 }  // namespace
@@ -205,7 +214,11 @@ std::optional<nlohmann::json> Resources::LoadJson(std::string_view path) {
 
 GameObject* Resources::BuildTemplate(const nlohmann::json& node, std::string_view path) {
     TemplateReader reader{std::string(path)};
-    GameObject* root = BuildNode(node, reader);
+    bool tooDeep = false;
+    GameObject* root = BuildNode(node, reader, tooDeep);
+    if (tooDeep)
+        reader.Warn(fmt::format("children nest deeper than {} levels; the deeper ones are left out",
+                                kMaxTemplateDepth));
     reader.RunDeferred();
     return root;
 }

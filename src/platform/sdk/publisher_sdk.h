@@ -144,9 +144,12 @@ public:
     static PublisherSdk& Instance();
 
     // --- remote configuration ---
+    // The file is refused above this size; items past this count are dropped (one line each).
+    static constexpr size_t kMaxRemoteFileBytes = 16u << 20;
+    static constexpr size_t kMaxRemoteItems = 1024;
     // Reads {"items": {name: value, ...}, "cohorts": [..], "debuggerAuthorization": bool}. A string
-    // value is the item's text as it stands; any other value is its compact JSON. A missing or
-    // broken file logs one line and leaves no items.
+    // value is the item's text as it stands; any other value is its compact JSON. A missing,
+    // broken, too large or too deeply nested file logs one line and leaves no items.
     bool LoadRemoteConfigFile(const std::string& path);
     void SetRemoteItems(RemoteItems items) { _items = std::move(items); }
     void SetCohortNames(std::vector<std::string> names) { _cohorts = std::move(names); }

@@ -129,3 +129,49 @@ TEST_F(InputScriptPlayerTest, NamedActionsGoToTheHandlerInTheirFrameAndTouchNoth
     EXPECT_EQ(actions, (std::vector<std::string>{"2 booster Shuffle"}));
     EXPECT_EQ(seen, (std::vector<std::string>{"3 down 10,20", "4 up 10,20 tap"}));
 }
+
+TEST(InputScriptParse, ASkippedLineIsLoggedAsAShortCleanExcerpt) {
+    std::string huge = "12 tapp 1 2 " + std::string(1 << 20, 'x');
+    std::string control = "7 tap \x01\x1b[31m 2";
+    LogCapture log;
+    auto script = InputScript::Parse(huge + "\n" + control + "\n", "t.script");
+    EXPECT_TRUE(script.events.empty());
+    ASSERT_EQ(log.Entries().size(), 2u);
+    for (auto& entry : log.Entries()) {
+        EXPECT_LT(entry.text.size(), 300u);
+        for (char c : entry.text) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << entry.text;
+    }
+    EXPECT_NE(log.Entries()[0].text.find("12 tapp 1 2 xxx"), std::string::npos);
+    EXPECT_NE(log.Entries()[0].text.find("..."), std::string::npos);
+    EXPECT_NE(log.Entries()[1].text.find("7 tap   [31m 2"), std::string::npos);
+}
+
+TEST_F(InputScriptPlayerTest, EventsOutOfFileOrderFireWhenDueAndTiesKeepFileOrder) {
+    InputScriptPlayer player(
+        InputScript::Parse("6 tap 6 6\n"
+                           "0.05s tap 3 3\n"  // frame 3
+                           "2 down 2 2\n"
+                           "2 up 2 2\n"
+                           "0.05s tap 4 4\n"  // after the tap above it
+                           "0 down 1 1\n"
+                           "1 up 1 1\n"));
+    player.Start();
+    FrameLoop::Main().Run(8);
+    EXPECT_TRUE(player.Finished());
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 down 1,1", "1 up 1,1 tap", "2 down 2,2", "2 up 2,2 tap",
+                                              "3 down 3,3", "3 up 3,3 tap", "3 down 4,4", "4 up 4,4 tap",
+                                              "6 down 6,6", "7 up 6,6 tap"}));
+}
+
+TEST_F(InputScriptPlayerTest, HundredsOfThousandsOfEventsPlayThrough) {
+    // A poll must not walk the events still to come, nor shift them down as each one fires.
+    std::string text;
+    constexpr int kFrames = 400, kPerFrame = 500;
+    text.reserve(kFrames * kPerFrame * 14);
+    for (int f = 1; f <= kFrames; ++f)
+        for (int i = 0; i < kPerFrame; ++i) text += std::to_string(f) + " move 1 1\n";
+    InputScriptPlayer player(InputScript::Parse(text));
+    player.Start();
+    FrameLoop::Main().Run(kFrames + 1);
+    EXPECT_TRUE(player.Finished());
+}
