@@ -266,6 +266,7 @@ void ObjectSystem::DestroyNow(Component* c) {
         ObjectAccess::Kill(c);
         _buriedComponents.push_back(std::move(go->_components[i]));
         go->_components.erase(go->_components.begin() + static_cast<std::ptrdiff_t>(i));
+        ++structureVersion;
         break;
     }
 }
@@ -276,6 +277,7 @@ void ObjectSystem::DropAll() {
         ObjectAccess::Kill(go.get());
     }
     _owned.clear();
+    ++structureVersion;
     _buriedObjects.clear();
     _buriedComponents.clear();
     _running.clear();

@@ -1,6 +1,7 @@
 #include "engine/physics/physics.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +40,14 @@ Vector3 Abs(Vector3 v) {
 }
 
 constexpr Vector3 kDefaultGravity{0, -9.81f, 0};
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+Physics::StepTimes stepTimes;
 
 uint64_t NextSeq() {
     static uint64_t seq = 0;
@@ -82,6 +91,12 @@ struct ColliderImpl {
     BodyImpl* owner = nullptr;
     // Where the shape sits in world space this step.
     btTransform world;
+    // The body on this object or above it, as of a structure version.
+    Rigidbody* attached = nullptr;
+    uint64_t attachedVersion = 0;
+    // What `world` was worked out from: the transform's world version and the centre.
+    uint64_t poseVersion = ~uint64_t{0};
+    Vector3 poseCenter;
 };
 
 struct BodyImpl {
@@ -186,6 +201,7 @@ private:
     };
     std::vector<Pair> _overlaps, _current, _events;
     std::vector<Component*> _listeners;
+    std::vector<Handle<Component>> _listenerHandles;
 };
 
 void PhysicsWorld::Remove(Collider* c) {
@@ -346,8 +362,13 @@ void PhysicsWorld::UpdateWorldPose(Collider* c) {
     Vector3 center;
     if (c->_kind == Collider::Kind::Box) center = static_cast<BoxCollider*>(c)->center;
     if (c->_kind == Collider::Kind::Sphere) center = static_cast<SphereCollider*>(c)->center;
+    auto& impl = ImplOf(c);
+    // Most colliders stand still from one step to the next.
+    if (impl.poseVersion == t->worldVersion() && impl.poseCenter == center) return;
     Quaternion r = t->rotation();
-    ImplOf(c).world = Pose(t->position() + r * Vector3::Scale(center, t->lossyScale()), r);
+    impl.world = Pose(t->position() + r * Vector3::Scale(center, t->lossyScale()), r);
+    impl.poseVersion = t->worldVersion();
+    impl.poseCenter = center;
 }
 
 void PhysicsWorld::SyncColliders() {
@@ -614,9 +635,10 @@ void PhysicsWorld::DeliverTriggers() {
             };
             collect(own->gameObject());
             if (auto* body = own->attachedRigidbody()) collect(body->gameObject());
-            std::vector<Handle<Component>> handles(_listeners.begin(), _listeners.end());
+            // Listeners may destroy one another: each is checked again before it is told.
+            _listenerHandles.assign(_listeners.begin(), _listeners.end());
             Handle<Collider> otherHandle(other);
-            for (auto& h : handles) {
+            for (auto& h : _listenerHandles) {
                 auto* c = h.Get();
                 if (!c || !c->isActiveAndEnabled() || !otherHandle) continue;
                 auto* listener = dynamic_cast<ITriggerListener*>(c);
@@ -631,13 +653,19 @@ void PhysicsWorld::DeliverTriggers() {
 void PhysicsWorld::Simulate(float dt) {
     if (dt <= 0) return;
     if (colliders.empty() && bodies.empty() && !_world) return;
+    const double start = ThreadSeconds();
     EnsureWorld();
     _world->setGravity(ToBt(gravity));
     SyncColliders();
     SyncBodies(dt);
+    const double before = ThreadSeconds();
     _world->stepSimulation(dt, 0);
+    const double after = ThreadSeconds();
     WriteBack();
     DeliverTriggers();
+    stepTimes.simulationSeconds += after - before;
+    stepTimes.stepSeconds += ThreadSeconds() - start;
+    ++stepTimes.steps;
 }
 
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
@@ -711,7 +739,13 @@ Collider::~Collider() {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-    return GetComponentInParent<Rigidbody>(true);
+    // Asked for every collider on every step: looked up again only after the hierarchy changed.
+    auto& impl = *_impl;
+    if (impl.attachedVersion != detail::structureVersion) {
+        impl.attached = GetComponentInParent<Rigidbody>(true);
+        impl.attachedVersion = detail::structureVersion;
+    }
+    return impl.attached;
 }
 
 Rigidbody::Rigidbody() : _impl(std::make_unique<detail::BodyImpl>()) {
@@ -733,6 +767,7 @@ Rigidbody::Rigidbody(const Rigidbody& other)
     PhysicsWorld::Get().Add(this);
 }
 Rigidbody::~Rigidbody() {
+    ++detail::structureVersion;
     auto& world = PhysicsWorld::Get();
     world.RemoveFromWorld(*_impl);
     for (auto* c : _impl->children) PhysicsWorld::ImplOf(c).owner = nullptr;
@@ -838,6 +873,12 @@ void Simulate(float dt) {
 }
 void Reset() {
     PhysicsWorld::Get().Reset();
+}
+StepTimes GetStepTimes() {
+    return stepTimes;
+}
+void ResetStepTimes() {
+    stepTimes = {};
 }
 }  // namespace Physics
 

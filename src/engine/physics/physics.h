@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -139,6 +140,16 @@ void Simulate(float dt);
 // Drops the simulation and restores the default gravity; colliders and
 // bodies that still exist join a fresh simulation at the next step.
 void Reset();
+
+// Thread CPU time spent in the steps since the last ResetStepTimes, for benchmarks: the whole
+// step, and the simulation library's own share of it.
+struct StepTimes {
+    double stepSeconds = 0;
+    double simulationSeconds = 0;
+    int64_t steps = 0;
+};
+StepTimes GetStepTimes();
+void ResetStepTimes();
 }  // namespace Physics
 
 // Layer names: "Default" is 0; an unnamed layer has no name and a name no layer (-1).

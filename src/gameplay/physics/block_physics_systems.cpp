@@ -270,7 +270,11 @@ void BlockTriggerSystem::AddCarrierTriggers() {
             auto* c = target.Get();
             // Only blocks riding the conveyor; one that already sits in a carrier stays there.
             if (!c || !_blockTransferSystem || !dynamic_cast<ConveyorSlot*>(block->Container())) return;
-            _blockTransferSystem->HandleCarrierTrigger(c, {block});
+            // One list for every pass, so a pass allocates nothing: the intake copies it
+            // before it takes anything.
+            static std::vector<Block*> one(1);
+            one[0] = block;
+            _blockTransferSystem->HandleCarrierTrigger(c, one);
         });
         _triggers.push_back(go);
     }

@@ -259,6 +259,33 @@ TEST_F(PhysicsTest, FrameLoopStepsPhysicsAfterTheFixedCallbacks) {
 
 namespace {
 
+// The body a collider belongs to is remembered between steps; every change of the hierarchy
+// or of the components on it must be seen.
+TEST_F(PhysicsTest, AttachedBodyFollowsTheHierarchy) {
+    auto* root = GameObject::Create("Root");
+    auto* mid = GameObject::Create("Mid");
+    mid->transform()->SetParent(root->transform(), false);
+    auto* shape = GameObject::Create("Shape");
+    shape->transform()->SetParent(mid->transform(), false);
+    auto* collider = shape->AddComponent<SphereCollider>();
+    EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+
+    auto* rootBody = root->AddComponent<Rigidbody>();
+    EXPECT_EQ(collider->attachedRigidbody(), rootBody);
+    auto* midBody = mid->AddComponent<Rigidbody>();
+    EXPECT_EQ(collider->attachedRigidbody(), midBody);  // the nearest one
+    mid->SetActive(false);
+    EXPECT_EQ(collider->attachedRigidbody(), midBody);  // inactive ones count
+    Object::DestroyImmediate(midBody);
+    EXPECT_EQ(collider->attachedRigidbody(), rootBody);
+    shape->transform()->SetParent(nullptr);
+    EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+    shape->transform()->SetParent(mid->transform());
+    EXPECT_EQ(collider->attachedRigidbody(), rootBody);
+    Object::DestroyImmediate(rootBody);
+    EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+}
+
 TEST_F(PhysicsTest, BodiesRebuildWhenTheirCollidersComeAndGo) {
     Box({0, -0.5f, 0}, {20, 1, 20});
     auto* go = GameObject::Create("Body");
