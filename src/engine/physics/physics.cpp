@@ -97,6 +97,8 @@ struct ColliderImpl {
     // What `world` was worked out from: the transform's world version and the centre.
     uint64_t poseVersion = ~uint64_t{0};
     Vector3 poseCenter;
+    // In the world's list of colliders the passes walk.
+    bool listed = false;
 };
 
 struct BodyImpl {
@@ -121,6 +123,7 @@ struct BodyImpl {
     Vector3 targetPosition;
     Quaternion targetRotation;
     Vector3 force, torque;
+    bool listed = false;
 
     BodyImpl() {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &compound);
@@ -141,12 +144,19 @@ public:
 
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
+    // What the passes walk, in creation order: the running ones, and those that stopped since
+    // the last pass, which takes them out of the simulation and off the list. The many that
+    // never run (templates, pooled objects) cost a step nothing.
+    std::vector<Collider*> listedColliders;
+    std::vector<Rigidbody*> listedBodies;
     Vector3 gravity = kDefaultGravity;
 
     void Add(Collider* c) { colliders.push_back(c); }
     void Add(Rigidbody* b) { bodies.push_back(b); }
     void Remove(Collider* c);
     void Remove(Rigidbody* b);
+    void List(Collider* c) { List(listedColliders, c); }
+    void List(Rigidbody* b) { List(listedBodies, b); }
 
     void Simulate(float dt);
     void Reset();
@@ -165,6 +175,32 @@ public:
 private:
     PhysicsWorld() {
         FrameLoop::SetFixedStepHook([](float dt) { PhysicsWorld::Get().Simulate(dt); });
+    }
+    template <class T>
+    static void List(std::vector<T*>& list, T* item) {
+        auto& impl = ImplOf(item);
+        if (impl.listed) return;
+        impl.listed = true;
+        auto at = std::upper_bound(list.begin(), list.end(), impl.seq,
+                                   [](uint64_t seq, T* other) { return seq < ImplOf(other).seq; });
+        list.insert(at, item);
+    }
+    template <class T>
+    static void Unlist(std::vector<T*>& list, T* item) {
+        if (!ImplOf(item).listed) return;
+        ImplOf(item).listed = false;
+        list.erase(std::find(list.begin(), list.end(), item));
+    }
+    // Drops those the pass found stopped.
+    template <class T>
+    static void DropStopped(std::vector<T*>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](T* item) {
+                                      if (item->isActiveAndEnabled()) return false;
+                                      ImplOf(item).listed = false;
+                                      return true;
+                                  }),
+                   list.end());
     }
     void EnsureWorld();
     void SyncColliders();
@@ -205,11 +241,13 @@ private:
 };
 
 void PhysicsWorld::Remove(Collider* c) {
+    Unlist(listedColliders, c);
     auto it = std::find(colliders.begin(), colliders.end(), c);
     if (it != colliders.end()) colliders.erase(it);
 }
 
 void PhysicsWorld::Remove(Rigidbody* b) {
+    Unlist(listedBodies, b);
     auto it = std::find(bodies.begin(), bodies.end(), b);
     if (it != bodies.end()) bodies.erase(it);
 }
@@ -372,12 +410,12 @@ void PhysicsWorld::UpdateWorldPose(Collider* c) {
 }
 
 void PhysicsWorld::SyncColliders() {
-    for (auto* b : bodies) {
+    for (auto* b : listedBodies) {
         auto& impl = ImplOf(b);
         impl.gathered.clear();
         impl.gatheredPoses.clear();
     }
-    for (auto* c : colliders) {
+    for (auto* c : listedColliders) {
         auto& impl = ImplOf(c);
         Rigidbody* body = c->isActiveAndEnabled() ? c->attachedRigidbody() : nullptr;
         if (body && !body->isActiveAndEnabled()) body = nullptr;
@@ -425,7 +463,7 @@ void PhysicsWorld::SyncColliders() {
 
 void PhysicsWorld::SyncBodies(float dt) {
     const btVector3 g = ToBt(gravity);
-    for (auto* b : bodies) {
+    for (auto* b : listedBodies) {
         auto& impl = ImplOf(b);
         auto* body = impl.body.get();
         if (!b->isActiveAndEnabled() || impl.gathered.empty()) {
@@ -546,7 +584,7 @@ void PhysicsWorld::SyncBodies(float dt) {
 }
 
 void PhysicsWorld::WriteBack() {
-    for (auto* b : bodies) {
+    for (auto* b : listedBodies) {
         auto& impl = ImplOf(b);
         if (!impl.inWorld) continue;
         auto* body = impl.body.get();
@@ -658,6 +696,8 @@ void PhysicsWorld::Simulate(float dt) {
     _world->setGravity(ToBt(gravity));
     SyncColliders();
     SyncBodies(dt);
+    DropStopped(listedColliders);
+    DropStopped(listedBodies);
     const double before = ThreadSeconds();
     _world->stepSimulation(dt, 0);
     const double after = ThreadSeconds();
@@ -675,7 +715,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     bool found = false;
     float best = maxDistance;
     btCollisionObject probe;
-    for (auto* c : colliders) {
+    for (auto* c : listedColliders) {
         if (c->isTrigger || !c->isActiveAndEnabled()) continue;
         if (!(layerMask & (1 << (c->gameObject()->layer() & 31)))) continue;
         if (!RefreshShape(c)) continue;
@@ -738,6 +778,10 @@ Collider::~Collider() {
     world.Remove(this);
 }
 
+void Collider::OnEnable() {
+    PhysicsWorld::Get().List(this);
+}
+
 Rigidbody* Collider::attachedRigidbody() const {
     // Asked for every collider on every step: looked up again only after the hierarchy changed.
     auto& impl = *_impl;
@@ -772,6 +816,10 @@ Rigidbody::~Rigidbody() {
     world.RemoveFromWorld(*_impl);
     for (auto* c : _impl->children) PhysicsWorld::ImplOf(c).owner = nullptr;
     world.Remove(this);
+}
+
+void Rigidbody::OnEnable() {
+    PhysicsWorld::Get().List(this);
 }
 
 Vector3 Rigidbody::velocity() const {

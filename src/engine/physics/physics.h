@@ -45,6 +45,7 @@ public:
 
 protected:
     friend class detail::PhysicsWorld;
+    void OnEnable() override;
     enum class Kind { Box, Sphere, Mesh };
     explicit Collider(Kind kind);
     Kind _kind;
@@ -111,6 +112,9 @@ public:
 
     void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
+
+protected:
+    void OnEnable() override;
 
 private:
     friend class detail::PhysicsWorld;
