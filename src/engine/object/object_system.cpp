@@ -158,9 +158,10 @@ void ObjectSystem::RunPass(int timing) {
     if (timing != static_cast<int>(PlayerLoopTiming::LateUpdate)) RunStarts();
     _iterating = true;
     // Components enabled during the pass wait for the next one.
+    const unsigned bit = 1u << timing;
     for (size_t i = 0, n = _running.size(); i < n; ++i) {
         Component* c = _running[i];
-        if (!c || !c->_started) continue;
+        if (!c || !c->_started || (c->_passesWithout & bit)) continue;
         switch (static_cast<PlayerLoopTiming>(timing)) {
             case PlayerLoopTiming::FixedUpdate:
                 Invoke(c, "FixedUpdate", [c] { c->FixedUpdate(); });

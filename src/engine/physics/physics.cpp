@@ -124,6 +124,10 @@ struct BodyImpl {
     Quaternion targetRotation;
     Vector3 force, torque;
     bool listed = false;
+    // For a kinematic body left where it stands: the transform's world version it was last
+    // placed from, and whether a collider of its compound moved this step.
+    uint64_t placedVersion = ~uint64_t{0};
+    bool childMoved = false;
 
     BodyImpl() {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &compound);
@@ -166,8 +170,8 @@ public:
     static BodyImpl& ImplOf(Rigidbody* b) { return *b->_impl; }
     // Rebuilds the collider's shape if its inputs moved on; false when it has none.
     bool RefreshShape(Collider* c);
-    // Writes the world pose of the collider's shape into its impl.
-    void UpdateWorldPose(Collider* c);
+    // Writes the world pose of the collider's shape into its impl; false when it stood still.
+    bool UpdateWorldPose(Collider* c);
     void RemoveFromWorld(ColliderImpl& impl);
     void RemoveFromWorld(BodyImpl& impl);
     void DetachFromOwner(ColliderImpl& impl);
@@ -205,6 +209,7 @@ private:
     void EnsureWorld();
     void SyncColliders();
     void SyncBodies(float dt);
+    bool StandsAsPlaced(Rigidbody* b);
     void WriteBack();
     void DeliverTriggers();
 
@@ -395,18 +400,19 @@ bool PhysicsWorld::RefreshShape(Collider* c) {
     return impl.shape != nullptr;
 }
 
-void PhysicsWorld::UpdateWorldPose(Collider* c) {
+bool PhysicsWorld::UpdateWorldPose(Collider* c) {
     auto* t = c->transform();
     Vector3 center;
     if (c->_kind == Collider::Kind::Box) center = static_cast<BoxCollider*>(c)->center;
     if (c->_kind == Collider::Kind::Sphere) center = static_cast<SphereCollider*>(c)->center;
     auto& impl = ImplOf(c);
     // Most colliders stand still from one step to the next.
-    if (impl.poseVersion == t->worldVersion() && impl.poseCenter == center) return;
+    if (impl.poseVersion == t->worldVersion() && impl.poseCenter == center) return false;
     Quaternion r = t->rotation();
     impl.world = Pose(t->position() + r * Vector3::Scale(center, t->lossyScale()), r);
     impl.poseVersion = t->worldVersion();
     impl.poseCenter = center;
+    return true;
 }
 
 void PhysicsWorld::SyncColliders() {
@@ -414,6 +420,7 @@ void PhysicsWorld::SyncColliders() {
         auto& impl = ImplOf(b);
         impl.gathered.clear();
         impl.gatheredPoses.clear();
+        impl.childMoved = false;
     }
     for (auto* c : listedColliders) {
         auto& impl = ImplOf(c);
@@ -424,10 +431,11 @@ void PhysicsWorld::SyncColliders() {
             DetachFromOwner(impl);
             continue;
         }
-        UpdateWorldPose(c);
+        const bool moved = UpdateWorldPose(c);
         if (body && !c->isTrigger) {
             RemoveFromWorld(impl);
             auto& owner = ImplOf(body);
+            owner.childMoved |= moved;
             owner.gathered.push_back(c);
             owner.gatheredPoses.push_back(impl.world);
             continue;
@@ -471,6 +479,12 @@ void PhysicsWorld::SyncBodies(float dt) {
             continue;
         }
         auto* t = b->transform();
+        if (StandsAsPlaced(b)) {
+            body->clearForces();
+            impl.force = impl.torque = Vector3::zero();
+            continue;
+        }
+        impl.placedVersion = t->worldVersion();
         Vector3 position = t->position();
         Quaternion rotation = t->rotation().Normalized();
         if (!b->isKinematic && impl.hasLast && impl.inWorld && !impl.moveToPosition &&
@@ -581,6 +595,19 @@ void PhysicsWorld::SyncBodies(float dt) {
         body->applyTorque(ToBt(impl.torque));
         impl.force = impl.torque = Vector3::zero();
     }
+}
+
+// A kinematic body in the simulation whose transform, colliders and settings are as they were
+// at its last placing: the simulation already holds it there, as most bodies of a level stand.
+bool PhysicsWorld::StandsAsPlaced(Rigidbody* b) {
+    auto& impl = ImplOf(b);
+    if (!b->isKinematic || !impl.inWorld || !impl.worldKinematic || impl.worldDetect != b->detectCollisions ||
+        impl.structureDirty || impl.childMoved || impl.moveToPosition || impl.moveToRotation ||
+        impl.placedVersion != b->transform()->worldVersion() || impl.gathered != impl.children)
+        return false;
+    for (size_t i = 0; i < impl.gathered.size(); ++i)
+        if (impl.childShapes[i] != ImplOf(impl.gathered[i]).shape.get()) return false;
+    return true;
 }
 
 void PhysicsWorld::WriteBack() {

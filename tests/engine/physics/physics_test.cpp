@@ -286,6 +286,26 @@ TEST_F(PhysicsTest, AttachedBodyFollowsTheHierarchy) {
     EXPECT_EQ(collider->attachedRigidbody(), nullptr);
 }
 
+// A kinematic body left standing is not placed again each step; moving it, or a collider on
+// it, after it stood still must still reach the simulation.
+TEST_F(PhysicsTest, AStandingKinematicBodyStillFollowsALaterMove) {
+    for (bool moveChild : {false, true}) {
+        SCOPED_TRACE(moveChild ? "its collider's object moves" : "the body's object moves");
+        ResetAll();
+        auto* go = GameObject::Create("Shelf");
+        go->AddComponent<Rigidbody>()->isKinematic = true;
+        auto* part = GameObject::Create("Board");
+        part->transform()->SetParent(go->transform(), false);
+        part->AddComponent<BoxCollider>()->size = {2, 1, 2};
+        auto* ball = Ball({5, 2, 0});
+        ball->AddComponent<Rigidbody>();
+        for (int i = 0; i < 3; ++i) Physics::Simulate(0.02f);
+        (moveChild ? part : go)->transform()->SetLocalPosition({5, 0, 0});
+        for (int i = 0; i < 150; ++i) Physics::Simulate(0.02f);
+        EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.05f);
+    }
+}
+
 TEST_F(PhysicsTest, BodiesRebuildWhenTheirCollidersComeAndGo) {
     Box({0, -0.5f, 0}, {20, 1, 20});
     auto* go = GameObject::Create("Body");
