@@ -65,25 +65,21 @@ public:
         return tapped;
     }
 
-    // Taps, lets the runs land, and once the track holds its most blocks stops the carriers'
-    // intake: the blocks then ride for ever, past the intake boxes, which still report every
-    // overlap, so each frame does the same work whatever the iteration count.
+    // Taps, stops the carriers' intake and lets the runs land: the blocks then ride for ever,
+    // past the intake boxes, which still report every overlap, so each frame does the same
+    // work whatever the iteration count.
     bool SeedSteadyRiding() {
         if (Tap(kTapsPerSeed) == 0) return false;
+        for (auto* trigger : engine::FindObjectsOfType<BlockTrigger>()) trigger->SetEnabled(false);
         auto& loop = engine::FrameLoop::Main();
-        int best = 0, still = 0;
-        for (int i = 0; i < kMaxLandFrames && still < kSettledFrames; ++i) {
+        int riding = 0;
+        for (int i = 0, still = 0; i < kMaxLandFrames && still < kSettledFrames; ++i) {
             loop.Step(kFrame);
-            int now = Riding();
-            still = now > best ? 0 : still + 1;
-            best = std::max(best, now);
-            if (now == best && best > 0 && still == 0) {
-                // stop taking in at the peak, before a carrier's first take
-                for (auto* trigger : engine::FindObjectsOfType<BlockTrigger>()) trigger->SetEnabled(false);
-            }
+            const int now = Riding();
+            still = now == riding && now > 0 ? still + 1 : 0;
+            riding = now;
         }
-        for (int i = 0; i < kSettledFrames; ++i) loop.Step(kFrame);
-        return Riding() > 0;
+        return riding > 0;
     }
 
     // Loose blocks on the track: landed from a slot and not yet taken in by a carrier.
