@@ -18,6 +18,7 @@
 #include "game/game_app.h"
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/scene_scope.h"
+#include "temp_data_dir.h"
 
 namespace tidewind::bench {
 
@@ -58,6 +59,7 @@ inline bool IsPlaying() {
 // there in `maxFrames`.
 inline SceneScope* BootLevel(int level, bool playing, int maxFrames = 900) {
     GameApp::ResetEngine();
+    UseTempDataDir();
     engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
     GameApp::Configure();
     Prefs::Level.WriteStore(level);

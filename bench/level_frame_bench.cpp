@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "gameplay/carriers/carrier_messages.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/physics/block_physics_systems.h"
 #include "level_boot.h"
 
 using namespace tidewind;
@@ -24,10 +26,17 @@ using namespace tidewind;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-// Carriers tapped per seeding; the stream stays dense enough to keep every system busy.
+// Carriers tapped to fill the track: about a hundred blocks.
 constexpr int kTapsPerSeed = 8;
-// Frames a tapped run takes to land on the track and settle.
-constexpr int kLandFrames = 120;
+// The longest a tapped run takes to land, and the frames the track must hold still to count as settled.
+constexpr int kMaxLandFrames = 600;
+constexpr int kSettledFrames = 60;
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // The largest level booted and played the game's own way: taps through the scene's bus send
 // carriers' top runs onto the track, where they ride as loose bodies.
@@ -41,38 +50,36 @@ public:
         auto& views = _level->World()->GetPool<CarrierView>();
         for (int i = 0; i < views.Count(); ++i)
             if (auto* c = views.Get(views.EntityAt(i)).Behaviour) _carriers.push_back(c);
-        GiveBlocksBodies();
-        _next = 0;
-        _fixedSteps = 0;
-        // counts every fixed step of a frame, the physics step included
-        engine::FrameLoop::Main().AddCallback(engine::PlayerLoopTiming::FixedUpdate, 0,
-                                              [this] { ++_fixedSteps; });
         return _bus != nullptr;
     }
 
-    // Taps the next carriers that can give blocks now; false when none can.
-    bool Tap() {
+    // Taps the carriers that can give blocks now, up to `count`; how many were tapped.
+    int Tap(int count) {
         int tapped = 0;
-        for (size_t tries = 0; tries < _carriers.size() && tapped < kTapsPerSeed; ++tries) {
-            auto* c = _carriers[_next++ % _carriers.size()];
+        for (auto* c : _carriers) {
+            if (tapped >= count) break;
             if (c->IsEmpty() || c->IsComplete() || c->IsTransferringOrAddingBlocks()) continue;
             _bus->Publish(CarrierSelectMessage{c});
             ++tapped;
         }
-        return tapped > 0;
+        return tapped;
     }
 
-    bool HasBlocksToGive() const {
-        for (auto* c : _carriers)
-            if (!c->IsEmpty() && !c->IsComplete()) return true;
-        return false;
-    }
-
-    // Taps, then lets the run land and settle on the track.
-    bool Seed() {
-        if (!Tap()) return false;
-        for (int i = 0; i < kLandFrames; ++i) engine::FrameLoop::Main().Step(kFrame);
-        return Riding() > 0;
+    // Taps, stops the carriers' intake and lets the runs land: the blocks then ride for ever,
+    // past the intake boxes, which still report every overlap, so each frame does the same
+    // work whatever the iteration count.
+    bool SeedSteadyRiding() {
+        if (Tap(kTapsPerSeed) == 0) return false;
+        for (auto* trigger : engine::FindObjectsOfType<BlockTrigger>()) trigger->SetEnabled(false);
+        auto& loop = engine::FrameLoop::Main();
+        int riding = 0;
+        for (int i = 0, still = 0; i < kMaxLandFrames && still < kSettledFrames; ++i) {
+            loop.Step(kFrame);
+            const int now = Riding();
+            still = now == riding && now > 0 ? still + 1 : 0;
+            riding = now;
+        }
+        return riding > 0;
     }
 
     // Loose blocks on the track: landed from a slot and not yet taken in by a carrier.
@@ -90,98 +97,84 @@ public:
         return n;
     }
 
-    int64_t FixedSteps() const { return _fixedSteps; }
-
 private:
-    // The shipped block template has no body yet, so a landed block would never ride; until it
-    // does, every block gets the body and sphere the loose-block step drives, kinematic and
-    // touching nothing until it lands, as a template would hold them.
-    void GiveBlocksBodies() {
-        auto& blocks = _level->World()->GetPool<BlockView>();
-        for (int i = 0; i < blocks.Count(); ++i) {
-            auto* block = blocks.Get(blocks.EntityAt(i)).Behaviour;
-            if (!block || block->GetComponent<engine::Rigidbody>()) continue;
-            auto* body = block->gameObject()->AddComponent<engine::Rigidbody>();
-            body->isKinematic = true;
-            body->detectCollisions = false;
-            block->gameObject()->AddComponent<engine::SphereCollider>()->SetEnabled(false);
-        }
-    }
-
     SceneScope* _level = nullptr;
     std::shared_ptr<engine::MessageBus> _bus;
     std::vector<Carrier*> _carriers;
-    size_t _next = 0;
-    int64_t _fixedSteps = 0;
 };
 
-// One whole frame of the largest level while blocks ride the conveyor: every level system and
-// the fixed steps with the physics step; with `draw` also the frame built and given to the null
-// backend, as a device frame would end.
-void BM_LargestLevelRidingFrame(benchmark::State& state) {
-    const bool draw = state.range(0) != 0;
-    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    RidingLevel level;
-    if (!level.Boot() || !level.Seed()) {
-        state.SkipWithError("the largest level did not load or no block rode the track");
-        GameApp::ResetEngine();
-        return;
-    }
-    const int seeded = level.Riding();
+// Steps whole frames and reports what one costs; with `draw` the frame is also built and given to
+// the null backend, as a device frame would end.
+void RunFrames(benchmark::State& state, RidingLevel& level, bool draw) {
     engine::NullRenderBackend backend;
     engine::RenderFrame frame;
     auto& loop = engine::FrameLoop::Main();
+    // a first frame sizes every reused list
+    loop.Step(kFrame);
+    if (draw) engine::RenderPipeline::Build(frame), backend.Render(frame);
+    engine::Physics::ResetStepTimes();
     long allocs = 0;
-    int64_t riding = 0, steps = 0, reseeds = 0, reboots = 0;
-    int landing = 0;
+    int64_t riding = 0;
+    double frameSeconds = 0;
     for (auto _ : state) {
+        const double start = ThreadSeconds();
         long before = allocations.load();
-        int64_t stepsBefore = level.FixedSteps();
         loop.Step(kFrame);
         if (draw) {
             engine::RenderPipeline::Build(frame);
             backend.Render(frame);
         }
         allocs += allocations.load() - before;
-        steps += level.FixedSteps() - stepsBefore;
-
+        frameSeconds += ThreadSeconds() - start;
         state.PauseTiming();
-        int now = level.Riding();
-        riding += now;
-        // carriers keep taking blocks in: tap more before the track runs dry and give the run
-        // time to land; start over when the level is over or nothing is left to give
-        bool over = !bench::IsPlaying();
-        if (landing > 0) {
-            --landing;
-        } else if (!over && now < seeded / 2) {
-            if (level.Tap()) {
-                ++reseeds;
-                landing = kLandFrames;
-            } else {
-                over = !level.HasBlocksToGive();
-            }
-        }
-        if (over) {
-            if (!level.Boot() || !level.Seed()) {
-                state.SkipWithError("the level could not be played again");
-                break;
-            }
-            ++reboots;
-            landing = 0;
-        }
+        riding += level.Riding();
         state.ResumeTiming();
     }
     const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const auto times = engine::Physics::GetStepTimes();
+    frameSeconds /= n;
     state.counters["level"] = bench::LargestLevelIndex() + 1;
     state.counters["blocks_riding"] = static_cast<double>(riding) / n;
-    state.counters["fixed_steps_per_frame"] = static_cast<double>(steps) / n;
+    state.counters["fixed_steps_per_frame"] = static_cast<double>(times.steps) / n;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
+    // Bullet's own step, and the engine's work around it (transforms in, poses and triggers out)
+    state.counters["bullet_us_per_frame"] = times.simulationSeconds / n * 1e6;
+    state.counters["physics_sync_us_per_frame"] = (times.stepSeconds - times.simulationSeconds) / n * 1e6;
+    state.counters["physics_sync_share"] =
+        frameSeconds > 0 ? (times.stepSeconds - times.simulationSeconds) / n / frameSeconds : 0;
+    state.counters["bullet_share"] = frameSeconds > 0 ? times.simulationSeconds / n / frameSeconds : 0;
+    state.counters["frame_cpu_us"] = frameSeconds * 1e6;
     if (draw) state.counters["draws"] = static_cast<double>(frame.commands.size());
-    state.counters["reseeds"] = static_cast<double>(reseeds);
-    state.counters["reboots"] = static_cast<double>(reboots);
+}
+
+// One whole frame of the largest level while about a hundred blocks ride the conveyor: every
+// level system and the fixed steps with the physics step.
+void BM_LargestLevelRidingFrame(benchmark::State& state) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    RidingLevel level;
+    if (!level.Boot() || !level.SeedSteadyRiding()) {
+        state.SkipWithError("the largest level did not load or no block rode the track");
+    } else {
+        RunFrames(state, level, state.range(0) != 0);
+    }
     GameApp::ResetEngine();
 }
 BENCHMARK(BM_LargestLevelRidingFrame)->ArgName("draw")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One whole frame of the largest level being played with nothing moving: no tap, no block on the
+// track.
+void BM_LargestLevelIdleFrame(benchmark::State& state) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    RidingLevel level;
+    if (!level.Boot()) {
+        state.SkipWithError("the largest level did not load");
+    } else {
+        for (int i = 0; i < kSettledFrames; ++i) engine::FrameLoop::Main().Step(kFrame);
+        RunFrames(state, level, state.range(0) != 0);
+    }
+    GameApp::ResetEngine();
+}
+BENCHMARK(BM_LargestLevelIdleFrame)->ArgName("draw")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

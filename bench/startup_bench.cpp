@@ -10,6 +10,7 @@
 #include "engine/time/frame_loop.h"
 #include "game/game_app.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "temp_data_dir.h"
 
 using namespace tidewind;
 
@@ -19,6 +20,7 @@ static void BM_StartupToFirstPlayableFrame(benchmark::State& state) {
     int64_t frames = 0;
     for (auto _ : state) {
         GameApp::ResetEngine();
+        bench::UseTempDataDir();
         engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
         GameApp::Configure();
         platform::PublisherSdk::Instance().Initialize();

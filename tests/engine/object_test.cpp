@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/scene/scene_manager.h"
@@ -75,6 +78,67 @@ TEST_F(ObjectTest, WorldPoseFollowsTheHierarchy) {
     target->SetPosition({10, 4, 5});
     child->LookAt(target);
     ExpectNear(child->forward(), {0.0f, 0.0f, 1.0f});
+}
+
+// World values are kept between reads: every change above an object, read or not in between,
+// must reach it.
+TEST_F(ObjectTest, WorldValuesFollowEveryChangeAboveThemAfterEachRead) {
+    auto* grand = GameObject::Create("grand")->transform();
+    auto* parent = GameObject::Create("parent")->transform();
+    auto* child = GameObject::Create("child")->transform();
+    parent->SetParent(grand, false);
+    child->SetParent(parent, false);
+    child->SetLocalPosition({0, 0, 1});
+    auto* other = GameObject::Create("other")->transform();
+    other->SetLocalPosition({0, 5, 0});
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Vector3 childPosition;
+    };
+    std::vector<Step> steps = {
+        {"grand moves",
+         [&] {
+             grand->SetLocalPosition({1, 0, 0});
+         },
+         {1, 0, 1}},
+        {"parent turns", [&] { parent->SetLocalRotation(Quaternion::Euler(0, 90, 0)); }, {2, 0, 0}},
+        {"grand scales",
+         [&] {
+             grand->SetLocalScale({2, 2, 2});
+         },
+         {3, 0, 0}},
+        {"parent moves in world",
+         [&] {
+             parent->SetPosition({0, 0, 0});
+         },
+         {2, 0, 0}},
+        {"parent reparented, local kept", [&] { parent->SetParent(other, false); }, {0.5f, 5, 0}},
+        {"other moves",
+         [&] {
+             other->Translate({0, 1, 0});
+         },
+         {0.5f, 6, 0}},
+        {"parent leaves, world kept", [&] { parent->SetParent(nullptr, true); }, {0.5f, 6, 0}},
+        {"child euler",
+         [&] {
+             child->SetLocalEulerAngles({0, 90, 0});
+         },
+         {0.5f, 6, 0}},
+    };
+    for (auto& step : steps) {
+        // read everything first, so nothing stale can hide behind a lazy first read
+        (void)child->position();
+        (void)child->rotation();
+        (void)parent->InverseTransformPoint({0, 0, 0});
+        step.change();
+        SCOPED_TRACE(step.what);
+        ExpectNear(child->position(), step.childPosition);
+        ExpectNear(child->lossyScale(), parent->lossyScale());
+        ExpectNear(parent->InverseTransformPoint(child->position()), child->localPosition());
+        ExpectNear(child->forward(), parent->rotation() * child->localRotation() * Vector3::forward());
+    }
 }
 
 TEST_F(ObjectTest, ReparentingKeepsTheWorldPoseWhenAsked) {

@@ -10,7 +10,7 @@
 namespace tidewind {
 namespace {
 struct State {
-    std::vector<std::unique_ptr<DataAssetType>> types;
+    engine::TypeRegistry<DataAssetType> types;
     std::map<std::string, DataPtr, std::less<>> cache;
     std::set<std::string, std::less<>> loading;
 };
@@ -61,28 +61,17 @@ void EnsureBuiltins() {
 
 DataAssetType* DataAssets::Add(DataAssetType type) {
     EnsureBuiltins();
-    auto& types = S().types;
-    for (auto& t : types)
-        if (t->name == type.name) {
-            *t = std::move(type);
-            return t.get();
-        }
-    types.push_back(std::make_unique<DataAssetType>(std::move(type)));
-    return types.back().get();
+    return S().types.Add(std::move(type));
 }
 
 const DataAssetType* DataAssets::Find(std::string_view typeName) {
     EnsureBuiltins();
-    for (auto& t : S().types)
-        if (t->name == typeName) return t.get();
-    return nullptr;
+    return S().types.Find(typeName);
 }
 
 const DataAssetType* DataAssets::Find(std::type_index type) {
     EnsureBuiltins();
-    for (auto& t : S().types)
-        if (t->type == type) return t.get();
-    return nullptr;
+    return S().types.Find(type);
 }
 
 DataPtr DataAssets::Build(const nlohmann::json& j, std::string_view where, std::string defaultName) {

@@ -16,47 +16,21 @@ namespace tidewind {
 
 // A data asset type known by name: how its JSON fills it and how the root
 // container registers it.
-struct DataAssetType {
-    using Reader = std::function<void(Data&, const nlohmann::json&, engine::TemplateReader&)>;
-    std::string name;
-    std::type_index type = typeid(void);
-    std::function<DataPtr()> create;
-    std::vector<Reader> readers;
+struct DataAssetType : engine::RegisteredType<Data, DataPtr> {
     // Under its own type and as Data.
     std::function<void(engine::ContainerBuilder&, const DataPtr&)> install;
 };
 
+// Fields take any type the template reader knows: numbers, texts, vectors,
+// colours, {"template": path} references, clips, lists of these.
 template <class T>
-class DataAssetRegistration {
+class DataAssetRegistration
+    : public engine::TypeRegistration<T, DataAssetType, DataAssetRegistration<T>, engine::FieldIO> {
 public:
-    explicit DataAssetRegistration(DataAssetType* type) : _type(type) {}
-
-    // Any field type the template reader knows: numbers, texts, vectors,
-    // colours, {"template": path} references, clips, lists of these.
-    template <class F, class C>
-    requires std::is_base_of_v<C, T> DataAssetRegistration& Field(std::string key, F C::*member) {
-        std::string typeName = _type->name;
-        _type->readers.push_back(
-            [key, member, typeName](Data& d, const nlohmann::json& j, engine::TemplateReader& reader) {
-                auto it = j.find(key);
-                if (it == j.end()) return;
-                if (!engine::FieldIO<F>::Read(*it, static_cast<T&>(d).*member, reader))
-                    reader.Warn(
-                        fmt::format("field \"{}\" of {} has the wrong type; default kept", key, typeName));
-            });
-        return *this;
-    }
-    DataAssetRegistration& Reader(
-        std::function<void(T&, const nlohmann::json&, engine::TemplateReader&)> read) {
-        _type->readers.push_back(
-            [read = std::move(read)](Data& d, const nlohmann::json& j, engine::TemplateReader& reader) {
-                read(static_cast<T&>(d), j, reader);
-            });
-        return *this;
-    }
-
-private:
-    DataAssetType* _type;
+    using engine::TypeRegistration<T, DataAssetType, DataAssetRegistration<T>,
+                                   engine::FieldIO>::TypeRegistration;
+    template <class M>
+    void OnField(M) {}
 };
 
 // Data assets by resource path: a JSON object whose "type" names a registered

@@ -47,9 +47,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    // These do nothing but note that the type has none, so the passes skip it from then on;
+    // an override never calls them.
+    virtual void Update() { _passesWithout |= 1u << 1; }
+    virtual void LateUpdate() { _passesWithout |= 1u << 2; }
+    virtual void FixedUpdate() { _passesWithout |= 1u << 0; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -67,6 +69,8 @@ private:
     bool _running = false;
     bool _startQueued = false;
     bool _destroyQueued = false;
+    // By PlayerLoopTiming: the passes this component has no callback for.
+    unsigned char _passesWithout = 0;
     int _runIndex = -1;
 };
 

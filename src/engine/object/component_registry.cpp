@@ -1,14 +1,9 @@
 #include "engine/object/component_registry.h"
 
-#include <map>
-
 namespace tidewind::engine {
 
 namespace {
-struct Registry {
-    std::map<std::string, ComponentType, std::less<>> byName;
-    std::map<std::type_index, std::string> nameByType;
-};
+using Registry = TypeRegistry<ComponentType>;
 
 Registry& Types() {
     static Registry* registry = [] {
@@ -37,8 +32,7 @@ Registry& Types() {
             read("rotation", Quaternion(), [&](Quaternion q) { tr.SetLocalRotation(q); });
             read("scale", Vector3::one(), [&](Vector3 v) { tr.SetLocalScale(v); });
         });
-        r->nameByType.emplace(t.type, t.name);
-        r->byName.emplace(t.name, std::move(t));
+        r->Add(std::move(t));
         return r;
     }();
     return *registry;
@@ -46,24 +40,15 @@ Registry& Types() {
 }  // namespace
 
 ComponentType* ComponentRegistry::Add(ComponentType type) {
-    auto& r = Types();
-    std::string name = type.name;
-    r.nameByType[type.type] = name;
-    auto& slot = r.byName[name];
-    slot = std::move(type);
-    return &slot;
+    return Types().Add(std::move(type));
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view typeName) {
-    auto& r = Types();
-    auto it = r.byName.find(typeName);
-    return it == r.byName.end() ? nullptr : &it->second;
+    return Types().Find(typeName);
 }
 
 const ComponentType* ComponentRegistry::Find(std::type_index type) {
-    auto& r = Types();
-    auto it = r.nameByType.find(type);
-    return it == r.nameByType.end() ? nullptr : Find(it->second);
+    return Types().Find(type);
 }
 
 }  // namespace tidewind::engine

@@ -12,6 +12,7 @@
 
 #include "engine/math/math.h"
 #include "engine/object/game_object.h"
+#include "engine/resources/type_registry.h"
 
 namespace tidewind::engine {
 
@@ -157,51 +158,25 @@ struct FieldIO<std::vector<E>> {
 
 // A component type known by name: how templates create and fill it and how a
 // clone copies it.
-struct ComponentType {
-    using Reader = std::function<void(Component&, const nlohmann::json&, TemplateReader&)>;
-    std::string name;
-    std::type_index type = typeid(void);
+struct ComponentType : RegisteredType<Component, std::unique_ptr<Component>> {
     bool isTransform = false;
-    std::function<std::unique_ptr<Component>()> create;
     // Empty for a type that cannot be copied.
     std::function<std::unique_ptr<Component>(const Component&)> clone;
-    std::vector<Reader> readers;
     std::vector<std::function<void(Component&, const ObjectRemap&)>> remaps;
 };
 
 template <class T>
-class ComponentRegistration {
+class ComponentRegistration : public TypeRegistration<T, ComponentType, ComponentRegistration<T>, FieldIO> {
 public:
-    explicit ComponentRegistration(ComponentType* type) : _type(type) {}
+    using TypeRegistration<T, ComponentType, ComponentRegistration<T>, FieldIO>::TypeRegistration;
 
-    // A field read from the template key `key`; references are remapped on clones.
+    // References among a template's fields are remapped on clones.
     template <class F, class C>
-    requires std::is_base_of_v<C, T> ComponentRegistration& Field(std::string key, F C::*member) {
-        std::string typeName = _type->name;
-        _type->readers.push_back(
-            [key, member, typeName](Component& c, const nlohmann::json& j, TemplateReader& reader) {
-                auto it = j.find(key);
-                if (it == j.end()) return;
-                if (!FieldIO<F>::Read(*it, static_cast<T&>(c).*member, reader))
-                    reader.Warn(
-                        fmt::format("field \"{}\" of {} has the wrong type; default kept", key, typeName));
-            });
-        _type->remaps.push_back([member](Component& c, const ObjectRemap& map) {
+    void OnField(F C::*member) {
+        this->_type->remaps.push_back([member](Component& c, const ObjectRemap& map) {
             FieldIO<F>::Remap(static_cast<T&>(c).*member, map);
         });
-        return *this;
     }
-    // Reads whatever the fields cannot say.
-    ComponentRegistration& Reader(std::function<void(T&, const nlohmann::json&, TemplateReader&)> read) {
-        _type->readers.push_back(
-            [read = std::move(read)](Component& c, const nlohmann::json& j, TemplateReader& reader) {
-                read(static_cast<T&>(c), j, reader);
-            });
-        return *this;
-    }
-
-private:
-    ComponentType* _type;
 };
 
 // Component types by name, for templates and clones. Registering a name again replaces it.

@@ -63,6 +63,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->_gameObject = this;
     _components.push_back(std::move(component));
+    ++detail::structureVersion;
     auto& sys = detail::ObjectSystem::Get();
     sys.EnsureRegistered();
     sys.Refresh(c);

@@ -158,9 +158,10 @@ void ObjectSystem::RunPass(int timing) {
     if (timing != static_cast<int>(PlayerLoopTiming::LateUpdate)) RunStarts();
     _iterating = true;
     // Components enabled during the pass wait for the next one.
+    const unsigned bit = 1u << timing;
     for (size_t i = 0, n = _running.size(); i < n; ++i) {
         Component* c = _running[i];
-        if (!c || !c->_started) continue;
+        if (!c || !c->_started || (c->_passesWithout & bit)) continue;
         switch (static_cast<PlayerLoopTiming>(timing)) {
             case PlayerLoopTiming::FixedUpdate:
                 Invoke(c, "FixedUpdate", [c] { c->FixedUpdate(); });
@@ -266,6 +267,7 @@ void ObjectSystem::DestroyNow(Component* c) {
         ObjectAccess::Kill(c);
         _buriedComponents.push_back(std::move(go->_components[i]));
         go->_components.erase(go->_components.begin() + static_cast<std::ptrdiff_t>(i));
+        ++structureVersion;
         break;
     }
 }
@@ -276,6 +278,7 @@ void ObjectSystem::DropAll() {
         ObjectAccess::Kill(go.get());
     }
     _owned.clear();
+    ++structureVersion;
     _buriedObjects.clear();
     _buriedComponents.clear();
     _running.clear();

@@ -10,58 +10,76 @@
 namespace tidewind::engine {
 
 namespace {
-// Rotation-scale matrix and translation: the local-to-world map.
-struct Affine {
-    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    Vector3 t;
+using Map = Transform::WorldMap;
 
-    static Affine TRS(Vector3 p, Quaternion q, Vector3 s) {
-        Affine a;
-        Vector3 cols[3] = {q * Vector3(s.x, 0, 0), q * Vector3(0, s.y, 0), q * Vector3(0, 0, s.z)};
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r) a.m[r][c] = cols[c][r];
-        a.t = p;
-        return a;
-    }
-    Vector3 Linear(Vector3 v) const {
-        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
-    }
-    Vector3 Point(Vector3 p) const { return Linear(p) + t; }
-    Affine operator*(const Affine& b) const {
-        Affine r;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j];
-        r.t = Point(b.t);
-        return r;
-    }
-    // A degenerate map (a zero scale) inverts to the zero map.
-    Affine Inverse() const {
-        Affine r;
-        float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        float k = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
-        r.m[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) * k;
-        r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * k;
-        r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * k;
-        r.m[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) * k;
-        r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * k;
-        r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * k;
-        r.m[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) * k;
-        r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k;
-        r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k;
-        r.t = -r.Linear(t);
-        return r;
-    }
-};
-
-Affine LocalToWorld(const Transform* t) {
-    Affine local = Affine::TRS(t->localPosition(), t->localRotation(), t->localScale());
-    return t->parent() ? LocalToWorld(t->parent()) * local : local;
+Map TRS(Vector3 p, Quaternion q, Vector3 s) {
+    Map a;
+    Vector3 cols[3] = {q * Vector3(s.x, 0, 0), q * Vector3(0, s.y, 0), q * Vector3(0, 0, s.z)};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) a.m[r][c] = cols[c][r];
+    a.t = p;
+    return a;
+}
+Vector3 Linear(const Map& a, Vector3 v) {
+    return {a.m[0][0] * v.x + a.m[0][1] * v.y + a.m[0][2] * v.z,
+            a.m[1][0] * v.x + a.m[1][1] * v.y + a.m[1][2] * v.z,
+            a.m[2][0] * v.x + a.m[2][1] * v.y + a.m[2][2] * v.z};
+}
+Vector3 Point(const Map& a, Vector3 p) {
+    return Linear(a, p) + a.t;
+}
+Map Multiply(const Map& a, const Map& b) {
+    Map r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    r.t = Point(a, b.t);
+    return r;
+}
+// A degenerate map (a zero scale) inverts to the zero map.
+Map Inverse(const Map& a) {
+    const auto& m = a.m;
+    Map r;
+    float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    float k = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
+    r.m[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) * k;
+    r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * k;
+    r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * k;
+    r.m[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) * k;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * k;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * k;
+    r.m[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) * k;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k;
+    r.t = -Linear(r, a.t);
+    return r;
 }
 }  // namespace
+
+void Transform::RefreshWorld() const {
+    Map local = TRS(_localPosition, _localRotation, _localScale);
+    if (_parent) {
+        _world = Multiply(_parent->World(), local);
+        _worldRotation = _parent->_worldRotation * _localRotation;
+        _worldScale = Vector3::Scale(_parent->_worldScale, _localScale);
+    } else {
+        _world = local;
+        _worldRotation = _localRotation;
+        _worldScale = _localScale;
+    }
+    _worldDirty = false;
+}
+
+const Transform::WorldMap& Transform::WorldInverse() const {
+    const auto& world = World();
+    if (_inverseDirty) {
+        _worldInverse = Inverse(world);
+        _inverseDirty = false;
+    }
+    return _worldInverse;
+}
 
 Transform::Transform(const Transform& other)
     : Component(other),
@@ -94,6 +112,7 @@ void Transform::SetSiblingIndex(int index) {
     s.erase(s.begin() + GetSiblingIndex());
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
+    ++detail::structureVersion;
 }
 
 void Transform::SetAsLastSibling() {
@@ -124,23 +143,25 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 }
 
 Vector3 Transform::position() const {
-    return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+    return World().t;
 }
 
 Quaternion Transform::rotation() const {
-    return _parent ? _parent->rotation() * _localRotation : _localRotation;
+    World();
+    return _worldRotation;
 }
 
 Vector3 Transform::lossyScale() const {
-    return _parent ? Vector3::Scale(_parent->lossyScale(), _localScale) : _localScale;
+    World();
+    return _worldScale;
 }
 
 void Transform::SetPosition(Vector3 p) {
-    _localPosition = _parent ? _parent->InverseTransformPoint(p) : p;
+    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
 }
 
 void Transform::SetRotation(Quaternion q) {
-    _localRotation = _parent ? _parent->rotation().Inverse() * q : q;
+    SetLocalRotation(_parent ? _parent->rotation().Inverse() * q : q);
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
@@ -149,19 +170,19 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
-    return LocalToWorld(this).Point(p);
+    return Point(World(), p);
 }
 Vector3 Transform::InverseTransformPoint(Vector3 p) const {
-    return LocalToWorld(this).Inverse().Point(p);
+    return Point(WorldInverse(), p);
 }
 Vector3 Transform::InverseTransformDirection(Vector3 d) const {
     return rotation().Inverse() * d;
 }
 Vector3 Transform::TransformVector(Vector3 v) const {
-    return LocalToWorld(this).Linear(v);
+    return Linear(World(), v);
 }
 Vector3 Transform::InverseTransformVector(Vector3 v) const {
-    return LocalToWorld(this).Inverse().Linear(v);
+    return Linear(WorldInverse(), v);
 }
 
 void Transform::LookAt(Vector3 target, Vector3 worldUp) {
@@ -179,6 +200,8 @@ void Transform::Unlink() {
         auto& s = _parent->_children;
         s.erase(std::find(s.begin(), s.end(), this));
         _parent = nullptr;
+        MarkWorldDirty();
+        ++detail::structureVersion;
     } else if (gameObject()) {
         detail::SceneRemoveRoot(gameObject()->_scene, gameObject());
     }
@@ -195,6 +218,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     GameObject* go = gameObject();
     Unlink();
     _parent = parent;
+    MarkWorldDirty();
+    ++detail::structureVersion;
     if (parent) {
         parent->_children.push_back(this);
         // A child lives in its parent's scene.
@@ -207,7 +232,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetRotation(wr);
         Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
-        _localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        SetLocalScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
     }
     detail::ObjectSystem::Get().Refresh(go);
 }

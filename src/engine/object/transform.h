@@ -39,10 +39,19 @@ public:
     Quaternion localRotation() const { return _localRotation; }
     Vector3 localScale() const { return _localScale; }
     Vector3 localEulerAngles() const { return _localRotation.eulerAngles(); }
-    void SetLocalPosition(Vector3 p) { _localPosition = p; }
-    void SetLocalRotation(Quaternion q) { _localRotation = q; }
-    void SetLocalScale(Vector3 s) { _localScale = s; }
-    void SetLocalEulerAngles(Vector3 e) { _localRotation = Quaternion::Euler(e); }
+    void SetLocalPosition(Vector3 p) {
+        _localPosition = p;
+        MarkWorldDirty();
+    }
+    void SetLocalRotation(Quaternion q) {
+        _localRotation = q;
+        MarkWorldDirty();
+    }
+    void SetLocalScale(Vector3 s) {
+        _localScale = s;
+        MarkWorldDirty();
+    }
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -70,17 +79,49 @@ public:
     void Translate(Vector3 worldOffset) { SetPosition(position() + worldOffset); }
 
     const std::vector<Transform*>& children() const { return _children; }
+    // Moves on whenever the world pose may have changed: a cache of something worked out
+    // from it knows when to work it out again.
+    uint64_t worldVersion() const { return _worldVersion; }
+
+    // The local-to-world map: rotation-scale rows and the translation.
+    struct WorldMap {
+        float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        Vector3 t;
+    };
 
 private:
     friend class GameObject;
     friend class detail::ObjectSystem;
     void Unlink();
+    // World values are worked out once per change of this pose or one above it: a
+    // clean transform has clean parents, so a dirty one stops the walk down.
+    void MarkWorldDirty() {
+        if (_worldDirty) return;
+        _worldDirty = true;
+        _inverseDirty = true;
+        _worldVersion = ++_nextWorldVersion;
+        for (auto* c : _children) c->MarkWorldDirty();
+    }
+    void RefreshWorld() const;
+    const WorldMap& World() const {
+        if (_worldDirty) RefreshWorld();
+        return _world;
+    }
+    const WorldMap& WorldInverse() const;
 
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
     Vector3 _localPosition;
     Quaternion _localRotation;
     Vector3 _localScale = Vector3::one();
+
+    mutable WorldMap _world, _worldInverse;
+    mutable Quaternion _worldRotation;
+    mutable Vector3 _worldScale = Vector3::one();
+    mutable bool _worldDirty = true;
+    mutable bool _inverseDirty = true;
+    uint64_t _worldVersion = 0;
+    static inline uint64_t _nextWorldVersion = 0;
 };
 
 }  // namespace tidewind::engine

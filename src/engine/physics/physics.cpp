@@ -1,6 +1,7 @@
 #include "engine/physics/physics.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +40,14 @@ Vector3 Abs(Vector3 v) {
 }
 
 constexpr Vector3 kDefaultGravity{0, -9.81f, 0};
+
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+Physics::StepTimes stepTimes;
 
 uint64_t NextSeq() {
     static uint64_t seq = 0;
@@ -82,6 +91,14 @@ struct ColliderImpl {
     BodyImpl* owner = nullptr;
     // Where the shape sits in world space this step.
     btTransform world;
+    // The body on this object or above it, as of a structure version.
+    Rigidbody* attached = nullptr;
+    uint64_t attachedVersion = 0;
+    // What `world` was worked out from: the transform's world version and the centre.
+    uint64_t poseVersion = ~uint64_t{0};
+    Vector3 poseCenter;
+    // In the world's list of colliders the passes walk.
+    bool listed = false;
 };
 
 struct BodyImpl {
@@ -106,6 +123,11 @@ struct BodyImpl {
     Vector3 targetPosition;
     Quaternion targetRotation;
     Vector3 force, torque;
+    bool listed = false;
+    // For a kinematic body left where it stands: the transform's world version it was last
+    // placed from, and whether a collider of its compound moved this step.
+    uint64_t placedVersion = ~uint64_t{0};
+    bool childMoved = false;
 
     BodyImpl() {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &compound);
@@ -126,12 +148,19 @@ public:
 
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
+    // What the passes walk, in creation order: the running ones, and those that stopped since
+    // the last pass, which takes them out of the simulation and off the list. The many that
+    // never run (templates, pooled objects) cost a step nothing.
+    std::vector<Collider*> listedColliders;
+    std::vector<Rigidbody*> listedBodies;
     Vector3 gravity = kDefaultGravity;
 
     void Add(Collider* c) { colliders.push_back(c); }
     void Add(Rigidbody* b) { bodies.push_back(b); }
     void Remove(Collider* c);
     void Remove(Rigidbody* b);
+    void List(Collider* c) { List(listedColliders, c); }
+    void List(Rigidbody* b) { List(listedBodies, b); }
 
     void Simulate(float dt);
     void Reset();
@@ -141,8 +170,8 @@ public:
     static BodyImpl& ImplOf(Rigidbody* b) { return *b->_impl; }
     // Rebuilds the collider's shape if its inputs moved on; false when it has none.
     bool RefreshShape(Collider* c);
-    // Writes the world pose of the collider's shape into its impl.
-    void UpdateWorldPose(Collider* c);
+    // Writes the world pose of the collider's shape into its impl; false when it stood still.
+    bool UpdateWorldPose(Collider* c);
     void RemoveFromWorld(ColliderImpl& impl);
     void RemoveFromWorld(BodyImpl& impl);
     void DetachFromOwner(ColliderImpl& impl);
@@ -151,9 +180,36 @@ private:
     PhysicsWorld() {
         FrameLoop::SetFixedStepHook([](float dt) { PhysicsWorld::Get().Simulate(dt); });
     }
+    template <class T>
+    static void List(std::vector<T*>& list, T* item) {
+        auto& impl = ImplOf(item);
+        if (impl.listed) return;
+        impl.listed = true;
+        auto at = std::upper_bound(list.begin(), list.end(), impl.seq,
+                                   [](uint64_t seq, T* other) { return seq < ImplOf(other).seq; });
+        list.insert(at, item);
+    }
+    template <class T>
+    static void Unlist(std::vector<T*>& list, T* item) {
+        if (!ImplOf(item).listed) return;
+        ImplOf(item).listed = false;
+        list.erase(std::find(list.begin(), list.end(), item));
+    }
+    // Drops those the pass found stopped.
+    template <class T>
+    static void DropStopped(std::vector<T*>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](T* item) {
+                                      if (item->isActiveAndEnabled()) return false;
+                                      ImplOf(item).listed = false;
+                                      return true;
+                                  }),
+                   list.end());
+    }
     void EnsureWorld();
     void SyncColliders();
     void SyncBodies(float dt);
+    bool StandsAsPlaced(Rigidbody* b);
     void WriteBack();
     void DeliverTriggers();
 
@@ -186,14 +242,17 @@ private:
     };
     std::vector<Pair> _overlaps, _current, _events;
     std::vector<Component*> _listeners;
+    std::vector<Handle<Component>> _listenerHandles;
 };
 
 void PhysicsWorld::Remove(Collider* c) {
+    Unlist(listedColliders, c);
     auto it = std::find(colliders.begin(), colliders.end(), c);
     if (it != colliders.end()) colliders.erase(it);
 }
 
 void PhysicsWorld::Remove(Rigidbody* b) {
+    Unlist(listedBodies, b);
     auto it = std::find(bodies.begin(), bodies.end(), b);
     if (it != bodies.end()) bodies.erase(it);
 }
@@ -341,22 +400,29 @@ bool PhysicsWorld::RefreshShape(Collider* c) {
     return impl.shape != nullptr;
 }
 
-void PhysicsWorld::UpdateWorldPose(Collider* c) {
+bool PhysicsWorld::UpdateWorldPose(Collider* c) {
     auto* t = c->transform();
     Vector3 center;
     if (c->_kind == Collider::Kind::Box) center = static_cast<BoxCollider*>(c)->center;
     if (c->_kind == Collider::Kind::Sphere) center = static_cast<SphereCollider*>(c)->center;
+    auto& impl = ImplOf(c);
+    // Most colliders stand still from one step to the next.
+    if (impl.poseVersion == t->worldVersion() && impl.poseCenter == center) return false;
     Quaternion r = t->rotation();
-    ImplOf(c).world = Pose(t->position() + r * Vector3::Scale(center, t->lossyScale()), r);
+    impl.world = Pose(t->position() + r * Vector3::Scale(center, t->lossyScale()), r);
+    impl.poseVersion = t->worldVersion();
+    impl.poseCenter = center;
+    return true;
 }
 
 void PhysicsWorld::SyncColliders() {
-    for (auto* b : bodies) {
+    for (auto* b : listedBodies) {
         auto& impl = ImplOf(b);
         impl.gathered.clear();
         impl.gatheredPoses.clear();
+        impl.childMoved = false;
     }
-    for (auto* c : colliders) {
+    for (auto* c : listedColliders) {
         auto& impl = ImplOf(c);
         Rigidbody* body = c->isActiveAndEnabled() ? c->attachedRigidbody() : nullptr;
         if (body && !body->isActiveAndEnabled()) body = nullptr;
@@ -365,10 +431,11 @@ void PhysicsWorld::SyncColliders() {
             DetachFromOwner(impl);
             continue;
         }
-        UpdateWorldPose(c);
+        const bool moved = UpdateWorldPose(c);
         if (body && !c->isTrigger) {
             RemoveFromWorld(impl);
             auto& owner = ImplOf(body);
+            owner.childMoved |= moved;
             owner.gathered.push_back(c);
             owner.gatheredPoses.push_back(impl.world);
             continue;
@@ -404,7 +471,7 @@ void PhysicsWorld::SyncColliders() {
 
 void PhysicsWorld::SyncBodies(float dt) {
     const btVector3 g = ToBt(gravity);
-    for (auto* b : bodies) {
+    for (auto* b : listedBodies) {
         auto& impl = ImplOf(b);
         auto* body = impl.body.get();
         if (!b->isActiveAndEnabled() || impl.gathered.empty()) {
@@ -412,6 +479,12 @@ void PhysicsWorld::SyncBodies(float dt) {
             continue;
         }
         auto* t = b->transform();
+        if (StandsAsPlaced(b)) {
+            body->clearForces();
+            impl.force = impl.torque = Vector3::zero();
+            continue;
+        }
+        impl.placedVersion = t->worldVersion();
         Vector3 position = t->position();
         Quaternion rotation = t->rotation().Normalized();
         if (!b->isKinematic && impl.hasLast && impl.inWorld && !impl.moveToPosition &&
@@ -524,8 +597,21 @@ void PhysicsWorld::SyncBodies(float dt) {
     }
 }
 
+// A kinematic body in the simulation whose transform, colliders and settings are as they were
+// at its last placing: the simulation already holds it there, as most bodies of a level stand.
+bool PhysicsWorld::StandsAsPlaced(Rigidbody* b) {
+    auto& impl = ImplOf(b);
+    if (!b->isKinematic || !impl.inWorld || !impl.worldKinematic || impl.worldDetect != b->detectCollisions ||
+        impl.structureDirty || impl.childMoved || impl.moveToPosition || impl.moveToRotation ||
+        impl.placedVersion != b->transform()->worldVersion() || impl.gathered != impl.children)
+        return false;
+    for (size_t i = 0; i < impl.gathered.size(); ++i)
+        if (impl.childShapes[i] != ImplOf(impl.gathered[i]).shape.get()) return false;
+    return true;
+}
+
 void PhysicsWorld::WriteBack() {
-    for (auto* b : bodies) {
+    for (auto* b : listedBodies) {
         auto& impl = ImplOf(b);
         if (!impl.inWorld) continue;
         auto* body = impl.body.get();
@@ -614,9 +700,10 @@ void PhysicsWorld::DeliverTriggers() {
             };
             collect(own->gameObject());
             if (auto* body = own->attachedRigidbody()) collect(body->gameObject());
-            std::vector<Handle<Component>> handles(_listeners.begin(), _listeners.end());
+            // Listeners may destroy one another: each is checked again before it is told.
+            _listenerHandles.assign(_listeners.begin(), _listeners.end());
             Handle<Collider> otherHandle(other);
-            for (auto& h : handles) {
+            for (auto& h : _listenerHandles) {
                 auto* c = h.Get();
                 if (!c || !c->isActiveAndEnabled() || !otherHandle) continue;
                 auto* listener = dynamic_cast<ITriggerListener*>(c);
@@ -631,13 +718,21 @@ void PhysicsWorld::DeliverTriggers() {
 void PhysicsWorld::Simulate(float dt) {
     if (dt <= 0) return;
     if (colliders.empty() && bodies.empty() && !_world) return;
+    const double start = ThreadSeconds();
     EnsureWorld();
     _world->setGravity(ToBt(gravity));
     SyncColliders();
     SyncBodies(dt);
+    DropStopped(listedColliders);
+    DropStopped(listedBodies);
+    const double before = ThreadSeconds();
     _world->stepSimulation(dt, 0);
+    const double after = ThreadSeconds();
     WriteBack();
     DeliverTriggers();
+    stepTimes.simulationSeconds += after - before;
+    stepTimes.stepSeconds += ThreadSeconds() - start;
+    ++stepTimes.steps;
 }
 
 bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
@@ -647,7 +742,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     bool found = false;
     float best = maxDistance;
     btCollisionObject probe;
-    for (auto* c : colliders) {
+    for (auto* c : listedColliders) {
         if (c->isTrigger || !c->isActiveAndEnabled()) continue;
         if (!(layerMask & (1 << (c->gameObject()->layer() & 31)))) continue;
         if (!RefreshShape(c)) continue;
@@ -710,8 +805,18 @@ Collider::~Collider() {
     world.Remove(this);
 }
 
+void Collider::OnEnable() {
+    PhysicsWorld::Get().List(this);
+}
+
 Rigidbody* Collider::attachedRigidbody() const {
-    return GetComponentInParent<Rigidbody>(true);
+    // Asked for every collider on every step: looked up again only after the hierarchy changed.
+    auto& impl = *_impl;
+    if (impl.attachedVersion != detail::structureVersion) {
+        impl.attached = GetComponentInParent<Rigidbody>(true);
+        impl.attachedVersion = detail::structureVersion;
+    }
+    return impl.attached;
 }
 
 Rigidbody::Rigidbody() : _impl(std::make_unique<detail::BodyImpl>()) {
@@ -733,10 +838,15 @@ Rigidbody::Rigidbody(const Rigidbody& other)
     PhysicsWorld::Get().Add(this);
 }
 Rigidbody::~Rigidbody() {
+    ++detail::structureVersion;
     auto& world = PhysicsWorld::Get();
     world.RemoveFromWorld(*_impl);
     for (auto* c : _impl->children) PhysicsWorld::ImplOf(c).owner = nullptr;
     world.Remove(this);
+}
+
+void Rigidbody::OnEnable() {
+    PhysicsWorld::Get().List(this);
 }
 
 Vector3 Rigidbody::velocity() const {
@@ -838,6 +948,12 @@ void Simulate(float dt) {
 }
 void Reset() {
     PhysicsWorld::Get().Reset();
+}
+StepTimes GetStepTimes() {
+    return stepTimes;
+}
+void ResetStepTimes() {
+    stepTimes = {};
 }
 }  // namespace Physics
 

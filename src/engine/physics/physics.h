@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -44,6 +45,7 @@ public:
 
 protected:
     friend class detail::PhysicsWorld;
+    void OnEnable() override;
     enum class Kind { Box, Sphere, Mesh };
     explicit Collider(Kind kind);
     Kind _kind;
@@ -111,6 +113,9 @@ public:
     void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
 
+protected:
+    void OnEnable() override;
+
 private:
     friend class detail::PhysicsWorld;
     std::unique_ptr<detail::BodyImpl> _impl;
@@ -139,6 +144,16 @@ void Simulate(float dt);
 // Drops the simulation and restores the default gravity; colliders and
 // bodies that still exist join a fresh simulation at the next step.
 void Reset();
+
+// Thread CPU time spent in the steps since the last ResetStepTimes, for benchmarks: the whole
+// step, and the simulation library's own share of it.
+struct StepTimes {
+    double stepSeconds = 0;
+    double simulationSeconds = 0;
+    int64_t steps = 0;
+};
+StepTimes GetStepTimes();
+void ResetStepTimes();
 }  // namespace Physics
 
 // Layer names: "Default" is 0; an unnamed layer has no name and a name no layer (-1).

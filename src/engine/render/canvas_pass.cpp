@@ -120,12 +120,6 @@ void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sorti
         WalkTree(walk, child->gameObject(), mode, sortingOrder, alpha);
 }
 
-void VisitRootCanvas(GameObject* go, void* context) {
-    auto* canvas = go->GetComponent<Canvas>();
-    if (!canvas || !canvas->isActiveAndEnabled() || !canvas->isRootCanvas()) return;
-    WalkTree(*static_cast<CanvasWalk*>(context), go, canvas->renderMode, canvas->sortingOrder, 1);
-}
-
 }  // namespace
 
 void RenderPipeline::CollectCanvases(RenderFrame& frame) {
@@ -134,7 +128,9 @@ void RenderPipeline::CollectCanvases(RenderFrame& frame) {
     walk.items.clear();
     walk.sequence = 0;
     walk.worldCamera = frame.cameras.empty() ? nullptr : &frame.cameras.front();
-    detail::VisitLoadedObjects(false, VisitRootCanvas, &walk);
+    for (auto* canvas : Canvas::RootCanvasesInOrder())
+        if (canvas->isActiveAndEnabled())
+            WalkTree(walk, canvas->gameObject(), canvas->renderMode, canvas->sortingOrder, 1);
     std::sort(walk.items.begin(), walk.items.end(), [](const SortedItem& a, const SortedItem& b) {
         if (a.item.sortingOrder != b.item.sortingOrder) return a.item.sortingOrder < b.item.sortingOrder;
         return a.sequence < b.sequence;

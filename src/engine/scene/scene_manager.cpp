@@ -57,6 +57,7 @@ void Unload(int handle) {
     }
     data->loaded = false;
     s.loaded.erase(std::remove(s.loaded.begin(), s.loaded.end(), handle), s.loaded.end());
+    ++detail::structureVersion;
     if (s.active == handle) s.active = 0;
 }
 
@@ -98,6 +99,7 @@ int detail::ActiveSceneHandle() {
         s.active = s.Add(-1, "Untitled");
         s.scenes[s.active].loaded = true;
         s.loaded.push_back(s.active);
+        ++detail::structureVersion;
     }
     return s.active;
 }
@@ -107,6 +109,7 @@ int detail::DontDestroyOnLoadHandle() {
     if (!s.keepAlive) {
         s.keepAlive = s.Add(-1, "DontDestroyOnLoad");
         s.scenes[s.keepAlive].loaded = true;
+        ++detail::structureVersion;
     }
     return s.keepAlive;
 }
@@ -118,6 +121,7 @@ bool detail::SceneIsLoaded(int handle) {
 
 void detail::SceneAddRoot(int handle, GameObject* root) {
     if (auto* d = State().Find(handle)) d->roots.push_back(root);
+    ++structureVersion;
 }
 
 void detail::SceneRemoveRoot(int handle, GameObject* root) {
@@ -125,6 +129,24 @@ void detail::SceneRemoveRoot(int handle, GameObject* root) {
         auto it = std::find(d->roots.begin(), d->roots.end(), root);
         if (it != d->roots.end()) d->roots.erase(it);
     }
+    ++structureVersion;
+}
+
+bool detail::RootVisitOrder(int handle, const GameObject* root, int& sceneRank, int& rootRank) {
+    auto& s = State();
+    auto* d = s.Find(handle);
+    if (!d || !d->loaded) return false;
+    auto at = std::find(s.loaded.begin(), s.loaded.end(), handle);
+    if (at != s.loaded.end())
+        sceneRank = static_cast<int>(at - s.loaded.begin());
+    else if (handle == s.keepAlive)
+        sceneRank = static_cast<int>(s.loaded.size());
+    else
+        return false;
+    auto it = std::find(d->roots.begin(), d->roots.end(), root);
+    if (it == d->roots.end()) return false;
+    rootRank = static_cast<int>(it - d->roots.begin());
+    return true;
 }
 
 Scene GameObject::scene() const {
@@ -170,6 +192,7 @@ bool SceneManager::LoadScene(int buildIndex) {
     int handle = s.Add(buildIndex, it->second.name);
     s.active = handle;
     s.loaded.push_back(handle);
+    ++detail::structureVersion;
     Scene scene{handle, buildIndex};
     // Objects made while building wake together once the scene is in.
     try {
@@ -178,6 +201,7 @@ bool SceneManager::LoadScene(int buildIndex) {
         Log::Error("Building scene {} failed: {}", it->second.name, e.what());
     }
     s.scenes[handle].loaded = true;
+    ++detail::structureVersion;
     auto roots = s.scenes[handle].roots;
     std::vector<Handle<GameObject>> alive(roots.begin(), roots.end());
     for (auto& root : alive)

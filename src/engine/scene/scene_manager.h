@@ -52,6 +52,9 @@ int DontDestroyOnLoadHandle();
 bool SceneIsLoaded(int handle);
 void SceneAddRoot(int handle, GameObject* root);
 void SceneRemoveRoot(int handle, GameObject* root);
+// Where a root object of the scene comes in VisitLoadedObjects: the scene's place, then the
+// root's own. False when the scene is not loaded or does not hold it.
+bool RootVisitOrder(int handle, const GameObject* root, int& sceneRank, int& rootRank);
 }  // namespace detail
 
 }  // namespace tidewind::engine

@@ -12,17 +12,20 @@ FrameLoop& FrameLoop::Main() {
 }
 
 int FrameLoop::AddCallback(PlayerLoopTiming timing, int order, Callback callback) {
-    auto entry = std::make_shared<Entry>(Entry{_nextId++, order, timing, std::move(callback)});
-    auto at = std::upper_bound(_callbacks.begin(), _callbacks.end(), entry,
-                               [](auto& a, auto& b) { return a->order < b->order; });
-    _callbacks.insert(at, entry);
-    return entry->id;
+    auto entry = std::make_unique<Entry>(Entry{_nextId++, order, timing, std::move(callback)});
+    const int id = entry->id;
+    auto at = std::upper_bound(_callbacks.begin(), _callbacks.end(), order,
+                               [](int o, const auto& e) { return o < e->order; });
+    _callbacks.insert(at, std::move(entry));
+    return id;
 }
 
 void FrameLoop::RemoveCallback(int id) {
     auto it = std::find_if(_callbacks.begin(), _callbacks.end(), [id](auto& e) { return e->id == id; });
     if (it == _callbacks.end()) return;
     (*it)->removed = true;
+    // A running pass may still hold it.
+    if (_runDepth > 0) _removedWhileRunning.push_back(std::move(*it));
     _callbacks.erase(it);
 }
 
@@ -44,6 +47,8 @@ size_t FrameLoop::PendingItems() const {
 
 void FrameLoop::Reset() {
     for (auto& c : _callbacks) c->removed = true;
+    if (_runDepth > 0)
+        for (auto& c : _callbacks) _removedWhileRunning.push_back(std::move(c));
     _callbacks.clear();
     // A dropped wait may resume a flow that waits again: drain a bounded number of rounds.
     for (int round = 0; round < 16 && PendingItems() > 0; ++round) {
@@ -62,8 +67,20 @@ void FrameLoop::Reset() {
 }
 
 void FrameLoop::RunTiming(PlayerLoopTiming timing) {
-    // Callbacks, in order, and the loop items at their Async slot.
-    auto snapshot = _callbacks;
+    // Callbacks, in order, and the loop items at their Async slot; those added
+    // during the pass wait for the next one.
+    if (static_cast<int>(_snapshots.size()) <= _runDepth) _snapshots.emplace_back();
+    auto& snapshot = _snapshots[_runDepth];
+    snapshot.clear();
+    for (auto& entry : _callbacks)
+        if (entry->timing == timing) snapshot.push_back(entry.get());
+    struct Depth {
+        FrameLoop& loop;
+        explicit Depth(FrameLoop& l) : loop(l) { ++loop._runDepth; }
+        ~Depth() {
+            if (--loop._runDepth == 0) loop._removedWhileRunning.clear();
+        }
+    } depth(*this);
     bool itemsDone = false;
     auto runItems = [&] {
         itemsDone = true;
@@ -80,8 +97,8 @@ void FrameLoop::RunTiming(PlayerLoopTiming timing) {
         queue.swap(_keep);
         _running.clear();
     };
-    for (auto& entry : snapshot) {
-        if (entry->timing != timing) continue;
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        Entry* entry = snapshot[i];
         if (!itemsDone && entry->order >= LoopOrder::Async) runItems();
         if (!entry->removed) entry->callback();
     }

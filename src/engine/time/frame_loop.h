@@ -1,6 +1,7 @@
 #pragma once
 #include <coroutine>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,7 +70,11 @@ private:
         Callback onDrop;
     };
 
-    std::vector<std::shared_ptr<Entry>> _callbacks;
+    // Entries live until no pass that may still see them runs.
+    std::vector<std::unique_ptr<Entry>> _callbacks, _removedWhileRunning;
+    // One list per nesting level of RunTiming, kept to avoid allocating.
+    std::deque<std::vector<Entry*>> _snapshots;
+    int _runDepth = 0;
     std::vector<Pending> _items[3];
     std::vector<Pending> _running, _keep;
     int _nextId = 1;

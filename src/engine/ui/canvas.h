@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/object/component.h"
 #include "engine/ui/canvas_math.h"
 
@@ -12,6 +14,10 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 // The root of a UI tree (or a nested canvas that sorts on its own).
 class Canvas : public Component {
 public:
+    Canvas();
+    Canvas(const Canvas& other);
+    ~Canvas() override;
+
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     bool overrideSorting = false;
     int sortingOrder = 0;
@@ -22,6 +28,11 @@ public:
     // overrides sorting, else its parent canvas's.
     int EffectiveSortingOrder() const;
     RectTransform* rectTransform() const;
+
+    // The root canvases of the loaded scenes in hierarchy order (depth first, roots in scene
+    // order), running or not; worked out again only after the hierarchy changed, so drawing
+    // never walks every object.
+    static const std::vector<Canvas*>& RootCanvasesInOrder();
 };
 
 // Fades and locks a subtree: alpha multiplies down the tree, interactable and raycast

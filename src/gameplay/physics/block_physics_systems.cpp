@@ -273,7 +273,11 @@ void BlockTriggerSystem::AddCarrierTriggers() {
             if (!c || !_blockTransferSystem || !dynamic_cast<ConveyorSlot*>(block->Container()) ||
                 block->IsContainerModified())
                 return;
-            _blockTransferSystem->HandleCarrierTrigger(c, {block});
+            // One list for every pass, so a pass allocates nothing: the intake copies it
+            // before it takes anything.
+            static std::vector<Block*> one(1);
+            one[0] = block;
+            _blockTransferSystem->HandleCarrierTrigger(c, one);
         });
         _triggers.push_back(go);
     }

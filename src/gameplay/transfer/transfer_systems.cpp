@@ -305,20 +305,55 @@ void BlockTransferSystem::HandleCarrierTrigger(engine::SplineFollower& splineUse
 }
 
 void BlockTransferSystem::HandleCarrierTrigger(Carrier* carrier, const std::vector<Block*>& blocks) {
+    // Most passes take nothing in: those end here, without a copy or a task, as TakeBlocks would.
+    if (!WouldTakeAny(carrier, blocks)) return;
     // the slot's list shrinks as blocks are taken: the intake walks its own copy
     TakeBlocks(carrier, blocks).Forget();
 }
 
+// TakeBlocks up to its first AddBlock, without taking: the pass's marks are dropped all the same.
+bool BlockTransferSystem::WouldTakeAny(Carrier* carrier, const std::vector<Block*>& blocks) {
+    if (!IsPlaying() || !carrier) return false;
+    auto& transferCarrier = World().GetPool<BlockTransferCarrier>();
+    for (auto* b : blocks)
+        if (HasTransferMark(b) &&
+            GetRemoveTransferBlockTarget(transferCarrier.Get(b->Entity()).carrier) == carrier)
+            transferCarrier.Del(b->Entity());
+    if (!carrier->gameObject() || !carrier->gameObject()->activeInHierarchy()) return false;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+        switch (ExamineForIntake(carrier, *it)) {
+            case IntakeStep::Skip:
+                continue;
+            case IntakeStep::Take:
+                return true;
+            case IntakeStep::Stop:
+            case IntakeStep::Abort:
+                return false;
+        }
+    }
+    return false;
+}
+
+bool BlockTransferSystem::HasTransferMark(Block* block) {
+    int e = block->Entity();
+    return e >= 0 && World().IsEntityAlive(e) && World().GetPool<BlockTransferCarrier>().Has(e);
+}
+
+BlockTransferSystem::IntakeStep BlockTransferSystem::ExamineForIntake(Carrier* carrier, Block* block) {
+    if (HasTransferMark(block) &&
+        World().GetPool<BlockTransferCarrier>().Get(block->Entity()).carrier == carrier)
+        return IntakeStep::Skip;
+    if (carrier->IsFull() || !carrier->CanBeginTransfer()) return IntakeStep::Stop;
+    if (!block->IsCompatibleWith(*carrier) || HasBetterCarrier(carrier, block) ||
+        !carrier->CanTransferBlock(block))
+        return IntakeStep::Skip;
+    // a carrier still emptying takes nothing
+    return carrier->IsTransferring() ? IntakeStep::Abort : IntakeStep::Take;
+}
+
+// Started by HandleCarrierTrigger once WouldTakeAny has dropped the pass's marks and found a block to take.
 engine::Task<> BlockTransferSystem::TakeBlocks(Carrier* carrier, std::vector<Block*> blocks) {
     if (!IsPlaying() || !carrier) co_return;
-    auto& transferCarrier = World().GetPool<BlockTransferCarrier>();
-    auto hasMark = [&](Block* b) {
-        int e = b->Entity();
-        return e >= 0 && World().IsEntityAlive(e) && transferCarrier.Has(e);
-    };
-    for (auto* b : blocks)
-        if (hasMark(b) && GetRemoveTransferBlockTarget(transferCarrier.Get(b->Entity()).carrier) == carrier)
-            transferCarrier.Del(b->Entity());
     if (!carrier->gameObject() || !carrier->gameObject()->activeInHierarchy()) co_return;
 
     auto* conveyor = _conveyor.Get();
@@ -327,15 +362,11 @@ engine::Task<> BlockTransferSystem::TakeBlocks(Carrier* carrier, std::vector<Blo
     std::vector<engine::Task<>> tasks;
     int examined = 0;
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it, ++examined) {
-        auto* block = *it;
-        if (hasMark(block) && transferCarrier.Get(block->Entity()).carrier == carrier) continue;
-        if (carrier->IsFull() || !carrier->CanBeginTransfer()) break;
-        if (!block->IsCompatibleWith(*carrier) || HasBetterCarrier(carrier, block) ||
-            !carrier->CanTransferBlock(block))
-            continue;
-        // a carrier still emptying takes nothing
-        if (carrier->IsTransferring()) co_return;
-        tasks.push_back(carrier->AddBlock(block, IntakeBlockDelay(examined, d, speed), true));
+        const auto step = ExamineForIntake(carrier, *it);
+        if (step == IntakeStep::Skip) continue;
+        if (step == IntakeStep::Stop) break;
+        if (step == IntakeStep::Abort) co_return;
+        tasks.push_back(carrier->AddBlock(*it, IntakeBlockDelay(examined, d, speed), true));
     }
     if (tasks.empty()) co_return;
     Publish(CarrierTriggerStartMessage{carrier});

@@ -66,6 +66,11 @@ private:
     void SetRemoveTransferBlockTargets();
     void AddCarrierTriggers();
     engine::Task<> TakeBlocks(Carrier* carrier, std::vector<Block*> blocks);
+    bool WouldTakeAny(Carrier* carrier, const std::vector<Block*>& blocks);
+    // What a pass of the intake does with one block, in the pass's order.
+    enum class IntakeStep { Skip, Stop, Abort, Take };
+    IntakeStep ExamineForIntake(Carrier* carrier, Block* block);
+    bool HasTransferMark(Block* block);
     bool IsPlaying() const;
     bool IsSlotMode() const { return _blockPhysicsConfig.Type == PhysicsType::None; }
     void PlayTransferSound();

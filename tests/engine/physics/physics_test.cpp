@@ -259,6 +259,53 @@ TEST_F(PhysicsTest, FrameLoopStepsPhysicsAfterTheFixedCallbacks) {
 
 namespace {
 
+// The body a collider belongs to is remembered between steps; every change of the hierarchy
+// or of the components on it must be seen.
+TEST_F(PhysicsTest, AttachedBodyFollowsTheHierarchy) {
+    auto* root = GameObject::Create("Root");
+    auto* mid = GameObject::Create("Mid");
+    mid->transform()->SetParent(root->transform(), false);
+    auto* shape = GameObject::Create("Shape");
+    shape->transform()->SetParent(mid->transform(), false);
+    auto* collider = shape->AddComponent<SphereCollider>();
+    EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+
+    auto* rootBody = root->AddComponent<Rigidbody>();
+    EXPECT_EQ(collider->attachedRigidbody(), rootBody);
+    auto* midBody = mid->AddComponent<Rigidbody>();
+    EXPECT_EQ(collider->attachedRigidbody(), midBody);  // the nearest one
+    mid->SetActive(false);
+    EXPECT_EQ(collider->attachedRigidbody(), midBody);  // inactive ones count
+    Object::DestroyImmediate(midBody);
+    EXPECT_EQ(collider->attachedRigidbody(), rootBody);
+    shape->transform()->SetParent(nullptr);
+    EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+    shape->transform()->SetParent(mid->transform());
+    EXPECT_EQ(collider->attachedRigidbody(), rootBody);
+    Object::DestroyImmediate(rootBody);
+    EXPECT_EQ(collider->attachedRigidbody(), nullptr);
+}
+
+// A kinematic body left standing is not placed again each step; moving it, or a collider on
+// it, after it stood still must still reach the simulation.
+TEST_F(PhysicsTest, AStandingKinematicBodyStillFollowsALaterMove) {
+    for (bool moveChild : {false, true}) {
+        SCOPED_TRACE(moveChild ? "its collider's object moves" : "the body's object moves");
+        ResetAll();
+        auto* go = GameObject::Create("Shelf");
+        go->AddComponent<Rigidbody>()->isKinematic = true;
+        auto* part = GameObject::Create("Board");
+        part->transform()->SetParent(go->transform(), false);
+        part->AddComponent<BoxCollider>()->size = {2, 1, 2};
+        auto* ball = Ball({5, 2, 0});
+        ball->AddComponent<Rigidbody>();
+        for (int i = 0; i < 3; ++i) Physics::Simulate(0.02f);
+        (moveChild ? part : go)->transform()->SetLocalPosition({5, 0, 0});
+        for (int i = 0; i < 150; ++i) Physics::Simulate(0.02f);
+        EXPECT_NEAR(ball->transform()->position().y, 1.0f, 0.05f);
+    }
+}
+
 TEST_F(PhysicsTest, BodiesRebuildWhenTheirCollidersComeAndGo) {
     Box({0, -0.5f, 0}, {20, 1, 20});
     auto* go = GameObject::Create("Body");

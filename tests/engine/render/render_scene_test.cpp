@@ -267,6 +267,52 @@ TEST_F(RenderTest, CanvasItemsFollowSortingOrderAndGroupAlpha) {
     EXPECT_NEAR(f.canvas[0].corners[2].y, 50, 1e-3f);
 }
 
+// Root canvases of one sorting order draw in hierarchy order, which the draw keeps between
+// frames: every change of parents, siblings, activity and canvases must show.
+TEST_F(RenderTest, CanvasesDrawInHierarchyOrderThroughChanges) {
+    auto node = [](const char* name, GameObject* parent) {
+        auto* go = GameObject::Create<RectTransform>(name);
+        if (parent) go->transform()->SetParent(parent->transform(), false);
+        return go;
+    };
+    auto canvasWithImage = [&](const char* name, GameObject* parent) {
+        auto* go = node(name, parent);
+        go->AddComponent<Canvas>();
+        node("Image", go)->AddComponent<Image>()->color = {1, 1, 1, 1};
+        return go;
+    };
+    auto* a = canvasWithImage("A", nullptr);
+    auto* holder = node("Holder", nullptr);
+    auto* b = canvasWithImage("B", holder);
+    auto order = [&] {
+        std::string names;
+        for (auto& item : Draw().canvas)
+            names += static_cast<const Graphic*>(item.source)->transform()->parent()->name();
+        return names;
+    };
+    EXPECT_EQ(order(), "AB");
+    a->transform()->SetParent(holder->transform(), false);
+    EXPECT_EQ(order(), "BA");
+    a->transform()->SetAsFirstSibling();
+    EXPECT_EQ(order(), "AB");
+    a->SetActive(false);
+    EXPECT_EQ(order(), "B");
+    a->SetActive(true);
+    b->GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(order(), "A");
+    b->GetComponent<Canvas>()->SetEnabled(true);
+    auto* outer = holder->AddComponent<Canvas>();
+    outer->sortingOrder = 5;
+    EXPECT_EQ(order(), "AB");  // nested now: drawn through the holder's tree
+    Object::DestroyImmediate(outer);
+    b->transform()->SetParent(nullptr, false);
+    EXPECT_EQ(order(), "AB");
+    a->transform()->SetParent(nullptr, false);
+    EXPECT_EQ(order(), "BA");  // a root added last comes last
+    Object::DestroyImmediate(b);
+    EXPECT_EQ(order(), "A");
+}
+
 TEST_F(RenderTest, TemplatesNameMeshesAndSharedMaterials) {
     auto json = nlohmann::json::parse(R"({
         "name": "Block",
