@@ -3,13 +3,13 @@
 #include <chrono>
 #include <memory>
 
-#include "core/data_containers/data_assets.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/core_installers.h"
 #include "core/bootstrap/scene_scope_base.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/bootstrap/start_scenes.h"
 #include "core/data_containers/core_data_assets.h"
+#include "core/data_containers/data_assets.h"
 #include "core/data_containers/data_installer.h"
 #include "core/prefs/pref_cache.h"
 #include "core/util/util_components.h"
@@ -39,6 +39,7 @@
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "screens/screen_types.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
 #include "services/notifications/notification_installer.h"
@@ -75,6 +76,8 @@ const Installers& InstallerList() {
     return list;
 }
 
+constexpr const char* BootScreenPath = "UI/Screens/BootstrapMonitor";
+
 template <class T>
 void SceneWith(engine::Scene, const char* objectName) {
     engine::GameObject::Create(objectName)->AddComponent<T>();
@@ -92,14 +95,18 @@ void RegisterComponentTypes() {
     RegisterGameplayComponents();
     RegisterWidgetTypes();
     RegisterMonitorComponents();
+    RegisterScreenTypes();
 }
 
 void RegisterScenes() {
     using engine::SceneManager;
     SceneManager::Register(0, "ATT", [](engine::Scene s) { SceneWith<iOSATTHandler>(s, "ATT Handler"); });
     SceneManager::Register(1, "Pivora", [](engine::Scene s) { SceneWith<PivoraBootstrapper>(s, "Pivora"); });
-    SceneManager::Register(2, "Bootstrap",
-                           [](engine::Scene s) { SceneWith<BootstrapScope>(s, "BootstrapScope"); });
+    SceneManager::Register(2, "Bootstrap", [](engine::Scene s) {
+        SceneWith<BootstrapScope>(s, "BootstrapScope");
+        // The boot screen belongs to this scene and goes with it.
+        if (auto* boot = engine::Resources::LoadTemplate(BootScreenPath)) engine::Instantiate(boot);
+    });
     SceneManager::Register(3, "Empty", [](engine::Scene) {});
     SceneManager::Register(4, "Game", [](engine::Scene s) { BuildGameScene(s); });
     SceneManager::Register(5, "MainMenu",

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_assets.h"
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <unordered_map>
 
 #include "engine/resources/resources.h"
@@ -39,6 +40,26 @@ std::string LastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+float SvgAttribute(const std::string& svg, const char* name, float fallback) {
+    std::regex pattern(std::string("<svg[^>]*\\s") + name + "=\"([0-9.]+)");
+    std::smatch m;
+    if (!std::regex_search(svg, m, pattern)) return fallback;
+    try {
+        return std::stof(m[1].str());
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// A picture drawn from an SVG file beside the path: its name is the path, its
+// size the document's width and height.
+SpritePtr ReadSvgSprite(const std::string& svg, const std::string& path) {
+    auto s = std::make_shared<Sprite>();
+    s->name = path;
+    s->size = {SvgAttribute(svg, "width", 100), SvgAttribute(svg, "height", 100)};
+    return s;
+}
+
 }  // namespace
 
 SpritePtr SpriteAtlas::GetSprite(const std::string& name) const {
@@ -50,6 +71,7 @@ SpritePtr SpriteAtlas::GetSprite(const std::string& name) const {
 SpritePtr Sprites::Load(const std::string& path) {
     auto& c = Cache().sprites;
     if (auto it = c.find(path); it != c.end()) return it->second;
+    if (auto svg = Resources::LoadText(path + ".svg")) return c[path] = ReadSvgSprite(*svg, path);
     if (!Resources::Exists(path)) return nullptr;
     auto json = Resources::LoadJson(path);
     if (!json || !json->is_object() || !json->contains("sprite")) return nullptr;

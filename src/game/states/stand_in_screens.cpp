@@ -9,6 +9,7 @@
 #include "services/economy/economy_module.h"
 #include "services/economy/placements.h"
 #include "services/lives/life_module.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind {
 
@@ -64,6 +65,14 @@ engine::Task<> StandInGameScreens::ContinueWin() {
 
 void StandInGameScreens::ShowHomeNavigation() {
     Answer("GameMainMenuState", "GameStartState", HomeAnswerSeconds).Forget();
+}
+
+void StandInGameScreens::DisableRaycaster(const void* owner) {
+    if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->DisableRaycaster(owner);
+}
+
+void StandInGameScreens::RestoreRaycaster(const void* owner) {
+    if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->RestoreRaycaster(owner);
 }
 
 engine::Task<> StandInGameScreens::Complete(const AreaSheetRow*, const AreaSheetRow& unlocked) {
