@@ -96,7 +96,8 @@ bool LevelRun::Playing() const {
         return false;
     // The scene curtain holds the board's touches until it has opened.
     auto* scope = ScopeH::FindScope<BootstrapScope>();
-    auto interaction = scope && scope->Container() ? scope->Container()->TryResolve<InteractionModule>() : nullptr;
+    auto interaction =
+        scope && scope->Container() ? scope->Container()->TryResolve<InteractionModule>() : nullptr;
     return !interaction || !interaction->IsInteractionRestricted();
 }
 
