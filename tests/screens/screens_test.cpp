@@ -351,6 +351,19 @@ TEST_F(ScreenLayerTest, TheTutorialTextTypesInOnUnscaledTime) {
     engine::Time::SetTimeScale(1);
 }
 
+TEST(ScreenSprites, AnSvgBesideThePathIsASpriteOfItsDocumentSize) {
+    engine::Resources::Reset();
+    engine::Sprites::Reset();
+    auto hand = engine::Sprites::Load("Sprites/Hand");
+    ASSERT_TRUE(hand);
+    EXPECT_EQ(hand->name, "Sprites/Hand");  // the renderer finds the file by it
+    EXPECT_EQ(hand->size, (engine::Vector2{128, 128}));
+    auto bar = engine::Sprites::Load("Sprites/BarTrack");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->size, (engine::Vector2{512, 48}));  // not the stroke-width
+    EXPECT_FALSE(engine::Sprites::Load("Sprites/Nothing"));
+}
+
 TEST(TypedText, ATruncatedTextCutsAtACodePointBoundary) {
     std::string text(126, 'a');
     text += "\xC3\xA9\xE2\x82\xAC";  // é € : 2 + 3 bytes, crossing the 128-byte mark

@@ -1,7 +1,7 @@
 #include "engine/ui/ui_assets.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <unordered_map>
 
 #include "engine/resources/resources.h"
@@ -40,15 +40,22 @@ std::string LastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-float SvgAttribute(const std::string& svg, const char* name, float fallback) {
-    std::regex pattern(std::string("<svg[^>]*\\s") + name + "=\"([0-9.]+)");
-    std::smatch m;
-    if (!std::regex_search(svg, m, pattern)) return fallback;
-    try {
-        return std::stof(m[1].str());
-    } catch (...) {
-        return fallback;
+// A number attribute of the document's <svg> element.
+float SvgAttribute(const std::string& svg, const std::string& name, float fallback) {
+    size_t open = svg.find("<svg");
+    size_t close = open == std::string::npos ? open : svg.find('>', open);
+    if (close == std::string::npos) return fallback;
+    std::string tag = svg.substr(open, close - open);
+    for (size_t at = tag.find(name + "=\""); at != std::string::npos; at = tag.find(name + "=\"", at + 1)) {
+        // a whole attribute name, not the tail of another ("stroke-width")
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+        try {
+            return std::stof(tag.substr(at + name.size() + 2));
+        } catch (...) {
+            return fallback;
+        }
     }
+    return fallback;
 }
 
 // A picture drawn from an SVG file beside the path: its name is the path, its
