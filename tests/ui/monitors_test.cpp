@@ -272,12 +272,13 @@ TEST_F(MonitorsTest, SetUpFansOutToContainersAndElementsBelowIncludingInactiveOn
     EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(MonitorsTest, AnUnregisteredScreenLogsOneLineAndIsNone) {
+TEST_F(MonitorsTest, AnUnregisteredScreenLogsOnceAndIsNone) {
     LogCapture log;
     EXPECT_EQ(monitors->Get<ScreenC>(), nullptr);
     monitors->Activate<ScreenC>();
     monitors->Deactivate<ScreenC>();
-    EXPECT_EQ(log.Count("No screen"), 3u);
+    EXPECT_FALSE(monitors->IsActive<ScreenC>());
+    EXPECT_EQ(log.Count("No screen"), 1u);
 }
 
 TEST_F(MonitorsTest, TheScopeLeavesOutATemplateThatDidNotLoadOrHoldsNoScreenAndRegistersTheRest) {

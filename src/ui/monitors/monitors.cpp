@@ -36,7 +36,9 @@ void Monitors::Awake() {
 MonitorBase* Monitors::Find(const std::type_info& type) const {
     auto it = _monitorByType.find(type);
     auto* monitor = it == _monitorByType.end() ? nullptr : it->second.Get();
-    if (!monitor) engine::Log::Error("[Monitors] No screen {} is registered", engine::Demangle(type));
+    // Once per type: a caller that polls every frame must not flood the log.
+    if (!monitor && _reportedMissing->insert(type).second)
+        engine::Log::Error("[Monitors] No screen {} is registered", engine::Demangle(type));
     return monitor;
 }
 

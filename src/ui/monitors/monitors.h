@@ -101,6 +101,7 @@ private:
     RaycastBlockerMonitor* Blocker() const;
 
     std::map<std::type_index, engine::Handle<MonitorBase>> _monitorByType;
+    mutable FreshOnCopy<std::set<std::type_index>> _reportedMissing;
     FreshOnCopy<std::map<const IMonitor*, std::unique_ptr<engine::CancellationTokenSource>>>
         _transitionCancellationByMonitor;
     std::map<const MonitorBase*, int> _sortingOrderByMonitor;
