@@ -48,6 +48,7 @@
 #include "game/script_actions.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "screens/screen_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
@@ -89,6 +90,8 @@ const Installers& InstallerList() {
     return list;
 }
 
+constexpr const char* BootScreenPath = "UI/Screens/BootstrapMonitor";
+
 template <class T>
 void SceneWith(engine::Scene, const char* objectName) {
     engine::GameObject::Create(objectName)->AddComponent<T>();
@@ -109,14 +112,18 @@ void RegisterComponentTypes() {
     RegisterEffectTypes();
     RegisterPresentationHelperTypes();
     RegisterMonitorComponents();
+    RegisterScreenTypes();
 }
 
 void RegisterScenes() {
     using engine::SceneManager;
     SceneManager::Register(0, "ATT", [](engine::Scene s) { SceneWith<iOSATTHandler>(s, "ATT Handler"); });
     SceneManager::Register(1, "Pivora", [](engine::Scene s) { SceneWith<PivoraBootstrapper>(s, "Pivora"); });
-    SceneManager::Register(2, "Bootstrap",
-                           [](engine::Scene s) { SceneWith<BootstrapScope>(s, "BootstrapScope"); });
+    SceneManager::Register(2, "Bootstrap", [](engine::Scene s) {
+        SceneWith<BootstrapScope>(s, "BootstrapScope");
+        // The boot screen belongs to this scene and goes with it.
+        if (auto* boot = engine::Resources::LoadTemplate(BootScreenPath)) engine::Instantiate(boot);
+    });
     SceneManager::Register(3, "Empty", [](engine::Scene) {});
     SceneManager::Register(4, "Game", [](engine::Scene s) { BuildGameScene(s); });
     SceneManager::Register(5, "MainMenu",

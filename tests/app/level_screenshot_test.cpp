@@ -72,6 +72,20 @@ struct Picture {
     }
 };
 
+// Runs the game in a window with the options and reads its screenshot back.
+void Shoot(const std::string& options, const std::string& png, Picture& picture) {
+    std::string command = std::string(TIDEWIND_APP_PATH) + " " + options + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    ASSERT_EQ(pclose(pipe), 0) << output;
+    ASSERT_TRUE(picture.Load(png)) << IMG_GetError();
+    EXPECT_EQ(picture.surface->w, 540);
+    EXPECT_EQ(picture.surface->h, 960);
+}
+
 }  // namespace
 
 // Under a display (ctest runs it under xvfb-run): the first level's screenshot shows each
@@ -82,19 +96,11 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
-    std::string command = std::string(TIDEWIND_APP_PATH) + " --frames 300 --screenshot " + png +
-                          " --render-probe " + probe + " --data-dir " + (dir / "data").string() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    ASSERT_EQ(pclose(pipe), 0) << output;
-
     Picture picture;
-    ASSERT_TRUE(picture.Load(png)) << IMG_GetError();
-    EXPECT_EQ(picture.surface->w, 540);
-    EXPECT_EQ(picture.surface->h, 960);
+    Shoot("--frames 300 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
+              (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
 
     auto points = ReadProbe(probe);
     std::map<std::tuple<int, int, int, int>, std::array<float, 3>> blocks;
@@ -229,4 +235,33 @@ TEST(LevelScreenshot, AFailedStartUpIsShownInTheWindow) {
     for (int y = 480; y < 960; y += 2)
         for (int x = 0; x < 540; x += 2) bright += picture.At(x, y)[1] > 0.6f;
     EXPECT_GT(bright, 50);
+}
+
+// The boot screen in the first frames: the logo, the title drawn as glyphs, the bar's track,
+// and the build version in its corner; its 1080x1920 layout scaled to the 540x960 window.
+TEST(LevelScreenshot, BootScreenShowsTheLogoTheTitleAndTheBar) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "boot_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "boot.png").string();
+    Picture picture;
+    Shoot("--frames 12 --screenshot " + png + " --data-dir " + (dir / "data").string(), png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    auto near = [](std::array<float, 3> c, std::array<float, 3> want) {
+        return std::abs(c[0] - want[0]) + std::abs(c[1] - want[1]) + std::abs(c[2] - want[2]) < 0.15f;
+    };
+    const std::array<float, 3> teal{0.18f, 0.77f, 0.71f}, track{0.055f, 0.09f, 0.15f};
+    EXPECT_TRUE(near(picture.At(270, 680), teal)) << "logo";
+    EXPECT_TRUE(near(picture.At(400, 300), track)) << "bar track";
+    // Glyph pixels: light ones inside the title's box and the version's, none beside them.
+    auto bright = [&](int x0, int y0, int x1, int y1, float level) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += picture.At(x, y)[0] > level;
+        return n;
+    };
+    EXPECT_GT(bright(170, 430, 370, 470, 0.7f), 200) << "title";
+    EXPECT_GT(bright(20, 28, 70, 42, 0.4f), 10) << "version";
+    EXPECT_EQ(bright(170, 380, 370, 410, 0.7f), 0) << "below the title";
 }

@@ -23,6 +23,7 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "gameplay/outcome/outcome_systems.h"
+#include "services/interaction/interaction_module.h"
 
 namespace tidewind::test {
 namespace fs = std::filesystem;
@@ -91,7 +92,13 @@ std::string LevelRun::State() const {
 }
 
 bool LevelRun::Playing() const {
-    return State() == "GamePlayingState" && World() && engine::SceneManager::GetActiveScene().buildIndex == 4;
+    if (State() != "GamePlayingState" || !World() || engine::SceneManager::GetActiveScene().buildIndex != 4)
+        return false;
+    // The scene curtain holds the board's touches until it has opened.
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto interaction =
+        scope && scope->Container() ? scope->Container()->TryResolve<InteractionModule>() : nullptr;
+    return !interaction || !interaction->IsInteractionRestricted();
 }
 
 engine::ecs::World* LevelRun::World() const {

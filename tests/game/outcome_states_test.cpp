@@ -18,6 +18,7 @@
 #include "game/states/stand_in_screens.h"
 #include "gameplay/level/level_messages.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "screens/overlays/transition_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
 
@@ -42,8 +43,18 @@ struct OutcomeStatesTest : ::testing::Test {
         GameApp::Configure();
         platform::PublisherSdk::Instance().Initialize();
         engine::SceneManager::LoadScene(0);
-        for (int i = 0; i < 600 && State() != "GamePlayingState"; ++i) engine::FrameLoop::Main().Run(1);
+        PlayUntilPlaying(600);
         ASSERT_EQ(State(), "GamePlayingState");
+    }
+    // Playing, with the scene curtain opened (it holds the board's touches while it is on).
+    void PlayUntilPlaying(int frames) {
+        for (int i = 0; i < frames && (State() != "GamePlayingState" || CurtainOn()); ++i)
+            engine::FrameLoop::Main().Run(1);
+    }
+    bool CurtainOn() {
+        auto monitors = Root()->TryResolve<Monitors>();
+        auto* curtain = monitors ? monitors->TryGet<TransitionMonitor>() : nullptr;
+        return curtain && curtain->gameObject()->activeSelf();
     }
     engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
     GameMachine& Machine() { return *Root()->Resolve<GameMachine>(); }
@@ -73,7 +84,7 @@ TEST_F(OutcomeStatesTest, ALossSpendsALifeBeforeItIsAnnouncedAndTheStoreKeepsIt)
     EXPECT_EQ(engine::PlayerPrefs::GetInt("level_0_lose_count", 0), 1);
     EXPECT_TRUE(TouchesRestricted()) << "the board is off under the lose screen";
     // the stand-in lose screen retries while a life is left
-    for (int i = 0; i < 300 && State() != "GamePlayingState"; ++i) engine::FrameLoop::Main().Run(1);
+    PlayUntilPlaying(300);
     EXPECT_EQ(State(), "GamePlayingState");
     EXPECT_FALSE(TouchesRestricted());
 }

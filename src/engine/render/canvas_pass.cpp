@@ -3,8 +3,10 @@
 #include "engine/object/game_object.h"
 #include "engine/render/render_pipeline.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_effect.h"
 
 namespace tidewind::engine {
 namespace {
@@ -20,6 +22,8 @@ struct CanvasWalk {
     int64_t sequence = 0;
     // World-space canvases are projected through the first camera drawn.
     const CameraPass* worldCamera = nullptr;
+    // The root canvas being walked.
+    const Canvas* root = nullptr;
 };
 CanvasWalk& Walk() {
     static CanvasWalk w;
@@ -68,9 +72,17 @@ void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sorting
             if (!walk.worldCamera) return;
             item.corners[i] = Project(*walk.worldCamera, *walk.frame, world[i]);
         } else {
-            item.corners[i] = {world[i].x, world[i].y};
+            item.corners[i] = CanvasSpace::ToScreen(*walk.root, world[i]);
         }
     }
+    if (auto* effect = g.GetComponent<UIEffect>(); effect && effect->enabled()) {
+        if (effect->transitionRate >= 1) return;
+        effect->Apply(item.corners);
+    }
+    // Font sizes are in canvas units; a scaled screen canvas draws them in pixels.
+    float pixelScale = 1;
+    if (float h = rt->rect().height; mode != RenderMode::WorldSpace && h > 0)
+        pixelScale = (item.corners[1] - item.corners[0]).magnitude() / h;
     item.color = g.color;
     item.color.a *= alpha;
     item.sortingOrder = sortingOrder;
@@ -82,12 +94,12 @@ void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sorting
     } else if (auto* text = dynamic_cast<const Text*>(&g)) {
         item.kind = CanvasItemKind::Text;
         item.text = text->text;
-        item.fontSize = static_cast<float>(text->fontSize);
+        item.fontSize = static_cast<float>(text->fontSize) * pixelScale;
         item.alignment = static_cast<int>(text->alignment);
     } else if (auto* styled = dynamic_cast<const StyledText*>(&g)) {
         item.kind = CanvasItemKind::Text;
         item.text = styled->text;
-        item.fontSize = styled->fontSize;
+        item.fontSize = styled->fontSize * pixelScale;
         item.alignment = static_cast<int>(styled->horizontalAlignment);
     } else {
         return;
@@ -120,6 +132,18 @@ void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sorti
         WalkTree(walk, child->gameObject(), mode, sortingOrder, alpha);
 }
 
+void VisitRootCanvas(GameObject* go, void* context) {
+    auto* canvas = go->GetComponent<Canvas>();
+    if (!canvas || !canvas->isActiveAndEnabled() || !canvas->isRootCanvas()) return;
+    CanvasSpace::PlaceOnScreen(*canvas);
+    auto& walk = *static_cast<CanvasWalk*>(context);
+    walk.root = canvas;
+    // Groups above the canvas (a whole layer's fade) count too.
+    auto* parent = go->transform()->parent();
+    float alpha = parent ? CanvasGroup::EffectOn(parent->gameObject()).alpha : 1;
+    WalkTree(walk, go, canvas->renderMode, canvas->sortingOrder, alpha);
+}
+
 }  // namespace
 
 void RenderPipeline::CollectCanvases(RenderFrame& frame) {
@@ -128,9 +152,7 @@ void RenderPipeline::CollectCanvases(RenderFrame& frame) {
     walk.items.clear();
     walk.sequence = 0;
     walk.worldCamera = frame.cameras.empty() ? nullptr : &frame.cameras.front();
-    for (auto* canvas : Canvas::RootCanvasesInOrder())
-        if (canvas->isActiveAndEnabled())
-            WalkTree(walk, canvas->gameObject(), canvas->renderMode, canvas->sortingOrder, 1);
+    for (auto* canvas : Canvas::RootCanvasesInOrder()) VisitRootCanvas(canvas->gameObject(), &walk);
     std::sort(walk.items.begin(), walk.items.end(), [](const SortedItem& a, const SortedItem& b) {
         if (a.item.sortingOrder != b.item.sortingOrder) return a.item.sortingOrder < b.item.sortingOrder;
         return a.sequence < b.sequence;

@@ -347,9 +347,12 @@ struct GLRenderBackend::Impl {
         }
         for (auto& m : missingSprites)
             if (m == key) return nullptr;
-        // Sprites are PNG files under the resources root, by name without extension.
+        // Sprites are PNG or SVG files under the resources root, by name without extension.
         std::string file;
-        if (Resources::Exists(key + ".png")) file = (Resources::Root() / (key + ".png")).string();
+        if (Resources::Exists(key + ".png"))
+            file = (Resources::Root() / (key + ".png")).string();
+        else if (Resources::Exists(key + ".svg"))
+            file = (Resources::Root() / (key + ".svg")).string();
         SDL_Surface* s = file.empty() ? nullptr : IMG_Load(file.c_str());
         if (!s) {
             Log::Warning("[Render] Sprite \"{}\" has no image; drawn as a plain quad", key);

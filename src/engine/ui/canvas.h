@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "engine/object/component.h"
+#include "engine/object/object.h"
+#include "engine/render/camera.h"
 #include "engine/ui/canvas_math.h"
 
 namespace tidewind::engine {
@@ -21,6 +23,10 @@ public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     bool overrideSorting = false;
     int sortingOrder = 0;
+    // Screen space with a camera: the canvas lies on a plane this far in front of the
+    // camera and is drawn through it; without a camera it draws as an overlay.
+    Handle<Camera> worldCamera;
+    float planeDistance = 100;
 
     bool isRootCanvas() const;
     Canvas* rootCanvas() const;

@@ -4,6 +4,7 @@
 
 #include "engine/object/game_object.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 
@@ -51,6 +52,8 @@ Canvas* GraphicRaycaster::canvas() const {
 
 void GraphicRaycaster::Raycast(Vector2 point, std::vector<RaycastResult>& out) const {
     if (!canvas() || !isActiveAndEnabled()) return;
+    auto* root = canvas()->rootCanvas();
+    CanvasSpace::PlaceOnScreen(*root);
     std::vector<Graphic*> graphics;
     gameObject()->GetComponentsInChildren(false, graphics);
     std::vector<RaycastCandidate> candidates;
@@ -68,7 +71,7 @@ void GraphicRaycaster::Raycast(Vector2 point, std::vector<RaycastResult>& out) c
         c.depth = depth;
         c.raycastTarget = g->raycastTarget && g->Raycast(point);
         c.blocksRaycasts = CanvasGroup::EffectOn(g->gameObject()).blocksRaycasts;
-        c.screenRect = rt->WorldRect();
+        c.screenRect = CanvasSpace::ScreenRect(*root, *rt);
         candidates.push_back(c);
         kept.push_back(g);
     }

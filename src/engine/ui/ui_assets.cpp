@@ -1,5 +1,6 @@
 #include "engine/ui/ui_assets.h"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
@@ -39,6 +40,33 @@ std::string LastName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A number attribute of the document's <svg> element.
+float SvgAttribute(const std::string& svg, const std::string& name, float fallback) {
+    size_t open = svg.find("<svg");
+    size_t close = open == std::string::npos ? open : svg.find('>', open);
+    if (close == std::string::npos) return fallback;
+    std::string tag = svg.substr(open, close - open);
+    for (size_t at = tag.find(name + "=\""); at != std::string::npos; at = tag.find(name + "=\"", at + 1)) {
+        // a whole attribute name, not the tail of another ("stroke-width")
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+        try {
+            return std::stof(tag.substr(at + name.size() + 2));
+        } catch (...) {
+            return fallback;
+        }
+    }
+    return fallback;
+}
+
+// A picture drawn from an SVG file beside the path: its name is the path, its
+// size the document's width and height.
+SpritePtr ReadSvgSprite(const std::string& svg, const std::string& path) {
+    auto s = std::make_shared<Sprite>();
+    s->name = path;
+    s->size = {SvgAttribute(svg, "width", 100), SvgAttribute(svg, "height", 100)};
+    return s;
+}
+
 }  // namespace
 
 SpritePtr SpriteAtlas::GetSprite(const std::string& name) const {
@@ -50,6 +78,7 @@ SpritePtr SpriteAtlas::GetSprite(const std::string& name) const {
 SpritePtr Sprites::Load(const std::string& path) {
     auto& c = Cache().sprites;
     if (auto it = c.find(path); it != c.end()) return it->second;
+    if (auto svg = Resources::LoadText(path + ".svg")) return c[path] = ReadSvgSprite(*svg, path);
     if (!Resources::Exists(path)) return nullptr;
     auto json = Resources::LoadJson(path);
     if (!json || !json->is_object() || !json->contains("sprite")) return nullptr;

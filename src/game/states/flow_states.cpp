@@ -8,7 +8,9 @@
 #include "engine/bus/message_bus.h"
 #include "engine/datetime/date_time_offset.h"
 #include "engine/di/object_resolver.h"
+#include "engine/object/game_object.h"
 #include "game/states/scene_values.h"
+#include "screens/loading/bootstrap_monitor.h"
 #include "services/analytics/analytics_module.h"
 #include "services/audio/audio_module.h"
 #include "services/notifications/provider_initialize.h"
@@ -34,6 +36,11 @@ engine::Task<> GameBootstrapState::Run(engine::CancellationToken token) {
     auto started = engine::WhenAll(std::move(providers));
     co_await started;
     token.ThrowIfCancellationRequested();
+
+    if (auto* boot = engine::FindObjectOfType<BootstrapMonitor>(false)) {
+        co_await boot->ApplyLoadingMotion();
+        token.ThrowIfCancellationRequested();
+    }
 
     _bus->Publish(LoginMessage{});
     Machine().RequestStateChange(Prefs::Level.Value() > 1 ? "GameMainMenuState" : "GameStartState");

@@ -10,6 +10,7 @@
 #include "services/economy/placements.h"
 #include "services/economy/win_rewards.h"
 #include "services/lives/life_module.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind {
 
@@ -58,6 +59,14 @@ engine::Task<> StandInGameScreens::ContinueWin() {
 
 void StandInGameScreens::ShowHomeNavigation() {
     Answer("GameMainMenuState", "GameStartState", HomeAnswerSeconds).Forget();
+}
+
+void StandInGameScreens::DisableRaycaster(const void* owner) {
+    if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->DisableRaycaster(owner);
+}
+
+void StandInGameScreens::RestoreRaycaster(const void* owner) {
+    if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->RestoreRaycaster(owner);
 }
 
 engine::Task<> StandInGameScreens::Complete(const AreaSheetRow*, const AreaSheetRow& unlocked) {

@@ -1,6 +1,5 @@
 #pragma once
 #include <memory>
-#include <set>
 
 #include "engine/async/cancellation.h"
 #include "services/views/game_screens.h"
@@ -36,9 +35,9 @@ public:
     void PlayAreaAnimation() override {}
     engine::Task<> Complete(const AreaSheetRow* previous, const AreaSheetRow& unlocked) override;
 
-    void DisableRaycaster(const void* owner) override { _raycastBlockers.insert(owner); }
-    void RestoreRaycaster(const void* owner) override { _raycastBlockers.erase(owner); }
-    bool IsRaycasterBlocked() const { return !_raycastBlockers.empty(); }
+    // The screen registry's input blocker.
+    void DisableRaycaster(const void* owner) override;
+    void RestoreRaycaster(const void* owner) override;
 
 private:
     // Requests `next` after the wait, unless the game has left `from` meanwhile.
@@ -47,7 +46,6 @@ private:
 
     engine::IObjectResolver& _resolver;
     WinResultArgs _results;
-    std::set<const void*> _raycastBlockers;
 };
 
 }  // namespace tidewind
