@@ -16,6 +16,7 @@
 #include "core/prefs/pref_cache.h"
 #include "core/prefs/prefs.h"
 #include "core/util/util_components.h"
+#include "data/sheets/localization_sheet.h"
 #include "data/sheets/sheet_installer.h"
 #include "engine/audio/sdl_audio_output.h"
 #include "engine/bus/global_message_pipe.h"
@@ -38,6 +39,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
+#include "game/localization_setup.h"
 #include "game/render_probe.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
@@ -45,6 +47,7 @@
 #include "platform/sdk/publisher_sdk.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
+#include "services/localization/localization.h"
 #include "services/notifications/notification_installer.h"
 #include "services/purchasing/purchasing_installer.h"
 #include "services/service_components.h"
@@ -114,6 +117,7 @@ void RegisterScenes() {
 void GameApp::Configure() {
     RegisterComponentTypes();
     RegisterScenes();
+    SetUpLocalization();
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
 }
 
@@ -135,6 +139,7 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.dataDir) engine::DataPaths::SetDataDir(*options.dataDir);
     engine::PlayerPrefs::UseDatabase();
     if (options.seed) engine::Random::InitState(*options.seed);
+    Localization::UseLanguage(options.language);
     auto& sdk = platform::PublisherSdk::Instance();
     if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
     g_script.reset();
@@ -212,6 +217,7 @@ void GameApp::ResetEngine() {
     ScopeH::ResetCache();
     PrefCaches::ResetCaches();
     DataAssets::ResetCache();
+    SheetLocalizationProvider::ResetForTests();
 }
 
 int GameApp::RunHeadless(int64_t frames) {

@@ -20,6 +20,8 @@ struct CommandLine {
     // With --screenshot: where the board's drawn points go, for checking the picture.
     std::optional<std::string> renderProbe;
     std::optional<std::pair<int, int>> size;
+    // Phrases in this language instead of the desktop's (a language name such as German).
+    std::optional<std::string> language;
     bool help = false;
     std::vector<std::string> errors;
 

@@ -1,7 +1,7 @@
 #include "services/notifications/notification_module.h"
 
-#include "core/vocabulary/extensions.h"
 #include "platform/notifications/local_notifications.h"
+#include "services/localization/localization.h"
 
 namespace tidewind {
 namespace {
@@ -32,7 +32,7 @@ Entry EntryOf(Notifications n) {
 }
 
 std::string Localized(const char* key) {
-    return Extensions::LocalizeGet ? Extensions::LocalizeGet(key) : std::string(key);
+    return Localization::Get(key);
 }
 }  // namespace
 
