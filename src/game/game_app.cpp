@@ -44,6 +44,7 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
+#include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
@@ -140,6 +141,7 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     engine::PlayerPrefs::UseDatabase();
     if (options.seed) engine::Random::InitState(*options.seed);
     Localization::UseLanguage(options.language);
+    platform::LocalNotifications::SetTapped(options.notification);
     auto& sdk = platform::PublisherSdk::Instance();
     if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
     g_script.reset();
@@ -218,6 +220,7 @@ void GameApp::ResetEngine() {
     PrefCaches::ResetCaches();
     DataAssets::ResetCache();
     SheetLocalizationProvider::ResetForTests();
+    platform::LocalNotifications::Reset();
 }
 
 int GameApp::RunHeadless(int64_t frames) {

@@ -28,6 +28,10 @@ TEST(CommandLineTest, ParsesOptionsAndReportsBadOnes) {
     // the name is checked when the game starts: an unknown one is English with a line, not a refusal
     const char* noName[] = {"tidewind", "--language"};
     EXPECT_EQ(CommandLine::Parse(2, noName).errors.size(), 1u);
+    const char* tapped[] = {"tidewind", "--notification", "3"};
+    EXPECT_EQ(CommandLine::Parse(3, tapped).notification, 3);
+    const char* badTap[] = {"tidewind", "--notification", "-1", "--notification", "x"};
+    EXPECT_EQ(CommandLine::Parse(5, badTap).errors.size(), 2u);
 }
 
 TEST(CommandLineTest, OptionsThatCannotBeRunAsWrittenAreErrors) {

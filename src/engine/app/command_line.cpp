@@ -86,6 +86,13 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (value(v)) cl.renderProbe = v;
         } else if (arg == "--language") {
             if (value(v)) cl.language = v;
+        } else if (arg == "--notification") {
+            int n = 0;
+            if (!value(v)) continue;
+            if (ParseNumber(v, n) && n >= 0)
+                cl.notification = n;
+            else
+                cl.errors.push_back("--notification takes a notification id, not \"" + v + "\"");
         } else if (arg == "--size") {
             int w = 0, h = 0;
             if (!value(v)) continue;

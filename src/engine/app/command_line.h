@@ -22,6 +22,8 @@ struct CommandLine {
     std::optional<std::pair<int, int>> size;
     // Phrases in this language instead of the desktop's (a language name such as German).
     std::optional<std::string> language;
+    // The id of the notification the player tapped to open the game.
+    std::optional<int> notification;
     bool help = false;
     std::vector<std::string> errors;
 
