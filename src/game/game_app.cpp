@@ -16,6 +16,7 @@
 #include "core/prefs/pref_cache.h"
 #include "core/prefs/prefs.h"
 #include "core/util/util_components.h"
+#include "data/sheets/localization_sheet.h"
 #include "data/sheets/sheet_installer.h"
 #include "engine/app/fatal_error.h"
 #include "engine/async/task.h"
@@ -41,18 +42,21 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_components.h"
 #include "game/installers/game_installers.h"
+#include "game/localization_setup.h"
 #include "game/render_probe.h"
 #include "game/startup_error_screen.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "game/script_actions.h"
 #include "liveops/framework/live_ops_installer.h"
+#include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "screens/screen_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
+#include "services/localization/localization.h"
 #include "services/notifications/notification_installer.h"
 #include "services/purchasing/purchasing_installer.h"
 #include "services/service_components.h"
@@ -134,6 +138,7 @@ void RegisterScenes() {
 void GameApp::Configure() {
     RegisterComponentTypes();
     RegisterScenes();
+    SetUpLocalization();
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
     InstallScriptActions();
     qev::AdNetworkStartup::Install();
@@ -157,6 +162,8 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.dataDir) engine::DataPaths::SetDataDir(*options.dataDir);
     engine::PlayerPrefs::UseDatabase();
     if (options.seed) engine::Random::InitState(*options.seed);
+    Localization::UseLanguage(options.language);
+    platform::LocalNotifications::SetTapped(options.notification);
     auto& sdk = platform::PublisherSdk::Instance();
     if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
     g_script.reset();
@@ -258,6 +265,8 @@ void GameApp::ResetEngine() {
     DataAssets::ResetCache();
     engine::FatalError::Reset();
     engine::LogOnce::Reset();
+    SheetLocalizationProvider::ResetForTests();
+    platform::LocalNotifications::Reset();
 }
 
 int GameApp::RunHeadless(int64_t frames) {

@@ -9,20 +9,29 @@
 using tidewind::engine::CommandLine;
 
 TEST(CommandLineTest, ParsesOptionsAndReportsBadOnes) {
-    const char* good[] = {"tidewind", "--headless", "--frames", "60",     "--seed",
-                          "7",        "--data-dir", "/tmp/x",   "--size", "540x960"};
-    auto cl = CommandLine::Parse(10, good);
+    const char* good[] = {"tidewind",   "--headless", "--frames", "60",      "--seed",     "7",
+                          "--data-dir", "/tmp/x",     "--size",   "540x960", "--language", "German"};
+    auto cl = CommandLine::Parse(12, good);
     EXPECT_TRUE(cl.headless);
     EXPECT_EQ(cl.frames, 60);
     EXPECT_EQ(cl.seed, 7u);
     EXPECT_EQ(cl.dataDir, "/tmp/x");
     EXPECT_EQ(cl.size, (std::pair<int, int>{540, 960}));
+    EXPECT_EQ(cl.language, "German");
     EXPECT_TRUE(cl.errors.empty());
+    EXPECT_NE(std::string(CommandLine::Usage()).find("--language NAME"), std::string::npos);
 
     const char* bad[] = {"tidewind", "--frames", "ten", "--size", "0x5", "--what", "--seed"};
     auto b = CommandLine::Parse(7, bad);
     EXPECT_FALSE(b.frames);
     EXPECT_EQ(b.errors.size(), 4u);
+    // the name is checked when the game starts: an unknown one is English with a line, not a refusal
+    const char* noName[] = {"tidewind", "--language"};
+    EXPECT_EQ(CommandLine::Parse(2, noName).errors.size(), 1u);
+    const char* tapped[] = {"tidewind", "--notification", "3"};
+    EXPECT_EQ(CommandLine::Parse(3, tapped).notification, 3);
+    const char* badTap[] = {"tidewind", "--notification", "-1", "--notification", "x"};
+    EXPECT_EQ(CommandLine::Parse(5, badTap).errors.size(), 2u);
 }
 
 TEST(CommandLineTest, OptionsThatCannotBeRunAsWrittenAreErrors) {

@@ -5,6 +5,7 @@
 #include "core/prefs/prefs.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/di/lifetime_scope.h"
+#include "engine/log/log.h"
 #include "platform/device/device_info.h"
 
 namespace tidewind {
@@ -35,6 +36,20 @@ void LocalizationSheet::SetSystemLanguage() {
         Prefs::Language.Set(language);
 }
 
+bool LocalizationSheet::HasLanguage(platform::SystemLanguage language) const {
+    for (const auto& row : *this)
+        if (row.Translations.contains(language)) return true;
+    return false;
+}
+
+void LocalizationSheet::OnLoaded() {
+    SetSystemLanguage();
+    platform::SystemLanguage language = Prefs::Language.Value();
+    if (language != platform::SystemLanguage::English && !HasLanguage(language))
+        engine::Log::Warning("[Localization] The sheet has no {} phrases; the English text is shown",
+                             engine::EnumToString(language));
+}
+
 void LocalizationSheet::SetDefaultLanguageIfNeeded() {
     if (!Prefs::Language.HasValue()) SetSystemLanguage();
 }
@@ -50,16 +65,30 @@ void SheetLocalizationProvider::ResetForTests() {
     g_sheet.reset();
 }
 
-std::string SheetLocalizationProvider::GetPhrase(const std::string& key,
-                                                 const std::string& defaultValue) const {
+namespace {
+// The class-wide sheet, taken from the root scope on first use and kept for the run.
+const LocalizationSheet* KeptSheet() {
     if (!g_sheet) {
-        if (!FindContainer) return defaultValue;
-        auto container = FindContainer();
-        if (!container || !container->Localization) return defaultValue;
+        if (!SheetLocalizationProvider::FindContainer) return nullptr;
+        auto container = SheetLocalizationProvider::FindContainer();
+        if (!container || !container->Localization) return nullptr;
         g_sheet = container->Localization;
     }
-    platform::SystemLanguage language = Prefs::Language.Value();
-    const LocalizationRow* row = g_sheet->Find(key);
+    return g_sheet.get();
+}
+}  // namespace
+
+std::string SheetLocalizationProvider::GetPhrase(const std::string& key,
+                                                 const std::string& defaultValue) const {
+    if (!KeptSheet()) return defaultValue;
+    return GetPhraseIn(key, Prefs::Language.Value(), defaultValue);
+}
+
+std::string SheetLocalizationProvider::GetPhraseIn(const std::string& key, platform::SystemLanguage language,
+                                                   const std::string& defaultValue) const {
+    const LocalizationSheet* sheet = KeptSheet();
+    if (!sheet) return defaultValue;
+    const LocalizationRow* row = sheet->Find(key);
     if (!row) return defaultValue;
     auto it = row->Translations.find(language);
     if (it == row->Translations.end()) it = row->Translations.find(platform::SystemLanguage::English);

@@ -25,8 +25,11 @@ public:
     static void SetSystemLanguage();
     static void SetDefaultLanguageIfNeeded();
 
+    // Whether any phrase is written in the language.
+    bool HasLanguage(platform::SystemLanguage language) const;
+
 protected:
-    void OnLoaded() override { SetSystemLanguage(); }
+    void OnLoaded() override;
 };
 
 // The phrase provider of the screens: one class-wide sheet, taken on first use and kept.
@@ -36,6 +39,9 @@ public:
     static std::function<std::shared_ptr<const SheetContainer>()> FindContainer;
 
     std::string GetPhrase(const std::string& key, const std::string& defaultValue) const;
+    // The phrase in that language, English when the row has none there, else the default.
+    std::string GetPhraseIn(const std::string& key, platform::SystemLanguage language,
+                            const std::string& defaultValue) const;
     // For tests: forget the kept sheet.
     static void ResetForTests();
 };

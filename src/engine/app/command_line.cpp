@@ -36,7 +36,9 @@ const char* CommandLine::Usage() {
            "  --input-script FILE    play recorded touches (fixed 1/60 s frames, window or not)\n"
            "  --screenshot FILE      write the last drawn frame as PNG before exit (needs a window)\n"
            "  --render-probe FILE    with --screenshot: also write where the board was drawn\n"
-           "  --size WxH             window size (default 540x960)\n";
+           "  --size WxH             window size (default 540x960)\n"
+           "  --language NAME        phrases in this language, for example German (default: the desktop's "
+           "locale)\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -82,6 +84,15 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (value(v)) cl.screenshot = v;
         } else if (arg == "--render-probe") {
             if (value(v)) cl.renderProbe = v;
+        } else if (arg == "--language") {
+            if (value(v)) cl.language = v;
+        } else if (arg == "--notification") {
+            int n = 0;
+            if (!value(v)) continue;
+            if (ParseNumber(v, n) && n >= 0)
+                cl.notification = n;
+            else
+                cl.errors.push_back("--notification takes a notification id, not \"" + v + "\"");
         } else if (arg == "--size") {
             int w = 0, h = 0;
             if (!value(v)) continue;

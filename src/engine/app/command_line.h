@@ -20,6 +20,10 @@ struct CommandLine {
     // With --screenshot: where the board's drawn points go, for checking the picture.
     std::optional<std::string> renderProbe;
     std::optional<std::pair<int, int>> size;
+    // Phrases in this language instead of the desktop's (a language name such as German).
+    std::optional<std::string> language;
+    // The id of the notification the player tapped to open the game.
+    std::optional<int> notification;
     bool help = false;
     std::vector<std::string> errors;
 

@@ -35,6 +35,7 @@ constexpr Code kCodes[] = {
     {"es", SystemLanguage::Spanish},       {"sv", SystemLanguage::Swedish},
     {"th", SystemLanguage::Thai},          {"tr", SystemLanguage::Turkish},
     {"uk", SystemLanguage::Ukrainian},     {"vi", SystemLanguage::Vietnamese},
+    {"hi", SystemLanguage::Hindi},
 };
 
 std::string Lower(std::string_view s) {

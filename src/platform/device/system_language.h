@@ -49,7 +49,8 @@ enum class SystemLanguage : int {
     Vietnamese = 39,
     ChineseSimplified = 40,
     ChineseTraditional = 41,
-    Unknown = 42,
+    Hindi = 42,
+    Unknown = 43,
 };
 
 }  // namespace tidewind::platform
@@ -100,6 +101,7 @@ struct tidewind::engine::EnumText<tidewind::platform::SystemLanguage> {
         {L::Vietnamese, "Vietnamese"},
         {L::ChineseSimplified, "ChineseSimplified"},
         {L::ChineseTraditional, "ChineseTraditional"},
+        {L::Hindi, "Hindi"},
         {L::Unknown, "Unknown"},
     };
 };

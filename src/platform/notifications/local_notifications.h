@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -6,9 +7,9 @@
 
 namespace tidewind::platform {
 
-// The device's local-notification service. This desktop build has no
-// notification centre: it keeps the channel and the scheduled notifications
-// so the game can ask for them.
+// The device's local-notification service. The desktop stand-in keeps the channel and the
+// schedule, the schedule in the player's store so it outlives the run; a notification the
+// player tapped to open the game is given on the command line (--notification ID).
 class LocalNotifications {
 public:
     struct Channel {
@@ -20,38 +21,30 @@ public:
         engine::DateTimeOffset fireTime;  // device local time
     };
 
-    static void Initialize(Channel channel) {
-        State().channel = std::move(channel), State().initialized = true;
-    }
-    static bool IsInitialized() { return State().initialized; }
-    static const Channel& GetChannel() { return State().channel; }
+    static void Initialize(Channel channel);
+    static bool IsInitialized();
+    static const Channel& GetChannel();
+
+    // The desktop shows notifications without asking: always granted.
+    static bool RequestPermission();
+    static bool PermissionAsked();
 
     // A notification under an id already scheduled replaces it.
-    static void Schedule(Notification notification) {
-        Cancel(notification.id);
-        State().scheduled.push_back(std::move(notification));
-    }
-    static void Cancel(int id) {
-        std::erase_if(State().scheduled, [id](auto& n) { return n.id == id; });
-    }
-    static void CancelAll() { State().scheduled.clear(); }
-    static const Notification* Find(int id) {
-        for (auto& n : State().scheduled)
-            if (n.id == id) return &n;
-        return nullptr;
-    }
-    static const std::vector<Notification>& Scheduled() { return State().scheduled; }
+    static void Schedule(Notification notification);
+    static void Cancel(int id);
+    static void CancelAll();
+    // Valid until the schedule next changes.
+    static const Notification* Find(int id);
+    static const std::vector<Notification>& Scheduled();
 
-private:
-    struct Data {
-        Channel channel;
-        bool initialized = false;
-        std::vector<Notification> scheduled;
-    };
-    static Data& State() {
-        static Data d;
-        return d;
-    }
+    // The notification the player tapped to open the game, by its id: taken off the schedule
+    // since it has fired; an id not scheduled logs one line and opens the game normally.
+    static void SetTapped(std::optional<int> id);
+    // The tapped notification, once per start.
+    static std::optional<Notification> GetLastRespondedNotification();
+
+    // Forgets the channel, the permission and the tap (the schedule stays in the store); for tests.
+    static void Reset();
 };
 
 }  // namespace tidewind::platform

@@ -53,8 +53,8 @@ void SettingsModule::SetHaptic(bool on) {
     if (_hapticModule) _hapticModule->SetMute(!on);
 }
 void SettingsModule::SetNotification(bool on) {
-    // The notification module reads the flag when it schedules its reminders.
     Prefs::Notification.Set(on);
+    if (_notificationModule) _notificationModule->SetActive(on);
 }
 void SettingsModule::SetColorBlind(bool on) {
     Prefs::ColorBlind.Set(on);

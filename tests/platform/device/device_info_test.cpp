@@ -45,7 +45,8 @@ TEST(SystemLanguageTest, NumbersAndNamesAreTheStoredOnes) {
     EXPECT_EQ(static_cast<int>(SystemLanguage::Afrikaans), 0);
     EXPECT_EQ(static_cast<int>(SystemLanguage::English), 10);
     EXPECT_EQ(static_cast<int>(SystemLanguage::ChineseTraditional), 41);
-    EXPECT_EQ(static_cast<int>(SystemLanguage::Unknown), 42);
+    EXPECT_EQ(static_cast<int>(SystemLanguage::Hindi), 42);
+    EXPECT_EQ(static_cast<int>(SystemLanguage::Unknown), 43);
     // Members are declared in order with consecutive numbers.
     int expected = 0;
     for (const auto& [value, name] : engine::EnumText<SystemLanguage>::Members)

@@ -1,0 +1,135 @@
+#include "platform/notifications/local_notifications.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.h"
+#include "engine/prefs/player_prefs.h"
+
+namespace tidewind::platform {
+namespace {
+constexpr const char* kStoreKey = "LocalNotifications";
+
+struct Data {
+    LocalNotifications::Channel channel;
+    bool initialized = false;
+    bool permissionAsked = false;
+    std::optional<LocalNotifications::Notification> tapped;
+    std::vector<LocalNotifications::Notification> scheduled;  // the store's, as last read
+};
+Data& State() {
+    static Data d;
+    return d;
+}
+
+// The schedule as stored; a broken entry is dropped with one line, never the rest.
+std::vector<LocalNotifications::Notification>& Load() {
+    auto& scheduled = State().scheduled;
+    scheduled.clear();
+    std::string text = engine::PlayerPrefs::GetString(kStoreKey);
+    if (text.empty()) return scheduled;
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_array()) {
+        engine::Log::Warning("[LocalNotifications] The stored schedule is not a list; it starts empty");
+        return scheduled;
+    }
+    for (const auto& e : j) {
+        try {
+            auto fire = engine::DateTimeOffset::TryParse(e.at("fireTime").get<std::string>());
+            if (!fire) throw std::invalid_argument("fire time");
+            scheduled.push_back({e.at("id").get<int>(), e.at("title").get<std::string>(),
+                                 e.at("text").get<std::string>(), e.at("data").get<std::string>(), *fire});
+        } catch (const std::exception&) {
+            engine::Log::Warning("[LocalNotifications] A stored notification is broken and is dropped: {}",
+                                 e.dump());
+        }
+    }
+    return scheduled;
+}
+
+void Save(const std::vector<LocalNotifications::Notification>& scheduled) {
+    auto j = nlohmann::json::array();
+    for (const auto& n : scheduled)
+        j.push_back({{"id", n.id},
+                     {"title", n.title},
+                     {"text", n.text},
+                     {"data", n.data},
+                     {"fireTime", n.fireTime.ToString()}});
+    engine::PlayerPrefs::SetString(kStoreKey, j.dump());
+}
+}  // namespace
+
+void LocalNotifications::Initialize(Channel channel) {
+    State().channel = std::move(channel);
+    State().initialized = true;
+}
+bool LocalNotifications::IsInitialized() {
+    return State().initialized;
+}
+const LocalNotifications::Channel& LocalNotifications::GetChannel() {
+    return State().channel;
+}
+
+bool LocalNotifications::RequestPermission() {
+    State().permissionAsked = true;
+    return true;
+}
+bool LocalNotifications::PermissionAsked() {
+    return State().permissionAsked;
+}
+
+void LocalNotifications::Schedule(Notification notification) {
+    auto& scheduled = Load();
+    std::erase_if(scheduled, [&](auto& n) { return n.id == notification.id; });
+    scheduled.push_back(std::move(notification));
+    Save(scheduled);
+}
+
+void LocalNotifications::Cancel(int id) {
+    auto& scheduled = Load();
+    if (std::erase_if(scheduled, [id](auto& n) { return n.id == id; })) Save(scheduled);
+}
+
+void LocalNotifications::CancelAll() {
+    State().scheduled.clear();
+    engine::PlayerPrefs::DeleteKey(kStoreKey);
+}
+
+const LocalNotifications::Notification* LocalNotifications::Find(int id) {
+    for (auto& n : Load())
+        if (n.id == id) return &n;
+    return nullptr;
+}
+
+const std::vector<LocalNotifications::Notification>& LocalNotifications::Scheduled() {
+    return Load();
+}
+
+void LocalNotifications::SetTapped(std::optional<int> id) {
+    State().tapped.reset();
+    if (!id) return;
+    // It has fired: off the schedule now, before the game schedules the same id again.
+    auto& scheduled = Load();
+    for (auto it = scheduled.begin(); it != scheduled.end(); ++it) {
+        if (it->id != *id) continue;
+        State().tapped = *it;
+        scheduled.erase(it);
+        Save(scheduled);
+        return;
+    }
+    engine::Log::Warning("[LocalNotifications] No notification {} is scheduled; the game opens normally",
+                         *id);
+}
+
+std::optional<LocalNotifications::Notification> LocalNotifications::GetLastRespondedNotification() {
+    return std::exchange(State().tapped, std::nullopt);
+}
+
+void LocalNotifications::Reset() {
+    auto& s = State();
+    s.channel = {};
+    s.initialized = false;
+    s.permissionAsked = false;
+    s.tapped.reset();
+}
+
+}  // namespace tidewind::platform
