@@ -12,7 +12,7 @@ using namespace tidewind::test;
 
 namespace {
 std::filesystem::path Levels() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "levels";
+    return std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels";
 }
 
 size_t Find(const std::vector<std::string>& lines, const std::string& part, size_t from = 0) {

@@ -12,7 +12,7 @@ using namespace tidewind::test;
 
 namespace {
 std::string Script(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "scripts" / name).string();
+    return (std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "scripts" / name).string();
 }
 
 // A headless run of a script over 1500 frames (25 s) with a data directory of its own.

@@ -172,7 +172,7 @@ TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
     auto dir = std::filesystem::path(testing::TempDir()) / "window_pace";
     std::filesystem::remove_all(dir);
     auto script =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "scripts" / "level1_win.txt")
+        (std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "scripts" / "level1_win.txt")
             .string();
     auto run = [&](const std::string& mode, const char* name, double& seconds) {
         std::string command = std::string(TIDEWIND_APP_PATH) + " " + mode +

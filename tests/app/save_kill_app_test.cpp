@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path LevelScript() {
-    return fs::path(__FILE__).parent_path().parent_path() / "data" / "levels" / "level_03_win.txt";
+    return fs::path(TIDEWIND_TEST_DATA_DIR) / "levels" / "level_03_win.txt";
 }
 
 struct Progress {

@@ -29,7 +29,7 @@ namespace tidewind::test {
 namespace fs = std::filesystem;
 
 fs::path LevelScriptDir() {
-    return fs::path(__FILE__).parent_path().parent_path() / "data" / "levels";
+    return fs::path(TIDEWIND_TEST_DATA_DIR) / "levels";
 }
 
 fs::path WinScriptPath(int levelIndex) {
