@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,14 @@ TEST(FeatureLevelApp, TheLockAndIceLevelIsWonFromTheCommandLine) {
         std::ifstream recorded(Levels() / "level_37_win.txt");
         ASSERT_TRUE(recorded);
         std::ofstream out(script);
-        out << "214 do booster Undo\n" << recorded.rdbuf();
+        // the undo goes shortly before the first recorded tap, once the board is built
+        std::string text((std::istreambuf_iterator<char>(recorded)), {}), line, first;
+        for (std::istringstream lines(text); std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#') {
+                first = line.substr(0, line.find(' '));
+                break;
+            }
+        out << std::stoi(first) - 20 << " do booster Undo\n" << text;
     }
     int status = -1;
     auto lines = RunLines(

@@ -29,14 +29,14 @@ TEST(StartStateTest, MechanicsTextSkipsFeaturesWithoutAnalyticsNames) {
 }
 
 namespace {
-// The "number_of_objectives" of the run's last game-start report, or -1 before one is sent.
+// The objectives count ("numberOfObjectives") of the run's last game-start report, or -1 before one is sent.
 int ReportedObjectives() {
     std::ifstream in(std::filesystem::path(engine::DataPaths::DataDir()) / "analytics.jsonl");
     int found = -1;
     for (std::string line; std::getline(in, line);) {
         auto event = nlohmann::json::parse(line, nullptr, false);
         if (event.is_object() && event.value("event", "") == "game_started")
-            found = std::stoi(event["params"]["context"]["number_of_objectives"].get<std::string>());
+            found = static_cast<int>(event["params"].value("numberOfObjectives", -1.0));
     }
     return found;
 }
