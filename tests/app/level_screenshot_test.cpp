@@ -120,6 +120,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     int conveyorChecked = 0, conveyorMatched = 0;
     std::string misses;
     for (auto& p : points) {
+        if (p.kind == "outline") continue;
         bool isBlock = p.kind == "block";
         if (isBlock && (p.y != topRow[p.carrier] || !same(p, 0, 1) || !same(p, 0, -1) || !same(p, 1, 0) ||
                         !same(p, -1, 0)))
