@@ -15,6 +15,7 @@
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/scene_scope.h"
 #include "level_boot.h"
+#include "services/outline/outline_module.h"
 
 using namespace tidewind;
 
@@ -101,8 +102,34 @@ void BM_LargestLevelFrameGL(benchmark::State& state) {
     GameApp::ResetEngine();
 }
 
+// The GL frame with the next-transfer outlines drawn (1) or switched off (0).
+void BM_LargestLevelFrameOutlinesGL(benchmark::State& state) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    if (!engine::Window::DisplayAvailable()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    engine::Window window;
+    SceneScope* level = window.Create(540, 960) ? BootLargestLevel() : nullptr;
+    auto outlines = level ? level->Container()->TryResolve<OutlineModule>() : nullptr;
+    if (!outlines) {
+        state.SkipWithError("no window, no outline module or the largest level did not load");
+        return;
+    }
+    if (state.range(0) == 0) outlines->DeactivateRender();
+    MeasureFrames(state, [&](const engine::RenderFrame& f) {
+        window.Draw(f);
+        engine::Color c;
+        window.ReadPixel(0, 0, c);
+    });
+    state.counters["outlines"] = state.range(0) ? static_cast<double>(outlines->Entities().size()) : 0;
+    outlines->ActivateRender();
+    GameApp::ResetEngine();
+}
+
 }  // namespace
 
+BENCHMARK(BM_LargestLevelFrameOutlinesGL)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargestLevelFrameNull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargestLevelFrameGL)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -45,6 +45,14 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
     for (int i = 0; i < pass.commandCount; ++i) {
         const auto& command = frame.commands[pass.firstCommand + i];
         const auto* renderer = command.renderer;
+        if (!renderer && command.material && command.material->shader() &&
+            command.material->shader()->kind() == engine::ShaderKind::OutlineFill) {
+            // an outline: the top of what it surrounds, in the outline's colour
+            auto b = command.mesh->bounds();
+            engine::Vector3 top = command.matrix.MultiplyPoint3x4(b.center + engine::Vector3{0, b.extents.y, 0});
+            write("outline", 0, {}, top, command.GetColor(engine::ShaderIds::OutlineColor()));
+            continue;
+        }
         if (!renderer || command.subMesh != 0) continue;
         engine::Color color = command.FindProperty(engine::ShaderIds::Color())
                                   ? command.GetColor(engine::ShaderIds::Color())

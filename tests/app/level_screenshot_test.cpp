@@ -133,6 +133,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     int conveyorChecked = 0, conveyorMatched = 0;
     std::string misses;
     for (auto& p : points) {
+        if (p.kind == "outline") continue;
         bool isBlock = p.kind == "block";
         if (isBlock && (p.y != topRow[p.carrier] || !same(p, 0, 1) || !same(p, 0, -1) || !same(p, 1, 0) ||
                         !same(p, -1, 0)))
@@ -163,6 +164,39 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
         ASSERT_GT(checked[carrier], 0) << "carrier " << carrier << " has no block to check";
         EXPECT_GE(matched[carrier] * 10, checked[carrier] * 9) << "carrier " << carrier << "\n" << misses;
     }
+
+    // The run a tap would send is outlined: walking out of an outlined block's top across its own
+    // colour, the first pixels past it are the outline's near-black.
+    auto dark = [](std::array<float, 3> c) { return std::max({c[0], c[1], c[2]}) < 0.15f; };
+    int outlined = 0, surrounded = 0;
+    for (auto& o : points) {
+        if (o.kind != "outline") continue;
+        const Point* block = nullptr;
+        for (auto& p : points)
+            if (p.kind == "block" && std::hypot(p.sx - o.sx, p.sy - o.sy) < 3 &&
+                (!block ||
+                 std::hypot(p.sx - o.sx, p.sy - o.sy) < std::hypot(block->sx - o.sx, block->sy - o.sy)))
+                block = &p;
+        if (!block || block->y != topRow[block->carrier]) continue;  // lower ones are hidden under it
+        ++outlined;
+        const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        bool hit = false;
+        for (auto& d : dirs) {
+            int last = 0;
+            for (int k = 1; k <= 80 && !hit && k - last <= 4; ++k) {
+                auto c = picture.At(static_cast<int>(std::lround(o.sx)) + d[0] * k,
+                                    static_cast<int>(std::lround(o.sy)) + d[1] * k);
+                if (dark(c))
+                    hit = last > 0;
+                else if (Angle(c, block->color) < 0.2f)
+                    last = k;
+            }
+        }
+        surrounded += hit;
+    }
+    ASSERT_GT(outlined, 0) << "the first level starts with a run to send";
+    EXPECT_GE(surrounded * 4, outlined * 3)
+        << surrounded << " of " << outlined << " outlined blocks show an outline";
 }
 
 // Under a display: a window never runs faster than 60 frames a second, and with an input script

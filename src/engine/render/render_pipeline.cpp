@@ -164,7 +164,20 @@ void NullRenderBackend::Render(const RenderFrame& frame) {
     _last.light = frame.light;
     _last.ambient = frame.ambient;
     _last.canvas.assign(frame.canvas.begin(), frame.canvas.end());
+    CollectOutlines(frame, _outlines);
     ++_frames;
+}
+
+void NullRenderBackend::CollectOutlines(const RenderFrame& frame, std::vector<OutlineRecord>& out) {
+    out.clear();
+    for (const CameraPass& pass : frame.cameras)
+        for (int i = 0; i < pass.commandCount; ++i) {
+            const DrawCommand& c = frame.commands[pass.firstCommand + i];
+            const Shader* shader = c.material ? c.material->shader() : nullptr;
+            if (!shader || shader->kind() != ShaderKind::OutlineFill) continue;
+            out.push_back({pass.camera, c.mesh, c.subMesh, c.matrix, c.GetColor(ShaderIds::OutlineColor()),
+                           c.GetFloat(ShaderIds::OutlineWidth()), static_cast<int>(c.GetFloat(ShaderIds::ZTest()))});
+        }
 }
 
 }  // namespace tidewind::engine

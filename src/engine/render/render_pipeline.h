@@ -21,6 +21,17 @@ public:
     virtual void Render(const RenderFrame& frame) = 0;
 };
 
+// An outline the last frame would have drawn: one per outline fill draw.
+struct OutlineRecord {
+    const Camera* camera = nullptr;
+    const Mesh* mesh = nullptr;
+    int subMesh = 0;
+    Matrix4x4 matrix;
+    Color color;
+    float width = 0;
+    int zTest = 0;
+};
+
 // Draws nothing and keeps what the last frame would have drawn, for headless
 // runs and tests.
 class NullRenderBackend : public RenderBackend {
@@ -28,9 +39,13 @@ public:
     void Render(const RenderFrame& frame) override;
     const RenderFrame& lastFrame() const { return _last; }
     int64_t framesRendered() const { return _frames; }
+    // What the last frame outlined, in drawing order.
+    const std::vector<OutlineRecord>& outlines() const { return _outlines; }
+    static void CollectOutlines(const RenderFrame& frame, std::vector<OutlineRecord>& out);
 
 private:
     RenderFrame _last;
+    std::vector<OutlineRecord> _outlines;
     int64_t _frames = 0;
 };
 

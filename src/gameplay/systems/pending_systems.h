@@ -11,11 +11,8 @@ namespace tidewind {
     class Name : public FixedStepSystemBase {};
 
 TIDEWIND_PENDING_SYSTEM(BlockCarrierMeshSystem)
-TIDEWIND_PENDING_SYSTEM(BlockDarkSystem)
 TIDEWIND_PENDING_SYSTEM(BlockGroupShapeSystem)
-TIDEWIND_PENDING_SYSTEM(BlockOutlineSystem)
 TIDEWIND_PENDING_SYSTEM(BlockSlotMeshSystem)
-TIDEWIND_PENDING_SYSTEM(CarrierOutlineSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorArrowSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorEndMeshSystem)
 TIDEWIND_PENDING_SYSTEM(ConveyorRedSystem)

@@ -30,6 +30,9 @@
 #include "gameplay/level/level_systems.h"
 #include "gameplay/level_world_fixture.h"
 #include "gameplay/transfer/transfer_messages.h"
+#include "gameplay/visuals/block_visual_systems.h"
+#include "engine/render/render_pipeline.h"
+#include "services/outline/outline_module.h"
 #include "support/fake_remote_config.h"
 
 using namespace tidewind;
@@ -65,6 +68,10 @@ struct TransferTest : test::LevelWorldTest {
     std::vector<BlockTransferStartMessage> started;
     std::vector<BlockTransferCompleteMessage> completed;
     std::vector<Carrier*> triggerStarts, triggerCompletes;
+    // With the next-transfer outlines, when a test asks for them before Start.
+    bool withOutlines = false;
+    std::shared_ptr<OutlineModule> outlineModule;
+    BlockOutlineSystem* outlines = nullptr;
 
     void SetUp() override {
         test::LevelWorldTest::SetUp();
@@ -85,7 +92,13 @@ struct TransferTest : test::LevelWorldTest {
         Add<BlockNextTransferSystem>();
         transfer = Add<BlockTransferSystem>();
         Add<CarrierSelectSystem>();
+        if (withOutlines) {
+            outlines = Add<BlockOutlineSystem>();
+            outlineModule = std::make_shared<OutlineModule>();
+            outlineModule->Start();
+        }
         configure = [this](engine::ContainerBuilder& b) {
+            if (outlineModule) b.RegisterInstance(outlineModule).AsSelf();
             b.RegisterInstance(std::make_shared<RemoteConfigModule>(remote.get())).AsSelf();
             b.Register<GameMachine>(engine::Lifetime::Singleton);
             b.Register<TestState<kBoot>>(engine::Lifetime::Singleton).AsSelf().As<GameStateBase>();
@@ -533,4 +546,67 @@ TEST_F(TransferTest, ACrowdedConveyorAtTheCarrierMovesNothingInSlotMode) {
     Slot(1)->Follower()->SetPercent(0.5);
     bus->Publish(CarrierSelectMessage{a});
     EXPECT_EQ(started.size(), 1u) << "one slot in the window is not a crowd";
+}
+
+namespace {
+// What the null backend would outline next frame (the scope ticks the module), as world positions.
+std::vector<engine::Vector3> OutlinedPositions(std::vector<engine::OutlineRecord>* records) {
+    static engine::NullRenderBackend backend;
+    engine::RenderFrame frame;
+    engine::FrameLoop::Main().Run(1);
+    engine::RenderPipeline::Build(frame);
+    backend.Render(frame);
+    if (records) *records = backend.outlines();
+    std::vector<engine::Vector3> positions;
+    for (auto& r : backend.outlines()) positions.push_back(r.matrix.MultiplyPoint3x4({}));
+    return positions;
+}
+bool Near(const std::vector<engine::Vector3>& positions, engine::Vector3 p) {
+    for (auto& q : positions)
+        if ((q - p).magnitude() < 0.2f) return true;  // the carrier may still lean back
+    return false;
+}
+}  // namespace
+
+TEST_F(TransferTest, TheRunATapWouldSendIsOutlinedAfterBuildAndAfterATap) {
+    withOutlines = true;
+    Start();
+    auto* cameraObject = engine::GameObject::Create("Main Camera");
+    cameraObject->AddComponent<engine::Camera>();
+    cameraObject->transform()->SetPosition({3, 10, -6});
+    auto* a = NewCarrier(1.5f, "RRBB");
+    auto* b = NewCarrier(4.5f, "GG");
+    Build();
+    bus->Publish(LevelAnimationEnterCompleteMessage{});
+    engine::FrameLoop::Main().Run(1);
+    auto blocks = a->GetBlocks();
+    auto greens = b->GetBlocks();
+
+    std::vector<engine::OutlineRecord> records;
+    auto drawn = OutlinedPositions(&records);
+    ASSERT_EQ(drawn.size(), 4u) << "the blue top run of a and both greens; group meshes are hidden";
+    for (auto* block : {blocks[2], blocks[3], greens[0], greens[1]}) {
+        EXPECT_TRUE(outlines->HasOutline(block->gameObject()));
+        EXPECT_TRUE(Near(drawn, block->transform()->position()));
+    }
+    EXPECT_FALSE(outlines->HasOutline(blocks[0]->gameObject()));
+    for (auto& r : records) {
+        EXPECT_EQ(r.color, (engine::Color{0, 0, 0, 1}));
+        EXPECT_FLOAT_EQ(r.width, 2);
+        EXPECT_EQ(r.zTest, engine::CompareFunction::LessEqual) << "outlines what is seen";
+    }
+
+    bus->Publish(CarrierSelectMessage{a});
+    EXPECT_FALSE(outlines->HasOutline(blocks[2]->gameObject()) || outlines->HasOutline(blocks[3]->gameObject()))
+        << "leaving blocks lose their outline at once";
+    RunUntil([&] { return !completed.empty(); });
+    drawn = OutlinedPositions(nullptr);
+    EXPECT_EQ(drawn.size(), 4u);
+    EXPECT_TRUE(outlines->HasOutline(blocks[0]->gameObject()) && outlines->HasOutline(blocks[1]->gameObject()));
+    EXPECT_TRUE(Near(drawn, blocks[0]->transform()->position()) && Near(drawn, blocks[1]->transform()->position()))
+        << "the red run is next";
+    EXPECT_FALSE(Near(drawn, blocks[3]->transform()->position()));
+
+    outlineModule->DeactivateRender();
+    EXPECT_TRUE(OutlinedPositions(nullptr).empty());
 }
