@@ -8,6 +8,7 @@
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/render/gl_backend.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/screen.h"
 
 namespace tidewind::engine {
@@ -90,6 +91,7 @@ bool Window::Create(int width, int height, const std::string& title) {
         _impl = std::make_unique<Impl>();
         return false;
     }
+    GraphicsDevice::ReadFromCurrentContext();
     d.UpdateScreenSize();
     Log::Info("[Render] Window {}x{} open", Screen::width(), Screen::height());
     return true;
