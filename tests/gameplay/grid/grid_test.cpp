@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/bootstrap/scope_h.h"
+#include "core/data_containers/data_assets.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/render/engine_components.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 #include "gameplay/level/scene_scope.h"
@@ -30,6 +32,7 @@ struct GridTest : ::testing::Test {
         engine::SceneManager::Reset();
         ScopeH::ResetCache();
         GameBehaviourBase::InstanceIDToEntity.clear();
+        engine::RegisterEngineComponents();
         RegisterGameplayComponents();
         if (!engine::ComponentRegistry::Find("WideTile"))
             engine::ComponentRegistry::Register<WideTile>("WideTile");
@@ -273,4 +276,26 @@ TEST_F(GridTest, AnAllZeroCentreRotationLeavesOffsetsUnturned) {
     ExpectNear(element->transform()->localPosition(), cell->CenterOffset + element->Offset);
     ExpectNear(element->GetSelfWorldPosition(),
                cell->transform()->position() + cell->CenterOffset + element->Offset);
+}
+
+TEST_F(GridTest, ShippedAssetsLayAFloorTileOnEveryCell) {
+    engine::LogCapture log;
+    DataAssets::ResetCache();
+    config = DataAssets::Load<GridConfig>("Data/GridConfig");
+    elements = DataAssets::Load<CellElements>("Data/CellElements");
+    ASSERT_TRUE(config && elements);
+    ASSERT_NE(config->CellPrefab, nullptr);
+    EXPECT_NE(config->CellPrefab->GetComponent<RectCell>(), nullptr);
+    auto* tile = dynamic_cast<CellMesh*>(elements->Get(CellElementType::Mesh));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->Size, (Vector2Int{1, 1}));
+    EXPECT_EQ(elements->Get(CellElementType::Rock), nullptr);
+    prefabs = std::make_shared<PrefabModule>();
+    auto* grid = Build(LayoutOf({"a-", "aa"}), Grid::PivotType::Center);
+    std::vector<CellMesh*> tiles;
+    grid->GetCellElements(tiles);
+    EXPECT_EQ(tiles.size(), 3u);
+    ExpectNear(tiles[0]->transform()->position(), grid->GetCellAt({0, 0})->CenterPosition() + tile->Offset);
+    EXPECT_FALSE(log.Contains(engine::LogLevel::Warning, "")) << "the assets read cleanly";
+    DataAssets::ResetCache();
 }
