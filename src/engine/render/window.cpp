@@ -9,6 +9,7 @@
 #include "engine/render/driver_pins.h"
 #include "engine/log/log.h"
 #include "engine/render/gl_backend.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/screen.h"
 
 namespace tidewind::engine {
@@ -92,6 +93,7 @@ bool Window::Create(int width, int height, const std::string& title) {
         _impl = std::make_unique<Impl>();
         return false;
     }
+    GraphicsDevice::ReadFromCurrentContext();
     d.UpdateScreenSize();
     Log::Info("[Render] Window {}x{} open", Screen::width(), Screen::height());
     return true;

@@ -19,6 +19,7 @@
 #include "engine/spline/spline.h"
 #include "engine/spline/spline_mesh.h"
 #include "gameplay/carriers/board_components.h"
+#include "gameplay/grid/grid.h"
 #include "gameplay/config/gameplay_configs.h"
 #include "gameplay/features/feature_components.h"
 #include "gameplay/conveyor/conveyor.h"
@@ -158,6 +159,7 @@ void RegisterGameplayComponents() {
     engine::ComponentRegistry::Register<MapLoader>("MapLoader");
     RegisterBoardComponents();
     RegisterFeatureComponents();
+    RegisterGridComponents();
     SceneScope::RegisterSceneComponentType<engine::Spline>();
     SceneScope::RegisterSceneComponentType<engine::Camera>();
     SceneScope::RegisterSceneComponentType<engine::CameraTargetGroup>();
