@@ -69,9 +69,14 @@ public:
     // past the intake boxes, which still report every overlap, so each frame does the same
     // work whatever the iteration count.
     bool SeedSteadyRiding() {
-        if (Tap(kTapsPerSeed) == 0) return false;
-        for (auto* trigger : engine::FindObjectsOfType<BlockTrigger>()) trigger->SetEnabled(false);
         auto& loop = engine::FrameLoop::Main();
+        // Taps count only once the board is framed and the curtain has opened: tap until one is taken.
+        for (int i = 0; i < kMaxLandFrames && !AnySending(); ++i) {
+            if (Tap(kTapsPerSeed) == 0) return false;
+            loop.Step(kFrame);
+        }
+        if (!AnySending()) return false;
+        for (auto* trigger : engine::FindObjectsOfType<BlockTrigger>()) trigger->SetEnabled(false);
         int riding = 0;
         for (int i = 0, still = 0; i < kMaxLandFrames && still < kSettledFrames; ++i) {
             loop.Step(kFrame);
@@ -80,6 +85,12 @@ public:
             riding = now;
         }
         return riding > 0;
+    }
+
+    bool AnySending() const {
+        for (auto* c : _carriers)
+            if (c->IsTransferringOrAddingBlocks()) return true;
+        return false;
     }
 
     // Loose blocks on the track: landed from a slot and not yet taken in by a carrier.
