@@ -241,11 +241,13 @@ engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
     auto local = CoordinateToLocalPosition(coordinate);
     if (motion) {
         auto jump = block->ApplyMoveToCarrierMotion(local, engine::Quaternion::identity());
+        engine::Handle<Carrier> self(this);
         try {
             co_await jump;
         } catch (const engine::OperationCanceledException&) {
-            // as for a slot: only the scene's end leaves the count raised
-            if (token.IsCancellationRequested()) throw;
+            // as for a slot: only the scene's end leaves the count raised; a carrier torn down
+            // before its block is gone, so nothing of it is touched
+            if (!self.IsAlive() || token.IsCancellationRequested()) throw;
             --_addingBlockCount;
             co_return;
         }

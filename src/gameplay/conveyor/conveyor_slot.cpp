@@ -103,12 +103,14 @@ engine::Task<> ConveyorSlot::AddBlock(Block* block, float delay, bool motion) {
                                                              : _blockConfig->BeveledMesh);
     if (motion && _hapticModule) _hapticModule->PlaySoft();
     auto jump = block->ApplyMoveToSlotMotion(target, engine::Quaternion::identity());
+    engine::Handle<ConveyorSlot> self(this);
     try {
         co_await jump;
     } catch (const engine::OperationCanceledException&) {
-        // The scene's end leaves the count to the pool; a jump cut short by another container's
-        // jump ends here, and the count it raised goes back down.
-        if (token.IsCancellationRequested()) throw;
+        // The scene's end leaves the count to the pool (and a slot torn down before its block is
+        // gone); a jump cut short by another container's jump ends here, and the count it raised
+        // goes back down.
+        if (!self.IsAlive() || token.IsCancellationRequested()) throw;
         --_addingElementCount;
         co_return;
     }
