@@ -107,8 +107,10 @@ RectTransform* Canvas::rectTransform() const {
 }
 
 CanvasGroupEffect CanvasGroup::EffectOn(const GameObject* object) {
-    std::vector<CanvasGroupValues> chain;
-    std::vector<CanvasGroup*> groups;
+    // Asked every drawn frame for each screen layer: the lists are kept, so a frame allocates nothing.
+    static thread_local std::vector<CanvasGroupValues> chain;
+    static thread_local std::vector<CanvasGroup*> groups;
+    chain.clear();
     for (auto* t = object ? object->transform() : nullptr; t; t = t->parent()) {
         groups.clear();
         t->gameObject()->GetComponents(groups);
