@@ -87,6 +87,17 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
                      static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
                      static_cast<int>(std::ceil(y1)), shown.c_str());
     }
+    // Images with a sprite: their box, the alpha they were drawn with and the sprite.
+    for (const auto& item : frame.canvas) {
+        if (item.kind != engine::CanvasItemKind::Image || item.sprite.empty()) continue;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const auto& c : item.corners)
+            x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+        std::fprintf(file.get(), "image %d %d %d %d %.3f %.*s\n", static_cast<int>(std::floor(x0)),
+                     static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
+                     static_cast<int>(std::ceil(y1)), item.color.a, static_cast<int>(item.sprite.size()),
+                     item.sprite.data());
+    }
     return true;
 }
 

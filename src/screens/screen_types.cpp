@@ -6,12 +6,14 @@
 #include "screens/overlays/highlight_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
+#include "screens/tutorial/level_tutorials.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
 
 void RegisterScreenTypes() {
     RegisterMonitorComponents();
+    RegisterTutorialScreenTypes();
     if (engine::ComponentRegistry::Find("TransitionMonitor")) return;
     RegisterMonitorType<TransitionMonitor>("TransitionMonitor")
         .Field("FadeDuration", &TransitionMonitor::FadeDuration)

@@ -41,6 +41,15 @@ size_t Find(const std::vector<std::string>& lines, const std::string& line, size
     return std::string::npos;
 }
 
+// A data directory whose player is about to play the 0-based level.
+std::string FreshAtLevel(const std::string& name, int level) {
+    auto dir = Fresh(name);
+    auto store =
+        tidewind::engine::SqlitePreferenceStore::Open((std::filesystem::path(dir) / "prefs.db").string());
+    if (store) store->SetInt("Level", level);
+    return dir;
+}
+
 int StoredInt(const std::string& dataDir, const char* key) {
     auto store =
         tidewind::engine::SqlitePreferenceStore::Open((std::filesystem::path(dataDir) / "prefs.db").string());
@@ -53,14 +62,14 @@ TEST(LevelPlayApp, TheFirstLevelIsWonAndTheSecondStartsWithoutTheWinScreen) {
     auto events = Events(Play("level1_win.txt", dir));
     auto playing = Find(events, "[GameMachine] Enter GamePlayingState");
     ASSERT_NE(playing, std::string::npos);
-    auto left = Find(events, "[BlockTransferSystem] Carrier 0 sends", playing);
-    auto right = Find(events, "[BlockTransferSystem] Carrier 1 sends", playing);
-    ASSERT_NE(left, std::string::npos);
-    ASSERT_NE(right, std::string::npos);
-    EXPECT_LT(left, right) << "in the order of the taps";
-    EXPECT_EQ(CountContaining(events, "[Carrier] Carrier 0 complete: 108 "), 1u);
+    // the tutorial guides the one tap: the first carrier's run fills the second
+    auto tutorial = Find(events, "[GameMachine] Enter GameTutorialState", playing);
+    ASSERT_NE(tutorial, std::string::npos);
+    auto sent = Find(events, "[BlockTransferSystem] Carrier 0 sends", tutorial);
+    ASSERT_NE(sent, std::string::npos);
+    EXPECT_EQ(CountContaining(events, "[BlockTransferSystem] Carrier 1 sends"), 0u);
     EXPECT_EQ(CountContaining(events, "[Carrier] Carrier 1 complete: 108 "), 1u);
-    auto won = Find(events, "[WinSystem] Level 1 won", right);
+    auto won = Find(events, "[WinSystem] Level 1 won", sent);
     ASSERT_NE(won, std::string::npos);
     EXPECT_EQ(CountContaining(events, "[LoseSystem]"), 0u);
     // straight on to the next level: no home, no second win
@@ -83,13 +92,14 @@ TEST(LevelPlayApp, AScriptedLevelPlaysTheSameTwice) {
     EXPECT_GT(CountContaining(runs[0], "[Carrier] Carrier"), 0u);
 }
 
+// The guided first levels cannot be lost: the fourth, which has no spare carrier, is.
 TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
-    auto dir = Fresh("level1_lose");
-    auto events = Events(Play("level1_lose.txt", dir));
-    auto lost = Find(events, "[LoseSystem] Level 1 lost: ConveyorFull");
+    auto dir = FreshAtLevel("level4_lose", 3);
+    auto events = Events(Play("level4_lose.txt", dir));
+    auto lost = Find(events, "[LoseSystem] Level 4 lost: ConveyorFull");
     ASSERT_NE(lost, std::string::npos);
     ASSERT_LT(lost + 2, events.size());
-    // no spare carrier on the first level: no revive to offer
+    // no spare carrier on the level: no revive to offer
     EXPECT_EQ(events[lost + 1], "[info] [GameMachine] Enter GameReviveState");
     EXPECT_EQ(events[lost + 2], "[info] [GameMachine] Enter GameLoseState");
     EXPECT_EQ(CountContaining(events, "[WinSystem]"), 0u);
@@ -97,7 +107,7 @@ TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
     EXPECT_NE(Find(events, "[GameMachine] Enter GamePlayingState", lost), std::string::npos)
         << "the lose screen retries while a life is left";
     EXPECT_EQ(StoredInt(dir, "Life"), 4);
-    EXPECT_EQ(StoredInt(dir, "level_0_lose_count"), 1);
+    EXPECT_EQ(StoredInt(dir, "level_3_lose_count"), 1);
     EXPECT_EQ(StoredInt(dir, "WinStreak"), 0);
 }
 
@@ -121,7 +131,7 @@ TEST(LevelPlayApp, SlotModeBuildsABoardThatIsNotWonWithoutPlay) {
     EXPECT_EQ(CountContaining(idle, "[WinSystem]"), 0u);
     EXPECT_EQ(CountContaining(idle, "won"), 0u);
 
-    // the slots carry their blocks round to the other carrier: the same two taps win, slower
+    // the slots carry their blocks round to the other carrier: the same tap wins, slower
     auto played = Events(RunLines("--headless --seed 7 --frames 3000 --data-dir " + Fresh("slot_mode_play") +
                                       " --remote-config " + config.string() + " --input-script " +
                                       Script("level1_win.txt"),

@@ -299,3 +299,72 @@ TEST(LevelScreenshot, BootScreenShowsTheLogoTheTitleAndTheBar) {
     EXPECT_GT(bright(20, 28, 70, 42, 0.4f), 10) << "version";
     EXPECT_EQ(bright(170, 380, 370, 410, 0.7f), 0) << "below the title";
 }
+
+namespace {
+struct ProbeImage {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float alpha = 0;
+    std::string sprite;
+};
+std::vector<ProbeImage> ReadProbeImages(const std::string& path) {
+    std::vector<ProbeImage> images;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string kind;
+        ProbeImage i;
+        if (s >> kind && kind == "image" && s >> i.x0 >> i.y0 >> i.x1 >> i.y1 >> i.alpha >> i.sprite)
+            images.push_back(i);
+    }
+    return images;
+}
+}  // namespace
+
+// The first level opens with its tutorial: the hand over the carrier to tap, the typed text and
+// the dark mask over the board.
+TEST(LevelScreenshot, FirstLevelTutorialShowsTheHandTheTextAndTheMask) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "tutorial_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "tutorial.png").string(), probe = (dir / "tutorial.txt").string();
+    Picture picture;
+    Shoot("--frames 300 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
+              (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+
+    auto images = ReadProbeImages(probe);
+    auto find = [&](const std::string& sprite) -> const ProbeImage* {
+        for (auto& i : images)
+            if (i.sprite == sprite && i.alpha > 0.01f) return &i;
+        return nullptr;
+    };
+    const ProbeImage* mask = find("Sprites/Shade");
+    ASSERT_TRUE(mask) << "no mask drawn";
+    EXPECT_NEAR(mask->alpha, 0.75f, 0.05f);
+    EXPECT_LE(mask->x0, 0);
+    EXPECT_GE(mask->x1, picture.surface->w);
+    const ProbeImage* hand = find("Sprites/Hand");
+    ASSERT_TRUE(hand) << "no hand drawn";
+
+    // The hand is drawn light over the darkened board: most light pixels of the screen are in
+    // its box (or the text's panel), and its box holds many.
+    auto light = [&](std::array<float, 3> c) { return c[0] > 0.85f && c[1] > 0.8f && c[2] > 0.7f; };
+    int inHand = 0;
+    for (int y = std::max(0, hand->y0); y < std::min(picture.surface->h, hand->y1); ++y)
+        for (int x = std::max(0, hand->x0); x < std::min(picture.surface->w, hand->x1); ++x)
+            inHand += light(picture.At(x, y));
+    int area = (hand->x1 - hand->x0) * (hand->y1 - hand->y0);
+    EXPECT_GT(inHand, area / 5) << "hand box " << hand->x0 << "," << hand->y0 << " " << hand->x1 << ","
+                                << hand->y1;
+    // The board under the mask is dark away from the hand and the text: the lower corner.
+    auto corner = picture.At(5, 5);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 0.6f);
+
+    std::ifstream in(probe);
+    bool typed = false;
+    for (std::string line; std::getline(in, line);)
+        typed |= line.rfind("text ", 0) == 0 && line.find("Tap a carrier") != std::string::npos;
+    EXPECT_TRUE(typed) << "the tutorial text is not on screen";
+}

@@ -14,6 +14,10 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/time.h"
 #include "game/game_app.h"
@@ -23,7 +27,9 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "gameplay/outcome/outcome_systems.h"
+#include "screens/tutorial/level_tutorials.h"
 #include "services/interaction/interaction_module.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind::test {
 namespace fs = std::filesystem;
@@ -91,14 +97,51 @@ std::string LevelRun::State() const {
     return scope->Container()->Resolve<GameMachine>()->ActiveStateName();
 }
 
-bool LevelRun::Playing() const {
-    if (State() != "GamePlayingState" || !World() || engine::SceneManager::GetActiveScene().buildIndex != 4)
-        return false;
-    // The scene curtain holds the board's touches until it has opened.
+namespace {
+std::shared_ptr<InteractionModule> Interaction() {
     auto* scope = ScopeH::FindScope<BootstrapScope>();
-    auto interaction =
-        scope && scope->Container() ? scope->Container()->TryResolve<InteractionModule>() : nullptr;
-    return !interaction || !interaction->IsInteractionRestricted();
+    return scope && scope->Container() ? scope->Container()->TryResolve<InteractionModule>() : nullptr;
+}
+}  // namespace
+
+bool LevelRun::Playing() const {
+    auto state = State();
+    if ((state != "GamePlayingState" && state != "GameTutorialState") || !World() ||
+        engine::SceneManager::GetActiveScene().buildIndex != 4)
+        return false;
+    // The scene curtain holds the board's touches until it has opened; a guided level lets
+    // one carrier through.
+    auto interaction = Interaction();
+    if (!interaction || !interaction->IsInteractionRestricted()) return true;
+    for (auto* carrier : Carriers())
+        if (Accepts(carrier)) return true;
+    return false;
+}
+
+bool LevelRun::Accepts(Carrier* carrier) const {
+    auto interaction = Interaction();
+    return !interaction || !interaction->IsInteractionRestricted() ||
+           interaction->RestrictedInteractable() == static_cast<IInteractable*>(carrier);
+}
+
+std::optional<engine::Vector2> LevelRun::ClaimPoint() const {
+    if (State() != "GameTutorialState") return std::nullopt;
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    if (!monitors) return std::nullopt;
+    for (auto* card : {static_cast<CardTutorialBase*>(monitors->TryGet<FeatureTutorial>()),
+                       static_cast<CardTutorialBase*>(monitors->TryGet<BoosterTutorial>())}) {
+        if (!card || !card->gameObject()->activeInHierarchy()) continue;
+        auto* button = card->GetButton(ButtonRole::Claim);
+        auto* rect = button ? button->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+        auto* canvas = card->GetCanvas() ? card->GetCanvas()->rootCanvas() : nullptr;
+        if (!rect || !canvas) continue;
+        engine::CanvasSpace::PlaceOnScreen(*canvas);
+        auto area = engine::CanvasSpace::ScreenRect(*canvas, *rect);
+        return engine::Vector2{(area.x + area.width / 2) / engine::Screen::width(),
+                               (area.y + area.height / 2) / engine::Screen::height()};
+    }
+    return std::nullopt;
 }
 
 engine::ecs::World* LevelRun::World() const {

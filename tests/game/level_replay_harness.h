@@ -42,8 +42,13 @@ public:
 
     bool Won() const { return _won; }
     bool Lost() const { return _lost; }
-    // The level scene this run booted is playing (its board built, taps taken).
+    // The level scene this run booted takes taps on its board (the curtain open; on the guided
+    // first levels, while the tutorial allows a carrier).
     bool Playing() const;
+    // A tap on the carrier would be taken: nothing restricts the board, or it is the one allowed.
+    bool Accepts(Carrier* carrier) const;
+    // While a tutorial card waits for its Claim button: where to tap it, in screen fractions.
+    std::optional<engine::Vector2> ClaimPoint() const;
     std::string State() const;
     // The lose system's reason; none outside a level scene.
     std::optional<LoseReason> CurrentLoseReason() const;

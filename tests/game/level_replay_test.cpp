@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kLevelCount = 42;
 // One losing script per feature family (1-based levels): plain, hidden blocks, ice, hidden
-// carrier, tag, lock with connected, carpet, lock, rock, tunnel.
-constexpr int kLoseLevels[] = {1, 30, 8, 9, 10, 41, 12, 13, 15, 29};
+// carrier, tag, lock with connected, carpet, lock, rock, tunnel. The plain one is level 3: the
+// guided first two levels take only the tutorial's carrier and cannot be lost.
+constexpr int kLoseLevels[] = {3, 30, 8, 9, 10, 41, 12, 13, 15, 29};
 // After the last tap the board only has to settle.
 constexpr int64_t kSettleFrames = 60 * 20;
 constexpr int64_t kRecordBudget = 60 * 150;
@@ -139,7 +140,7 @@ std::optional<Choice> Choose(LevelRun& run, Policy& policy, int64_t idleFrames) 
     std::uniform_real_distribution<double> noise(0, 1);
     for (auto* c : carriers) {
         if (c->IsComplete() || c->IsEmpty() || !c->CanInteract() || !c->CanBeginTransfer() ||
-            c->CanComplete())
+            c->CanComplete() || !run.Accepts(c))
             continue;
         auto point = run.TapPoint(c);
         if (!point) continue;
@@ -180,6 +181,14 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
             bool full = run.CurrentLoseReason() == LoseReason::ConveyorFull;
             return policy.lose && full ? std::optional(lines) : std::nullopt;
         }
+        // a tutorial card waits for its button
+        if (auto claim = run.ClaimPoint(); claim && run.Frame() - lastTap >= 12) {
+            int64_t at = run.Frame() + 1;
+            run.TapAt(at, *claim);
+            lines.push_back(TapLine(at, *claim));
+            lastTap = at;
+            continue;
+        }
         if (!run.Playing()) continue;
         int onConveyor = run.BlocksOnConveyor();
         if (onConveyor != lastOnConveyor) lastChange = run.Frame(), lastOnConveyor = onConveyor;
@@ -211,7 +220,7 @@ void Write(const fs::path& path, const std::string& header, const std::vector<st
 }  // namespace
 
 // Records level_NN_win.txt for every level the policy wins (LEVEL_REPLAY_ONLY=N, 1-based, for one),
-// and level_01_lose.txt; each script is replayed once more before it is kept.
+// and the losing scripts; each winning script is replayed once more before it is kept.
 TEST(LevelReplayRecorder, DISABLED_Record) {
     auto empty = fs::path(testing::TempDir()) / "level_replay_empty.txt";
     std::ofstream(empty).close();

@@ -101,6 +101,10 @@ Keys VocabularyKeys() {
         Extensions::ToLocalizedDesc(booster);
     }
     for (auto liveOps : AllBut(LiveOps::None)) Extensions::ToLocalizedName(liveOps);
+    for (auto feature : AllBut(FeatureType::None)) {
+        Extensions::ToLocalizedName(feature);
+        Extensions::ToLocalizedDesc(feature);
+    }
     for (auto area : AllBut(AreaType::None)) Extensions::ToLocalizedName(area);
     for (const auto& [type, name] : engine::EnumText<MissionType>::Members)
         Extensions::ToDescription({type, 1});

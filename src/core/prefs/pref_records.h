@@ -43,12 +43,15 @@ struct PlayerProfile {
     std::string Nickname;
     std::string AvatarId;
     bool operator==(const PlayerProfile&) const = default;
+    // What a player who never edited the profile has.
+    static const PlayerProfile Default;
 
     static constexpr std::tuple Fields{
         std::pair{"Nickname", &PlayerProfile::Nickname},
         std::pair{"AvatarId", &PlayerProfile::AvatarId},
     };
 };
+inline const PlayerProfile PlayerProfile::Default{"Player", "default"};
 
 struct WeeklyMissionsProgress {
     int WinCount = 0;

@@ -37,7 +37,7 @@ public:
     static inline const PrefBool DisableCapacity{"DisableCapacity", false};
     static inline const PrefBool NoAds{"NoAds", false};
     static inline const PrefValue<tidewind::PlayerProfile> PlayerProfile{
-        "PlayerProfile", &JsonSerializer<tidewind::PlayerProfile>::Instance(), {"Player", "default"}};
+        "PlayerProfile", &JsonSerializer<tidewind::PlayerProfile>::Instance(), tidewind::PlayerProfile::Default};
     static inline const PrefInt NextPurchaseOfferIdx{"NextPurchaseOfferIdx", 0};
     static inline const PrefInt PiggyBankPopupLevel{"PiggyBankPopupLevel", 0};
     static inline const PrefInt PiggyBankBreakCount{"PiggyBankBreakCount", 0};

@@ -175,6 +175,14 @@ std::string Extensions::ToLocalizedDesc(BoosterType type) {
     return Localize("booster_" + ToLowerInvariant(EnumName(type)) + "_desc");
 }
 
+std::string Extensions::ToLocalizedName(FeatureType feature) {
+    return Localize("feature_" + ToLowerInvariant(EnumName(feature)) + "_name");
+}
+
+std::string Extensions::ToLocalizedDesc(FeatureType feature) {
+    return Localize("feature_" + ToLowerInvariant(EnumName(feature)) + "_desc");
+}
+
 std::string Extensions::ToLocalizedName(LiveOps liveOps) {
     return Localize(fmt::format("liveops_{0}_name", ToLowerInvariant(EnumName(liveOps))));
 }

@@ -50,6 +50,9 @@ std::string ToLocalizedName(BoosterType type);
 std::string ToLocalizedDesc(BoosterType type);
 std::string ToLocalizedName(LiveOps liveOps);
 std::string ToLocalizedName(AreaType area);
+// A level feature's card: "feature_" + its lower-case name + "_name" or "_desc".
+std::string ToLocalizedName(FeatureType feature);
+std::string ToLocalizedDesc(FeatureType feature);
 std::string ToDescription(const WeeklyMissionArgs& mission);
 
 ColorType ShiftColor(ColorType colorType, int shift);

@@ -119,6 +119,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 point) const {
     return sorted;
 }
 
+bool EventSystem::IsPointerOverGameObject(Vector2 point) const {
+    for (const auto& hit : RaycastAll(point))
+        if (!hit.graphic || hit.graphic->HidesWorldTouches()) return true;
+    return false;
+}
+
 void EventSystem::PointerDown(Vector2 point, int pointerId) {
     if (!InputAllowed()) return;
     _pointer = {};

@@ -49,7 +49,8 @@ public:
 
     // Every running raycaster's hits, topmost first.
     std::vector<RaycastResult> RaycastAll(Vector2 screenPoint) const;
-    bool IsPointerOverGameObject(Vector2 screenPoint) const { return !RaycastAll(screenPoint).empty(); }
+    // Over a graphic that hides the world's touches.
+    bool IsPointerOverGameObject(Vector2 screenPoint) const;
 
     // Pointer input, from the window or a test.
     void PointerDown(Vector2 screenPoint, int pointerId = 0);

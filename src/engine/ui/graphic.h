@@ -29,6 +29,9 @@ public:
     RectTransform* rectTransform() const;
     // A narrower hit test than the rectangle; screen point in canvas space.
     virtual bool Raycast(Vector2 /*screenPoint*/) const { return true; }
+    // Whether a touch on it counts as over the UI for what lies behind the screens: an input
+    // blocker that only shuts the screens leaves the world's touches alone.
+    virtual bool HidesWorldTouches() const { return true; }
 
     static MaterialPtr DefaultMaterial();
 

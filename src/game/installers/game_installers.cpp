@@ -4,6 +4,7 @@
 #include "game/installers/modules.h"
 #include "game/states/game_states.h"
 #include "game/states/stand_in_screens.h"
+#include "screens/tutorial/level_tutorials.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {
@@ -37,6 +38,8 @@ void ModuleInstaller::Install(engine::ContainerBuilder& builder) {
     RegisterModules(builder, Modules{});
     // What pooled views ask of the pools and the scene module, below them.
     builder.Register<ViewServices>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+    // How the tutorial runner reaches the tutorial screens, above it.
+    builder.Register<TutorialScreens>(engine::Lifetime::Singleton).As<ITutorialScreens>();
 }
 
 }  // namespace tidewind

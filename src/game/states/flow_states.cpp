@@ -11,13 +11,24 @@
 #include "engine/object/game_object.h"
 #include "game/states/scene_values.h"
 #include "screens/loading/bootstrap_monitor.h"
+#include "screens/overlays/highlight_monitor.h"
+#include "screens/overlays/tutorial_monitor.h"
 #include "services/analytics/analytics_module.h"
 #include "services/audio/audio_module.h"
+#include "services/interaction/interaction_module.h"
 #include "services/notifications/provider_initialize.h"
 #include "services/scenes/scene_module.h"
 #include "services/time/time_module.h"
+#include "services/tutorial/tutorial_module.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind {
+namespace {
+// The screen layer, once its installer has built it.
+std::shared_ptr<Monitors> ScreenRegistry(engine::IObjectResolver& resolver) {
+    return resolver.TryResolve<Monitors>();
+}
+}  // namespace
 
 void GameBootstrapState::OnEnter() {
     GameStateBase::OnEnter();
@@ -117,29 +128,61 @@ engine::Task<> GameStartState::ReportStartGame(engine::CancellationToken token) 
 GamePlayingState::GamePlayingState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
       _timeModule(resolver.Resolve<TimeModule>()),
-      _audioModule(resolver.Resolve<AudioModule>()) {}
+      _audioModule(resolver.Resolve<AudioModule>()),
+      _interactionModule(resolver.TryResolve<InteractionModule>()) {}
+
+bool GamePlayingState::IsGuidedLevel() {
+    int level = Prefs::Level.Value();
+    return level == 0 || level == 1;
+}
 
 void GamePlayingState::OnEnter() {
     GameStateBase::OnEnter();
     _timeModule->Resume().Forget();
     _audioModule->UnPauseMusic();
+    _guided = IsGuidedLevel();
+    if (_guided) {
+        if (auto monitors = ScreenRegistry(_resolver)) monitors->DisableRaycaster(this);
+        if (_interactionModule) _interactionModule->EnableRestriction(this);
+    }
 }
 
 void GamePlayingState::OnExit() {
     GameStateBase::OnExit();
     _audioModule->PauseMusic();
+    // what the entry held, even when the level has been changed meanwhile
+    if (!_guided) return;
+    _guided = false;
+    if (auto monitors = ScreenRegistry(_resolver)) monitors->RestoreRaycaster(this);
+    if (_interactionModule) _interactionModule->DisableRestriction(this);
 }
 
 GameTutorialState::GameTutorialState(engine::IObjectResolver& resolver)
-    : GameStateBase(resolver), _audioModule(resolver.Resolve<AudioModule>()) {}
+    : GameStateBase(resolver),
+      _tutorialModule(resolver.TryResolve<TutorialModule>()),
+      _interactionModule(resolver.TryResolve<InteractionModule>()),
+      _audioModule(resolver.Resolve<AudioModule>()) {}
 
 void GameTutorialState::OnEnter() {
     GameStateBase::OnEnter();
+    if (_interactionModule) _interactionModule->EnableRestriction(this);
+    if (auto monitors = ScreenRegistry(_resolver)) {
+        monitors->DisableRaycaster(this);
+        monitors->DisableDragging(this);
+    }
     _audioModule->UnPauseMusic();
 }
 
 void GameTutorialState::OnExit() {
     GameStateBase::OnExit();
+    if (_tutorialModule) _tutorialModule->Cancel();
+    if (_interactionModule) _interactionModule->DisableRestriction(this);
+    if (auto monitors = ScreenRegistry(_resolver)) {
+        monitors->RestoreRaycaster(this);
+        monitors->RestoreDragging(this);
+        if (auto* tutorial = monitors->TryGet<TutorialMonitor>()) tutorial->SetState(StateRole::Close);
+        if (auto* highlight = monitors->TryGet<HighlightMonitor>()) highlight->ClearMask();
+    }
     _audioModule->PauseMusic();
 }
 

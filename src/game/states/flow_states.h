@@ -10,6 +10,9 @@ class TimeModule;
 class AnalyticsModule;
 class AudioModule;
 class SheetContainer;
+class InteractionModule;
+class Monitors;
+class TutorialModule;
 struct CarrierSheetRow;
 
 // Start-up: stamps the install, starts the asynchronous providers, then goes
@@ -56,8 +59,14 @@ public:
     void OnExit() override;
 
 private:
+    // The first two levels are guided: the screens stay shut and only the tutorial's carrier
+    // may be tapped.
+    static bool IsGuidedLevel();
+
     std::shared_ptr<TimeModule> _timeModule;
     std::shared_ptr<AudioModule> _audioModule;
+    std::shared_ptr<InteractionModule> _interactionModule;
+    bool _guided = false;
 };
 
 class GameTutorialState : public GameStateBase {
@@ -69,6 +78,8 @@ public:
     void OnExit() override;
 
 private:
+    std::shared_ptr<TutorialModule> _tutorialModule;
+    std::shared_ptr<InteractionModule> _interactionModule;
     std::shared_ptr<AudioModule> _audioModule;
 };
 

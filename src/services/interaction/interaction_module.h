@@ -49,6 +49,7 @@ public:
     engine::Task<> OnInteractAsync(engine::CancellationToken token);
 
     bool IsInteractionRestricted() const { return _isInteractionRestricted; }
+    IInteractable* RestrictedInteractable() const { return _restrictedInteractable; }
     // In place of the camera ray and the physics query, for tests.
     void SetHitTest(HitTest hitTest) { _hitTest = std::move(hitTest); }
 

@@ -177,6 +177,9 @@ bool Monitors::IsRaycasterActive() const {
 
 void Monitors::SetClickableArea(engine::Rect clickableArea) {
     if (auto* blocker = Blocker()) blocker->SetClickableArea(clickableArea);
+    // The blocker gates the screens now; with the input module off nothing would reach the area.
+    if (auto* events = _eventSystem.Get())
+        if (auto* module = events->currentInputModule()) module->ActivateModule();
 }
 
 void Monitors::SetAlphaVisibility(bool visibility) {

@@ -162,6 +162,8 @@ public:
     bool Raycast(engine::Vector2 screenPoint) const override {
         return !_area || !_area->Contains(screenPoint);
     }
+    // It shuts the screens; the board's touches have their own restriction.
+    bool HidesWorldTouches() const override { return false; }
 
 private:
     std::optional<engine::Rect> _area;

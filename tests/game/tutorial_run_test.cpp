@@ -1,0 +1,87 @@
+// The first level's tutorial in the whole game, headless: it waits for the guided carrier's tap,
+// ignores every other carrier, and the level is won through it.
+#include <gtest/gtest.h>
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "gameplay/carriers/carrier.h"
+#include "level_replay_harness.h"
+#include "screens/overlays/highlight_monitor.h"
+#include "screens/overlays/tutorial_monitor.h"
+#include "ui/monitors/monitors.h"
+
+using namespace tidewind;
+using namespace tidewind::test;
+
+namespace {
+std::shared_ptr<Monitors> Screens() {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    return scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+}
+
+// Steps until the condition holds or the frames run out.
+template <class F>
+bool StepUntil(LevelRun& run, F done, int frames) {
+    for (int i = 0; i < frames && !done(); ++i) run.Step();
+    return done();
+}
+}  // namespace
+
+TEST(FirstLevelTutorialRun, OnlyTheGuidedCarrierTakesATapAndTheLevelIsWonThroughIt) {
+    LevelRun run(0, std::nullopt);
+    ASSERT_TRUE(StepUntil(
+        run, [&] { return run.State() == "GameTutorialState" && run.Playing(); }, 60 * 20))
+        << "state " << run.State();
+    auto screens = Screens();
+    ASSERT_TRUE(screens);
+    auto* hand = screens->TryGet<TutorialMonitor>();
+    auto* mask = screens->TryGet<HighlightMonitor>();
+    ASSERT_TRUE(hand && mask);
+    EXPECT_TRUE(hand->IsHandShown());
+    EXPECT_TRUE(mask->IsMaskShown());
+
+    auto carriers = run.Carriers();
+    ASSERT_GE(carriers.size(), 2u);
+    Carrier* guided = carriers[0];
+    Carrier* other = carriers[1];
+    EXPECT_TRUE(run.Accepts(guided));
+    EXPECT_FALSE(run.Accepts(other));
+    auto otherPoint = run.TapPoint(other), guidedPoint = run.TapPoint(guided);
+    ASSERT_TRUE(otherPoint && guidedPoint);
+
+    // a tap on the other carrier sends nothing and the tutorial keeps waiting
+    size_t otherBlocks = other->GetBlocks().size();
+    run.TapAt(run.Frame() + 1, *otherPoint);
+    run.Step(30);
+    EXPECT_EQ(run.BlocksOnConveyor(), 0);
+    EXPECT_EQ(other->GetBlocks().size(), otherBlocks);
+    EXPECT_EQ(run.State(), "GameTutorialState");
+    EXPECT_TRUE(hand->IsHandShown());
+
+    // the guided tap starts the run; hand and mask go
+    size_t guidedBlocks = guided->GetBlocks().size();
+    run.TapAt(run.Frame() + 1, *guidedPoint);
+    ASSERT_TRUE(StepUntil(
+        run, [&] { return guided->GetBlocks().size() < guidedBlocks; }, 60));
+    EXPECT_FALSE(hand->IsHandShown());
+    EXPECT_FALSE(mask->IsMaskShown());
+
+    // the tutorial ends once the second carrier is full, and the guided carrier finishes the level
+    ASSERT_TRUE(StepUntil(
+        run, [&] { return run.State() == "GamePlayingState"; }, 60 * 20))
+        << run.State();
+    for (int taps = 0; taps < 10 && !run.Won(); ++taps) {
+        if (!StepUntil(
+                run, [&] { return run.Won() || (run.Playing() && !guided->IsTransferringOrAddingBlocks()); },
+                60 * 10))
+            break;
+        if (run.Won()) break;
+        if (auto point = run.TapPoint(guided)) run.TapAt(run.Frame() + 1, *point);
+        StepUntil(
+            run, [&] { return run.Won() || run.BlocksOnConveyor() == 0; }, 60 * 10);
+        run.Step(30);
+    }
+    EXPECT_TRUE(StepUntil(
+        run, [&] { return run.Won(); }, 60 * 20))
+        << "state " << run.State();
+}
