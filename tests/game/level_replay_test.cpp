@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kLevelCount = 42;
 // One losing script per feature family (1-based levels): plain, hidden blocks, ice, hidden
-// carrier, tag, lock with connected, carpet, lock, rock, tunnel. The plain one is level 3: the
+// carrier, tag, lock with connected, carpet, lock, rock, tunnel. The plain one is level 4: the
 // guided first two levels take only the tutorial's carrier and cannot be lost.
-constexpr int kLoseLevels[] = {3, 30, 8, 9, 10, 41, 12, 13, 15, 29};
+constexpr int kLoseLevels[] = {4, 30, 8, 9, 10, 41, 12, 13, 15, 29};
 // After the last tap the board only has to settle.
 constexpr int64_t kSettleFrames = 60 * 20;
 constexpr int64_t kRecordBudget = 60 * 150;

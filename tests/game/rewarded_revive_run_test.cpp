@@ -1,4 +1,4 @@
-// A headless run of the whole game that loses level 3 and revives it with a rewarded video, as the
+// A headless run of the whole game that loses level 4 and revives it with a rewarded video, as the
 // revive screen does: the request, the ad network's events on its own thread, the reward on the main
 // thread, the revive, and play going on.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ using namespace tidewind;
 
 TEST(RewardedReviveRun, ALostLevelIsRevivedByARewardedVideoFromThePluginThread) {
     engine::LogCapture log;
-    test::LevelRun run(2, test::LevelScriptDir() / "level_03_lose.txt");
+    test::LevelRun run(3, test::LevelScriptDir() / "level_04_lose.txt");
     // Shorter than the stand-in revive screen's own answer, so the reward comes first.
     platform::PublisherSdk::Instance().Ads().DelaySeconds = 0.2f;
     auto main = std::this_thread::get_id();

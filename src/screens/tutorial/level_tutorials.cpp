@@ -184,7 +184,8 @@ engine::Task<bool> SecondLevelTutorial::Play(engine::CancellationToken playToken
     auto secondFull = WaitUntilFull(second.Get(), token);
     co_await secondFull;
 
-    if (!third.Get()) co_return false;
+    // a third carrier with nothing to send could never take the guided tap
+    if (!third.Get() || third.Get()->IsEmpty() || third.Get()->IsComplete()) co_return false;
     if (Main) Main->SetHand(PivotOf(third.Get()) + engine::Vector3{0, 0, HandForward}, {0, 0});
     if (Interaction) {
         Restrict(third.Get());
