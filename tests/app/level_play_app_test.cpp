@@ -16,11 +16,11 @@ std::string Script(const char* name) {
 }
 
 // A headless run of a script over 1500 frames (25 s) with a data directory of its own.
-std::vector<std::string> Play(const char* script, const std::string& dataDir) {
+std::vector<std::string> Play(const char* script, const std::string& dataDir, int frames = 1500) {
     int status = -1;
-    auto lines = RunLines(
-        "--headless --seed 7 --frames 1500 --data-dir " + dataDir + " --input-script " + Script(script),
-        status);
+    auto lines = RunLines("--headless --seed 7 --frames " + std::to_string(frames) + " --data-dir " + dataDir +
+                              " --input-script " + Script(script),
+                          status);
     EXPECT_EQ(status, 0);
     return lines;
 }
@@ -95,7 +95,7 @@ TEST(LevelPlayApp, AScriptedLevelPlaysTheSameTwice) {
 // The guided first levels cannot be lost: the fourth, which has no spare carrier, is.
 TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
     auto dir = FreshAtLevel("level4_lose", 3);
-    auto events = Events(Play("level4_lose.txt", dir));
+    auto events = Events(Play("level4_lose.txt", dir, 4200));
     auto lost = Find(events, "[LoseSystem] Level 4 lost: ConveyorFull");
     ASSERT_NE(lost, std::string::npos);
     ASSERT_LT(lost + 2, events.size());
@@ -103,7 +103,8 @@ TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
     EXPECT_EQ(events[lost + 1], "[info] [GameMachine] Enter GameReviveState");
     EXPECT_EQ(events[lost + 2], "[info] [GameMachine] Enter GameLoseState");
     EXPECT_EQ(CountContaining(events, "[WinSystem]"), 0u);
-    EXPECT_EQ(CountContaining(events, "[Carrier] Carrier"), 0u) << "nothing completes";
+    // the taps send runs without a home: at most the one carrier they fill on the way completes
+    EXPECT_LE(CountContaining(events, "[Carrier] Carrier"), 1u);
     EXPECT_NE(Find(events, "[GameMachine] Enter GamePlayingState", lost), std::string::npos)
         << "the lose screen retries while a life is left";
     EXPECT_EQ(StoredInt(dir, "Life"), 4);

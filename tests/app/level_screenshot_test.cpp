@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_run.h"
+#include "engine/prefs/sqlite_preference_store.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void Shoot(const std::string& options, const std::string& png, Picture& picture)
 
 }  // namespace
 
-// Under a display (ctest runs it under xvfb-run): the first level's screenshot shows each
+// Under a display (ctest runs it under xvfb-run): the third level's screenshot shows each
 // carrier's top blocks in their colours where the scene puts them, and the track.
 TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
@@ -96,8 +97,14 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
+    // The third level: the first two open with their tutorial's mask over the board.
+    {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
+        ASSERT_TRUE(store);
+        store->SetInt("Level", 2);
+    }
     Picture picture;
-    Shoot("--frames 300 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
+    Shoot("--frames 420 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
               (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
@@ -159,7 +166,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     ASSERT_GT(conveyorChecked, 0);
     EXPECT_GE(conveyorMatched * 4, conveyorChecked * 3) << misses;
     if (topRow.empty()) GTEST_SKIP() << "no carrier block is drawn: this build has no block templates";
-    ASSERT_GE(topRow.size(), 2u) << "the first level's carriers have blocks";
+    ASSERT_GE(topRow.size(), 2u) << "the level's carriers have blocks";
     for (auto& [carrier, row] : topRow) {
         ASSERT_GT(checked[carrier], 0) << "carrier " << carrier << " has no block to check";
         EXPECT_GE(matched[carrier] * 10, checked[carrier] * 9) << "carrier " << carrier << "\n" << misses;
@@ -194,7 +201,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
         }
         surrounded += hit;
     }
-    ASSERT_GT(outlined, 0) << "the first level starts with a run to send";
+    ASSERT_GT(outlined, 0) << "the level starts with a run to send";
     EXPECT_GE(surrounded * 4, outlined * 3)
         << surrounded << " of " << outlined << " outlined blocks show an outline";
 }
@@ -348,8 +355,7 @@ TEST(LevelScreenshot, FirstLevelTutorialShowsTheHandTheTextAndTheMask) {
     const ProbeImage* hand = find("Sprites/Hand");
     ASSERT_TRUE(hand) << "no hand drawn";
 
-    // The hand is drawn light over the darkened board: most light pixels of the screen are in
-    // its box (or the text's panel), and its box holds many.
+    // The hand is drawn light over the darkened board: its box holds many light pixels.
     auto light = [&](std::array<float, 3> c) { return c[0] > 0.85f && c[1] > 0.8f && c[2] > 0.7f; };
     int inHand = 0;
     for (int y = std::max(0, hand->y0); y < std::min(picture.surface->h, hand->y1); ++y)
@@ -358,9 +364,11 @@ TEST(LevelScreenshot, FirstLevelTutorialShowsTheHandTheTextAndTheMask) {
     int area = (hand->x1 - hand->x0) * (hand->y1 - hand->y0);
     EXPECT_GT(inHand, area / 5) << "hand box " << hand->x0 << "," << hand->y0 << " " << hand->x1 << ","
                                 << hand->y1;
-    // The board under the mask is dark away from the hand and the text: the lower corner.
-    auto corner = picture.At(5, 5);
-    EXPECT_LT(corner[0] + corner[1] + corner[2], 0.6f);
+    // Above the board, away from the hand and the text, the mask leaves nothing light.
+    int lightAbove = 0;
+    for (int y = std::max(hand->y1, picture.surface->h * 3 / 4); y < picture.surface->h; y += 2)
+        for (int x = 0; x < picture.surface->w; x += 2) lightAbove += light(picture.At(x, y));
+    EXPECT_EQ(lightAbove, 0);
 
     std::ifstream in(probe);
     bool typed = false;
