@@ -47,9 +47,12 @@ struct OutcomeStatesTest : ::testing::Test {
         ASSERT_EQ(State(), "GamePlayingState");
     }
     // Playing, with the scene curtain opened (it holds the board's touches while it is on).
+    // The first two levels' tutorials are left at once, as leaving their state does.
     void PlayUntilPlaying(int frames) {
-        for (int i = 0; i < frames && (State() != "GamePlayingState" || CurtainOn()); ++i)
+        for (int i = 0; i < frames && (State() != "GamePlayingState" || CurtainOn()); ++i) {
             engine::FrameLoop::Main().Run(1);
+            if (State() == "GameTutorialState") Machine().RequestStateChange("GamePlayingState");
+        }
     }
     bool CurtainOn() {
         auto monitors = Root()->TryResolve<Monitors>();
@@ -86,7 +89,8 @@ TEST_F(OutcomeStatesTest, ALossSpendsALifeBeforeItIsAnnouncedAndTheStoreKeepsIt)
     // the stand-in lose screen retries while a life is left
     PlayUntilPlaying(300);
     EXPECT_EQ(State(), "GamePlayingState");
-    EXPECT_FALSE(TouchesRestricted());
+    // the guided first level takes taps only on its tutorial's carrier
+    EXPECT_EQ(TouchesRestricted(), Prefs::Level.Value() <= 1);
 }
 
 TEST_F(OutcomeStatesTest, ReviveWithNothingToHelpGoesOnToTheLoss) {
@@ -147,8 +151,10 @@ TEST_F(OutcomeStatesTest, TheFirstTwoLevelsLeaveWithoutTheWinScreen) {
         EXPECT_TRUE(TouchesRestricted());
         Seconds(3.0f);
         EXPECT_EQ(Screens().Results().Level, 0) << "the camera transition starts the next level";
-        EXPECT_EQ(State(), "GamePlayingState");
-        EXPECT_FALSE(TouchesRestricted()) << "the next level takes taps";
+        // the second level opens with its tutorial
+        EXPECT_EQ(State(), Prefs::Level.Value() == 1 ? "GameTutorialState" : "GamePlayingState");
+        // the next level takes taps; the second is guided, only its tutorial's carrier
+        EXPECT_EQ(TouchesRestricted(), Prefs::Level.Value() <= 1) << "the next level takes taps";
     }
 }
 
