@@ -231,6 +231,45 @@ TEST_F(ObjectTest, CallbackOrderAndStartBeforeFirstUpdate) {
                                                  "b:OnDisable", "b:OnEnable"}));
 }
 
+// Each read follows the change just made above it, however many times it was read before.
+TEST_F(ObjectTest, ActiveInHierarchyFollowsEveryChangeAfterEachRead) {
+    auto* root = GameObject::Create("root");
+    auto* mid = GameObject::Create("mid");
+    auto* leaf = GameObject::Create("leaf");
+    auto* other = GameObject::Create("other");
+    mid->transform()->SetParent(root->transform());
+    leaf->transform()->SetParent(mid->transform());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool leafActive;
+    };
+    const std::vector<Step> steps = {
+        {"all active", [] {}, true},
+        {"root off", [&] { root->SetActive(false); }, false},
+        {"root on", [&] { root->SetActive(true); }, true},
+        {"mid off", [&] { mid->SetActive(false); }, false},
+        {"leaf moved under an active root", [&] { leaf->transform()->SetParent(other->transform()); }, true},
+        {"other off", [&] { other->SetActive(false); }, false},
+        {"back under the inactive mid", [&] { leaf->transform()->SetParent(mid->transform()); }, false},
+        {"mid on", [&] { mid->SetActive(true); }, true},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        for (int read = 0; read < 2; ++read) EXPECT_EQ(leaf->activeInHierarchy(), step.leafActive) << step.what;
+    }
+    // A child of an object being destroyed is no longer active during its own OnDisable.
+    struct Probe : Component {
+        bool* seen = nullptr;
+        void OnDisable() override { *seen = gameObject()->activeInHierarchy(); }
+    };
+    bool seenActive = true;
+    leaf->AddComponent<Probe>()->seen = &seenActive;
+    EXPECT_TRUE(leaf->activeInHierarchy());
+    Object::DestroyImmediate(root);
+    EXPECT_FALSE(seenActive);
+}
+
 TEST_F(ObjectTest, DisabledBeforeItsFirstFrameStartsWhenEnabled) {
     std::vector<std::string> journal;
     auto* go = GameObject::Create("go");

@@ -71,7 +71,8 @@ private:
     bool _destroyQueued = false;
     // By PlayerLoopTiming: the passes this component has no callback for.
     unsigned char _passesWithout = 0;
-    int _runIndex = -1;
+    // Its place in each pass's list (by PlayerLoopTiming), -1 when not listed.
+    int _passIndex[3] = {-1, -1, -1};
 };
 
 }  // namespace tidewind::engine

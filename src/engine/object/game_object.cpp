@@ -35,10 +35,20 @@ GameObject* GameObject::Create(std::string name, std::unique_ptr<Transform> tran
 
 void GameObject::SetSceneOfTree(int scene) {
     _scene = scene;
+    ++detail::activityVersion;
     for (auto* c : _transform->children()) c->gameObject()->SetSceneOfTree(scene);
 }
 
 bool GameObject::activeInHierarchy() const {
+    if (_activeCacheStructure == detail::structureVersion && _activeCacheActivity == detail::activityVersion)
+        return _activeCache;
+    _activeCache = ComputeActiveInHierarchy();
+    _activeCacheStructure = detail::structureVersion;
+    _activeCacheActivity = detail::activityVersion;
+    return _activeCache;
+}
+
+bool GameObject::ComputeActiveInHierarchy() const {
     const Transform* t = _transform;
     for (;; t = t->parent()) {
         auto* go = t->gameObject();
@@ -51,6 +61,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;
+    ++detail::activityVersion;
     detail::ObjectSystem::Get().Refresh(this);
 }
 

@@ -120,11 +120,16 @@ private:
     friend void detail::MoveRootToScene(GameObject*, int);
     explicit GameObject(std::string name);
     void SetSceneOfTree(int scene);
+    bool ComputeActiveInHierarchy() const;
     void Attach(std::unique_ptr<Transform> transform);
 
     std::string _name;
     bool _activeSelf = true;
     bool _destroying = false;
+    // activeInHierarchy walks the parents; most asks repeat it on an unchanged tree.
+    mutable bool _activeCache = false;
+    mutable uint64_t _activeCacheStructure = 0;
+    mutable uint64_t _activeCacheActivity = 0;
     int _layer = 0;
     int _scene = 0;
     size_t _ownerIndex = 0;

@@ -19,6 +19,8 @@ uint32_t SlotCount();
 // Moves on whenever a parent, a sibling order or a component list changes anywhere, so a
 // cache of what sits on or above an object knows when to look again.
 inline uint64_t structureVersion = 1;
+// Moves on whenever an object is activated, deactivated or starts being destroyed.
+inline uint64_t activityVersion = 1;
 }  // namespace detail
 
 // Base of everything the engine owns and the game refers to by identity.

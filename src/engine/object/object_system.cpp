@@ -122,8 +122,12 @@ void ObjectSystem::RefreshCollected(std::vector<Handle<Component>>& list) {
 
 void ObjectSystem::Enable(Component* c) {
     c->_running = true;
-    c->_runIndex = static_cast<int>(_running.size());
-    _running.push_back(c);
+    for (int t = 0; t < 3; ++t) {
+        if (c->_passesWithout & (1u << t)) continue;
+        auto& list = _passes[t].entries;
+        c->_passIndex[t] = static_cast<int>(list.size());
+        list.push_back({c, c->_started});
+    }
     if (!c->_started && !c->_startQueued) {
         c->_startQueued = true;
         _startQueue.emplace_back(c);
@@ -131,11 +135,17 @@ void ObjectSystem::Enable(Component* c) {
     Invoke(c, "OnEnable", [c] { c->OnEnable(); });
 }
 
+void ObjectSystem::Unlist(Component* c, int timing) {
+    int& index = c->_passIndex[timing];
+    if (index < 0) return;
+    _passes[timing].entries[index] = {nullptr, false};
+    _passes[timing].holes = true;
+    index = -1;
+}
+
 void ObjectSystem::Disable(Component* c) {
     c->_running = false;
-    _running[c->_runIndex] = nullptr;
-    c->_runIndex = -1;
-    _runningHoles = true;
+    for (int t = 0; t < 3; ++t) Unlist(c, t);
     Invoke(c, "OnDisable", [c] { c->OnDisable(); });
 }
 
@@ -147,6 +157,8 @@ void ObjectSystem::RunStarts() {
         c->_startQueued = false;
         if (c->_running && !c->_started) {
             c->_started = true;
+            for (int t = 0; t < 3; ++t)
+                if (c->_passIndex[t] >= 0) _passes[t].entries[c->_passIndex[t]].started = true;
             Invoke(c, "Start", [c] { c->Start(); });
         }
     }
@@ -157,11 +169,12 @@ void ObjectSystem::RunPass(int timing) {
     // Late update only reaches components that have started in an earlier pass.
     if (timing != static_cast<int>(PlayerLoopTiming::LateUpdate)) RunStarts();
     _iterating = true;
-    // Components enabled during the pass wait for the next one.
+    auto& pass = _passes[timing];
     const unsigned bit = 1u << timing;
-    for (size_t i = 0, n = _running.size(); i < n; ++i) {
-        Component* c = _running[i];
-        if (!c || !c->_started || (c->_passesWithout & bit)) continue;
+    // Components enabled during the pass wait for the next one.
+    for (size_t i = 0, n = pass.entries.size(); i < n; ++i) {
+        if (!pass.entries[i].started) continue;
+        Component* c = pass.entries[i].component;
         switch (static_cast<PlayerLoopTiming>(timing)) {
             case PlayerLoopTiming::FixedUpdate:
                 Invoke(c, "FixedUpdate", [c] { c->FixedUpdate(); });
@@ -173,17 +186,20 @@ void ObjectSystem::RunPass(int timing) {
                 Invoke(c, "LateUpdate", [c] { c->LateUpdate(); });
                 break;
         }
+        // Unless the call disabled or destroyed it, a component found to have no callback for this
+        // pass leaves its list.
+        if (pass.entries[i].component == c && (c->_passesWithout & bit)) Unlist(c, timing);
     }
     _iterating = false;
-    if (_runningHoles) {
+    if (pass.holes) {
         size_t w = 0;
-        for (auto* c : _running) {
-            if (!c) continue;
-            c->_runIndex = static_cast<int>(w);
-            _running[w++] = c;
+        for (auto& e : pass.entries) {
+            if (!e.component) continue;
+            e.component->_passIndex[timing] = static_cast<int>(w);
+            pass.entries[w++] = e;
         }
-        _running.resize(w);
-        _runningHoles = false;
+        pass.entries.resize(w);
+        pass.holes = false;
     }
 }
 
@@ -234,6 +250,7 @@ void ObjectSystem::DestroyNow(GameObject* go) {
         Collect(go, scope.list, true);
         for (auto& h : scope.list)
             if (auto* c = h.Get(); c && c->_gameObject->_transform == c) c->_gameObject->_destroying = true;
+        ++activityVersion;
         RefreshCollected(scope.list);  // OnDisable
         for (auto& h : scope.list) {
             Component* c = h.Get();
@@ -281,8 +298,10 @@ void ObjectSystem::DropAll() {
     ++structureVersion;
     _buriedObjects.clear();
     _buriedComponents.clear();
-    _running.clear();
-    _runningHoles = false;
+    for (auto& pass : _passes) {
+        pass.entries.clear();
+        pass.holes = false;
+    }
     _startQueue.clear();
     _destroyQueue.clear();
 }

@@ -52,8 +52,19 @@ private:
     std::vector<std::unique_ptr<GameObject>> _buriedObjects;
     std::vector<std::unique_ptr<Component>> _buriedComponents;
 
-    std::vector<Component*> _running;
-    bool _runningHoles = false;
+    // Per pass, the running components that have a callback for it, in enable order; one that
+    // turns out to have none leaves the list, so a steady pass touches only what it calls.
+    // Entries not started yet are skipped without touching the component.
+    struct PassEntry {
+        Component* component;
+        bool started;
+    };
+    struct PassList {
+        std::vector<PassEntry> entries;
+        bool holes = false;
+    };
+    PassList _passes[3];
+    void Unlist(Component* c, int timing);
     bool _iterating = false;
     std::vector<Handle<Component>> _startQueue;
     std::vector<Handle<Object>> _destroyQueue;

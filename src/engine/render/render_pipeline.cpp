@@ -125,7 +125,29 @@ void AddCameraPass(RenderFrame& frame, const Camera* camera) {
 
 }  // namespace
 
+namespace {
+struct DrawSource {
+    const void* owner;
+    std::function<void()> queueDraws;
+};
+std::vector<DrawSource>& DrawSources() {
+    static std::vector<DrawSource> sources;
+    return sources;
+}
+}  // namespace
+
+void RenderPipeline::AddDrawSource(const void* owner, std::function<void()> queueDraws) {
+    RemoveDrawSource(owner);
+    DrawSources().push_back({owner, std::move(queueDraws)});
+}
+
+void RenderPipeline::RemoveDrawSource(const void* owner) {
+    auto& sources = DrawSources();
+    std::erase_if(sources, [owner](const DrawSource& s) { return s.owner == owner; });
+}
+
 void RenderPipeline::Build(RenderFrame& frame) {
+    for (const auto& source : DrawSources()) source.queueDraws();
     frame.Clear();
     frame.width = Screen::width();
     frame.height = Screen::height();

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/render/render_frame.h"
 
 namespace tidewind::engine {
@@ -10,6 +12,10 @@ namespace tidewind::engine {
 class RenderPipeline {
 public:
     static void Build(RenderFrame& frame);
+    // Run at the start of every Build, in the order added: for draws that exist only to be seen
+    // (outlines), so a frame that is never drawn does not pay for queuing them.
+    static void AddDrawSource(const void* owner, std::function<void()> queueDraws);
+    static void RemoveDrawSource(const void* owner);
     // Canvas items alone; part of Build.
     static void CollectCanvases(RenderFrame& frame);
 };

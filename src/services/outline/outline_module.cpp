@@ -8,6 +8,7 @@
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "engine/render/graphics.h"
+#include "engine/render/render_pipeline.h"
 #include "engine/render/shader.h"
 #include "services/scenes/scene_module.h"
 
@@ -36,9 +37,14 @@ std::unique_ptr<engine::Material> MakeMaterial(const engine::Shader* shader, con
 OutlineModule::OutlineModule(engine::IObjectResolver& resolver)
     : _camera(resolver.TryResolve<engine::Camera>().get()), _bus(resolver.TryResolve<engine::MessageBus>()) {}
 
+OutlineModule::~OutlineModule() {
+    engine::RenderPipeline::RemoveDrawSource(this);
+}
+
 void OutlineModule::Start() {
     if (_started) return;
     _started = true;
+    engine::RenderPipeline::AddDrawSource(this, [this] { QueueDraws(); });
     _fillShader = engine::Shader::Find("Custom/Outline Fill");
     _maskShader = engine::Shader::Find("Custom/Outline Mask");
     if (!CanDraw()) {
@@ -146,7 +152,7 @@ void OutlineModule::Remove(const OutlineEntity& entity) {
     if (it != _entities.end()) _entities.erase(it);
 }
 
-void OutlineModule::Tick() {
+void OutlineModule::QueueDraws() {
     if (_isRenderBlocked || !CanDraw()) return;
     const engine::Camera* camera = _camera.Get();
     for (const auto& e : _entities) {

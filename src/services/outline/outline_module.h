@@ -37,15 +37,20 @@ struct OutlineEntity {
 // Outlines meshes without touching their materials: every frame, per outline,
 // a mask draw (marks the mesh's pixels) and a fill draw (the mesh pushed out
 // along its smoothed normals, drawn only outside the mask).
-class OutlineModule : public ModuleBase, public engine::IStartable, public engine::ITickable {
+// The draws are queued when a frame is built, so a frame that is never drawn costs nothing.
+class OutlineModule : public ModuleBase, public engine::IStartable {
 public:
-    using Interfaces = engine::TypeList<engine::IStartable, engine::ITickable>;
+    using Interfaces = engine::TypeList<engine::IStartable>;
 
     OutlineModule() = default;
     explicit OutlineModule(engine::IObjectResolver& resolver);
+    ~OutlineModule() override;
+    OutlineModule(const OutlineModule&) = delete;
+    OutlineModule& operator=(const OutlineModule&) = delete;
 
     void Start() override;
-    void Tick() override;
+    // Queues this frame's mask and fill draws; run by the render pipeline's Build.
+    void QueueDraws();
 
     OutlineEntity Add(engine::GameObject* target, const engine::MeshPtr& mesh, engine::Color color,
                       float width, OutlineRenderMode mode);

@@ -549,7 +549,7 @@ TEST_F(TransferTest, ACrowdedConveyorAtTheCarrierMovesNothingInSlotMode) {
 }
 
 namespace {
-// What the null backend would outline next frame (the scope ticks the module), as world positions.
+// What the null backend would outline next frame (building the frame queues the outlines), as world positions.
 std::vector<engine::Vector3> OutlinedPositions(std::vector<engine::OutlineRecord>* records) {
     static engine::NullRenderBackend backend;
     engine::RenderFrame frame;

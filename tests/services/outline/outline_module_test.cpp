@@ -45,7 +45,6 @@ struct OutlineModuleTest : ::testing::Test {
     std::vector<engine::OutlineRecord> Drawn() {
         engine::NullRenderBackend backend;
         engine::RenderFrame frame;
-        module->Tick();
         engine::RenderPipeline::Build(frame);
         backend.Render(frame);
         return backend.outlines();
