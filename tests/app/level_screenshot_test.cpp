@@ -299,3 +299,38 @@ TEST(LevelScreenshot, BootScreenShowsTheLogoTheTitleAndTheBar) {
     EXPECT_GT(bright(20, 28, 70, 42, 0.4f), 10) << "version";
     EXPECT_EQ(bright(170, 380, 370, 410, 0.7f), 0) << "below the title";
 }
+
+#if TIDEWIND_DEBUG_TOOLS
+// The console opened by a script line is drawn over the game: its dark window covers the top of
+// the picture where the game alone shows its own colours, and its command answers in the log.
+TEST(LevelScreenshot, TheConsoleOpensOverTheGame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "console_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto script = (dir / "console.txt").string();
+    {
+        std::ofstream out(script);
+        out << "1 console show\n20 console setwinstreak 4\n";
+    }
+    Picture plain, console;
+    auto shoot = [&](const char* name, const std::string& extra, Picture& picture) {
+        auto png = (dir / name).string();
+        Shoot("--frames 60 --seed 3 --screenshot " + png + " --data-dir " + (dir / name).string() + "_data" + extra,
+              png, picture);
+    };
+    shoot("plain.png", "", plain);
+    shoot("console.png", " --input-script " + script, console);
+    ASSERT_TRUE(plain.surface && console.surface);
+    int dark = 0, changed = 0, samples = 0;
+    for (int x = 40; x < 500; x += 23)
+        for (int y = 700; y < 930; y += 19) {
+            auto a = plain.At(x, y), b = console.At(x, y);
+            ++samples;
+            if (b[0] + b[1] + b[2] < 0.75f) ++dark;
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 0.1f) ++changed;
+        }
+    EXPECT_GT(dark, samples * 3 / 4);
+    EXPECT_GT(changed, samples / 2);
+}
+#endif
