@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ void DrawConsole() {
     const auto& lines = DebugConsole::LogLines();
     for (auto& line : lines) {
         ImGui::PushStyleColor(ImGuiCol_Text, LevelColor(line.level));
-        ImGui::TextUnformatted(line.text.c_str());
+        ImGui::TextUnformatted(line.text.c_str(), line.text.c_str() + line.text.size());
         ImGui::PopStyleColor();
     }
     // follow new lines while at the bottom
@@ -118,6 +119,16 @@ void ConsoleOverlay::Init(SDL_Window* window, void* glContext) {
     io.IniFilename = nullptr;  // nothing written beside the player's files
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
+    // The log writes German phrases and box-drawing reports: a font that has them, where there is one.
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x205E,
+                                     0x2190, 0x21FF, 0x2500, 0x257F, 0};
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        if (FILE* f = std::fopen(path, "rb")) {
+            std::fclose(f);
+            if (io.Fonts->AddFontFromFileTTF(path, 14.0f, nullptr, ranges)) break;
+        }
+    }
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     DebugConsole::CaptureLog();

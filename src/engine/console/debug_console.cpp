@@ -180,7 +180,8 @@ void DebugConsole::CaptureLog() {
     if (s.sink) return;
     s.sink = Log::AddSink([](LogLevel level, std::string_view text) {
         auto& log = S().log;
-        log.push_back({level, std::string(text)});
+        // the rich-text tags of the start-up reports read as plain text here
+        log.push_back({level, Log::ConsoleText(text, false)});
         while (log.size() > kMaxLogLines) log.pop_front();
     });
 }

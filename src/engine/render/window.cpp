@@ -135,6 +135,7 @@ bool Window::Create(int width, int height, const std::string& title) {
     }
     GraphicsDevice::ReadFromCurrentContext();
     ConsoleOverlay::Init(d.window, d.context);
+    if (ConsoleOverlay::Initialized()) d.backend->drawOver = [] { ConsoleOverlay::Render(); };
     d.UpdateScreenSize();
     Log::Info("[Render] Window {}x{} open", Screen::width(), Screen::height());
     return true;
@@ -203,7 +204,6 @@ void Window::Draw(const RenderFrame& frame) {
     auto& d = *_impl;
     if (!d.backend) return;
     d.backend->Render(frame);
-    ConsoleOverlay::Render();
     SDL_GL_SwapWindow(d.window);
 }
 
