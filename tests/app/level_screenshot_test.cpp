@@ -308,29 +308,29 @@ TEST(LevelScreenshot, TheConsoleOpensOverTheGame) {
     auto dir = std::filesystem::path(testing::TempDir()) / "console_shot";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    auto script = (dir / "console.txt").string();
-    {
-        std::ofstream out(script);
-        out << "1 console show\n20 console setwinstreak 4\n";
-    }
+    // both replay fixed frames (a script does that), so both show the level at the same moment
+    auto script = (dir / "console.txt").string(), idle = (dir / "idle.txt").string();
+    std::ofstream(script) << "1 console show\n20 console setwinstreak 4\n";
+    std::ofstream(idle) << "# nothing\n";
     Picture plain, console;
     auto shoot = [&](const char* name, const std::string& extra, Picture& picture) {
         auto png = (dir / name).string();
-        Shoot("--frames 60 --seed 3 --screenshot " + png + " --data-dir " + (dir / name).string() + "_data" + extra,
+        Shoot("--frames 200 --seed 3 --screenshot " + png + " --data-dir " + (dir / name).string() + "_data" + extra,
               png, picture);
     };
-    shoot("plain.png", "", plain);
+    shoot("plain.png", " --input-script " + idle, plain);
     shoot("console.png", " --input-script " + script, console);
     ASSERT_TRUE(plain.surface && console.surface);
-    int dark = 0, changed = 0, samples = 0;
+    // the level's blue floor behind, the console's near-black window in front
+    int darkWithConsole = 0, darkWithout = 0, samples = 0;
     for (int x = 40; x < 500; x += 23)
         for (int y = 700; y < 930; y += 19) {
             auto a = plain.At(x, y), b = console.At(x, y);
             ++samples;
-            if (b[0] + b[1] + b[2] < 0.75f) ++dark;
-            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 0.1f) ++changed;
+            darkWithout += a[0] + a[1] + a[2] < 0.75f;
+            darkWithConsole += b[0] + b[1] + b[2] < 0.75f;
         }
-    EXPECT_GT(dark, samples * 3 / 4);
-    EXPECT_GT(changed, samples / 2);
+    EXPECT_LT(darkWithout, samples / 4);
+    EXPECT_GT(darkWithConsole, samples * 3 / 4);
 }
 #endif
