@@ -10,6 +10,7 @@
 #include "core/bootstrap/scene_scope_base.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/bootstrap/start_scenes.h"
+#include "core/console/console_listener.h"
 #include "core/data_containers/core_data_assets.h"
 #include "core/data_containers/data_assets.h"
 #include "core/data_containers/data_installer.h"
@@ -24,6 +25,7 @@
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/input/input_script.h"
+#include "engine/input/key_input.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
@@ -41,13 +43,14 @@
 #include "engine/time/frame_loop.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_components.h"
+#include "game/debug/debug_tools.h"
 #include "game/installers/game_installers.h"
 #include "game/localization_setup.h"
 #include "game/render_probe.h"
+#include "game/script_actions.h"
 #include "game/startup_error_screen.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
-#include "game/script_actions.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
@@ -142,6 +145,8 @@ void GameApp::Configure() {
     BootstrapScope::SetInstallerTypes(InstallerList().Entries());
     InstallScriptActions();
     qev::AdNetworkStartup::Install();
+    ConsoleListener::Subscribe();
+    InstallDebugTools();
 }
 
 std::optional<std::string> GameApp::CheckResources(const std::filesystem::path& root) {
@@ -182,6 +187,7 @@ void GameApp::Boot() {
 }
 
 int GameApp::Run(const engine::CommandLine& options) {
+    platform::LocalNotifications::DeliverDueNotifications();
     int code = RunFrames(options);
     // Flows still waiting (start-up, a win's delay, a level change) end with the run.
     ResetEngine();
@@ -249,6 +255,7 @@ void GameApp::ResetEngine() {
     // What waited on no frame (a completion nobody will set) would be lost with its frame.
     engine::DestroySuspendedTasks();
     engine::TouchInput::Reset();
+    engine::KeyInput::Reset();
     engine::SceneManager::Reset();
     // Objects that went may have started flows of their own.
     engine::FrameLoop::Main().Reset();

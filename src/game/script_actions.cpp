@@ -7,6 +7,7 @@
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/scene/scene_manager.h"
+#include "game/debug/console_methods.h"
 #include "gameplay/features/boosters.h"
 #include "gameplay/level/scene_scope.h"
 
@@ -37,6 +38,14 @@ void InstallScriptActions() {
     engine::InputScriptPlayer::SetNamedActionHandler([](std::string_view action) {
         constexpr std::string_view booster = "booster ";
         if (action.starts_with(booster)) return SelectBooster(action.substr(booster.size()));
+        constexpr std::string_view console = "console ";
+        if (action.starts_with(console)) {
+#if TIDEWIND_DEBUG_TOOLS
+            return ConsoleMethods::RunScriptLine(action.substr(console.size()));
+#else
+            return engine::Log::Warning("[InputScript] \"{}\": this build has no console", action);
+#endif
+        }
         engine::Log::Warning("[InputScript] unknown action \"{}\"", action);
     });
 }

@@ -3,6 +3,7 @@
 #include "engine/object/component_registry.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
+#include "screens/overlays/hand_monitor.h"
 #include "screens/overlays/highlight_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
@@ -25,6 +26,8 @@ void RegisterScreenTypes() {
     RegisterMonitorType<AssetLoadingMonitor>("AssetLoadingMonitor");
     RegisterMonitorType<AdBreakMonitor>("AdBreakMonitor");
     RegisterMonitorType<FakeAdMonitor>("FakeAdMonitor");
+    // known to every build's templates; only a build with the developer tools creates it
+    RegisterMonitorType<HandMonitor>("HandMonitor");
 }
 
 }  // namespace tidewind

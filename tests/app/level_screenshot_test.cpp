@@ -376,3 +376,37 @@ TEST(LevelScreenshot, FirstLevelTutorialShowsTheHandTheTextAndTheMask) {
         typed |= line.rfind("text ", 0) == 0 && line.find("Tap a carrier") != std::string::npos;
     EXPECT_TRUE(typed) << "the tutorial text is not on screen";
 }
+#if TIDEWIND_DEBUG_TOOLS
+// The console opened by a script line is drawn over the game: its dark window covers the top of
+// the picture where the game alone shows its own colours, and its command answers in the log.
+TEST(LevelScreenshot, TheConsoleOpensOverTheGame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "console_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    // both replay fixed frames (a script does that), so both show the level at the same moment
+    auto script = (dir / "console.txt").string(), idle = (dir / "idle.txt").string();
+    std::ofstream(script) << "1 console show\n20 console setwinstreak 4\n";
+    std::ofstream(idle) << "# nothing\n";
+    Picture plain, console;
+    auto shoot = [&](const char* name, const std::string& extra, Picture& picture) {
+        auto png = (dir / name).string();
+        Shoot("--frames 200 --seed 3 --screenshot " + png + " --data-dir " + (dir / name).string() + "_data" + extra,
+              png, picture);
+    };
+    shoot("plain.png", " --input-script " + idle, plain);
+    shoot("console.png", " --input-script " + script, console);
+    ASSERT_TRUE(plain.surface && console.surface);
+    // the level's blue floor behind, the console's near-black window in front
+    int darkWithConsole = 0, darkWithout = 0, samples = 0;
+    for (int x = 40; x < 500; x += 23)
+        for (int y = 700; y < 930; y += 19) {
+            auto a = plain.At(x, y), b = console.At(x, y);
+            ++samples;
+            darkWithout += a[0] + a[1] + a[2] < 0.75f;
+            darkWithConsole += b[0] + b[1] + b[2] < 0.75f;
+        }
+    EXPECT_LT(darkWithout, samples / 4);
+    EXPECT_GT(darkWithConsole, samples * 3 / 4);
+}
+#endif

@@ -127,7 +127,7 @@ TEST_F(PivoraFacadeTest, DebuggerOrdersPagesAndRebuildsThoseThatAsk) {
 TEST_F(PivoraFacadeTest, DebuggerStaysClosedWithoutAnOpeningCondition) {
     engine::LogCapture log;
     Debugger::TryOpen();
-#ifdef NDEBUG
+#if !TIDEWIND_DEBUG_TOOLS  // a build with the developer tools is a debug build: it opens at once
     EXPECT_FALSE(Debugger::IsOpen());
     Debugger::Config().ApplicationId = Debugger::TestApplicationId;
     Debugger::TryOpen();

@@ -43,7 +43,9 @@ bool ParseAction(std::string_view word, InputScript::Action& out) {
 
 // The event of one line, or the reason it is not one.
 std::string ParseLine(const std::vector<std::string>& words, InputScript::Event& e) {
-    bool named = words.size() >= 3 && words[1] == "do";
+    // `WHEN console LINE` is short for `WHEN do console LINE`
+    bool console = words.size() >= 3 && words[1] == "console";
+    bool named = console || (words.size() >= 3 && words[1] == "do");
     if (!named && (words.size() < 4 || words.size() > 5)) return "expected WHEN ACTION X Y [norm]";
     std::string_view when = words[0];
     if (when.size() > 1 && when.back() == 's') {
@@ -58,7 +60,8 @@ std::string ParseLine(const std::vector<std::string>& words, InputScript::Event&
     }
     if (named) {
         e.action = InputScript::Action::Named;
-        for (size_t i = 2; i < words.size(); ++i) e.name += (i > 2 ? " " : "") + words[i];
+        if (console) e.name = "console";
+        for (size_t i = 2; i < words.size(); ++i) e.name += (i > 2 || console ? " " : "") + words[i];
         return {};
     }
     if (!ParseAction(words[1], e.action)) return "the action is tap, down, move, up or do";

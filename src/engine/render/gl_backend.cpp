@@ -649,6 +649,7 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
         d.DrawMeshes(frame, pass);
     }
     d.DrawCanvas(frame);
+    if (drawOver) drawOver();
     // Show it: the offscreen target keeps the frame for screenshots.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

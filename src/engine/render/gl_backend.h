@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
     bool SaveScreenshot(const std::string& path) const;
     // The colour of a pixel of the last frame (origin lower-left), for checks.
     bool ReadPixel(int x, int y, Color& out) const;
+    // Drawn over the frame into the same target before it is shown (the developer overlay), so
+    // screenshots hold it too.
+    std::function<void()> drawOver;
 
 private:
     struct Impl;

@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 
+#include "engine/console/console_overlay.h"
+#include "engine/input/key_input.h"
 #include "engine/input/touch_input.h"
-#include "engine/render/driver_pins.h"
 #include "engine/log/log.h"
+#include "engine/render/driver_pins.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/graphics_device.h"
 #include "engine/render/screen.h"
@@ -21,6 +23,7 @@ struct Window::Impl {
     bool quit = false;
 
     ~Impl() {
+        if (context) ConsoleOverlay::Shutdown();
         backend.reset();  // its GL objects go while the context lives
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -45,6 +48,43 @@ struct Window::Impl {
         return {x * sx, Screen::height() - y * sy};
     }
 };
+
+namespace {
+Key KeyOf(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (code - SDL_SCANCODE_A));
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return static_cast<Key>(static_cast<int>(Key::Alpha1) + (code - SDL_SCANCODE_1));
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDL_SCANCODE_F1));
+    switch (code) {
+        case SDL_SCANCODE_0:
+            return Key::Alpha0;
+        case SDL_SCANCODE_SPACE:
+            return Key::Space;
+        case SDL_SCANCODE_RETURN:
+            return Key::Return;
+        case SDL_SCANCODE_ESCAPE:
+            return Key::Escape;
+        case SDL_SCANCODE_BACKSPACE:
+            return Key::Backspace;
+        case SDL_SCANCODE_TAB:
+            return Key::Tab;
+        case SDL_SCANCODE_GRAVE:
+            return Key::BackQuote;
+        case SDL_SCANCODE_UP:
+            return Key::UpArrow;
+        case SDL_SCANCODE_DOWN:
+            return Key::DownArrow;
+        case SDL_SCANCODE_LEFT:
+            return Key::LeftArrow;
+        case SDL_SCANCODE_RIGHT:
+            return Key::RightArrow;
+        default:
+            return Key::None;
+    }
+}
+}  // namespace
 
 Window::Window() : _impl(std::make_unique<Impl>()) {}
 Window::~Window() = default;
@@ -94,6 +134,8 @@ bool Window::Create(int width, int height, const std::string& title) {
         return false;
     }
     GraphicsDevice::ReadFromCurrentContext();
+    ConsoleOverlay::Init(d.window, d.context);
+    if (ConsoleOverlay::Initialized()) d.backend->drawOver = [] { ConsoleOverlay::Render(); };
     d.UpdateScreenSize();
     Log::Info("[Render] Window {}x{} open", Screen::width(), Screen::height());
     return true;
@@ -106,7 +148,13 @@ bool Window::PollEvents() {
         if (_pointer) _pointer({type, id, p, touch, pressed});
     };
     while (SDL_PollEvent(&e)) {
+        // what the developer overlay takes (typing, clicks on it) never reaches the game
+        if (ConsoleOverlay::ProcessEvent(e)) continue;
         switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                KeyInput::EnqueueKey(KeyOf(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+                break;
             case SDL_QUIT:
                 d.quit = true;
                 break;
@@ -117,12 +165,20 @@ bool Window::PollEvents() {
             // Touches arrive as fingers too; their mouse copies are dropped.
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                KeyInput::EnqueueMouseButton(e.button.button == SDL_BUTTON_LEFT     ? 0
+                                             : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                                             : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                                    : -1,
+                                             e.type == SDL_MOUSEBUTTONDOWN);
+                KeyInput::SetMousePosition(d.MousePoint(e.button.x, e.button.y));
+                if (e.button.button != SDL_BUTTON_LEFT) break;
                 send(e.type == SDL_MOUSEBUTTONDOWN ? PointerEventType::Down : PointerEventType::Up, 0,
                      d.MousePoint(e.button.x, e.button.y), false, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                KeyInput::SetMousePosition(d.MousePoint(e.motion.x, e.motion.y));
                 send(PointerEventType::Move, 0, d.MousePoint(e.motion.x, e.motion.y), false,
                      (e.motion.state & SDL_BUTTON_LMASK) != 0);
                 break;

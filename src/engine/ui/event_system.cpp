@@ -91,6 +91,10 @@ void EventSystem::OnDisable() {
     if (g_current == this) g_current = nullptr;
 }
 
+GameObject* EventSystem::currentSelectedGameObject() const {
+    return _selected.Get();
+}
+
 BaseInputModule* EventSystem::currentInputModule() const {
     return GetComponent<BaseInputModule>();
 }

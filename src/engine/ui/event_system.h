@@ -46,6 +46,8 @@ public:
     // The running event system, or none.
     static EventSystem* current();
     BaseInputModule* currentInputModule() const;
+    // The object the last press selected, or none.
+    GameObject* currentSelectedGameObject() const;
 
     // Every running raycaster's hits, topmost first.
     std::vector<RaycastResult> RaycastAll(Vector2 screenPoint) const;

@@ -1,9 +1,48 @@
 #pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/bootstrap/installer_base.h"
+#include "engine/bus/message_bus.h"
+#include "engine/di/object_resolver.h"
+#include "engine/prefs/enum_text.h"
 
 namespace tidewind {
 
-// Registered in the module list; its behaviour arrives with its own feature.
-class DeepLinkModule : public ModuleBase {};
+class AnalyticsModule;
+
+enum class DeepLinkType : int { Event = 0 };
+
+// One part of a link: its type and its value (empty when the part has none).
+struct DeepLinkInfo {
+    DeepLinkType Type = DeepLinkType::Event;
+    std::string Value;
+};
+
+struct DeepLinkActivatedMessage {
+    std::vector<DeepLinkInfo> Infos;
+};
+
+// Reads a link "tidewind://type/value&type/value", reports it and announces its parts.
+class DeepLinkModule : public ModuleBase {
+public:
+    static constexpr size_t SchemeLength = 11;  // "tidewind://"
+
+    explicit DeepLinkModule(engine::IObjectResolver& resolver);
+    void Activate(const std::string& absoluteUrl);
+    // The parts of a link whose type is known, in order.
+    static std::vector<DeepLinkInfo> Parse(const std::string& absoluteUrl);
+
+private:
+    engine::IObjectResolver* _resolver;
+    engine::Publisher<DeepLinkActivatedMessage> _activatedPub;
+};
 
 }  // namespace tidewind
+
+template <>
+struct tidewind::engine::EnumText<tidewind::DeepLinkType> {
+    static constexpr std::pair<tidewind::DeepLinkType, std::string_view> Members[] = {
+        {tidewind::DeepLinkType::Event, "Event"}};
+};

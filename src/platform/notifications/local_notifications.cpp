@@ -1,9 +1,14 @@
 #include "platform/notifications/local_notifications.h"
 
+#include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
+#include "platform/notifications/desktop_notifier.h"
 
 namespace tidewind::platform {
 namespace {
@@ -122,6 +127,29 @@ void LocalNotifications::SetTapped(std::optional<int> id) {
 
 std::optional<LocalNotifications::Notification> LocalNotifications::GetLastRespondedNotification() {
     return std::exchange(State().tapped, std::nullopt);
+}
+
+void LocalNotifications::ShowDue(engine::DateTimeOffset now) {
+    auto& scheduled = Load();
+    auto due =
+        std::stable_partition(scheduled.begin(), scheduled.end(), [&](auto& n) { return n.fireTime > now; });
+    if (due == scheduled.end()) return;
+    std::vector<Notification> fired(due, scheduled.end());
+    scheduled.erase(due, scheduled.end());
+    Save(scheduled);
+    for (auto& n : fired) {
+        engine::Log::Info("[LocalNotifications] Notification {} is due: {}", n.id, n.title);
+        DesktopNotifier::Show(n.title, n.text);
+    }
+}
+
+void LocalNotifications::DeliverDueNotifications() {
+    auto next = std::make_shared<float>(0.0f);
+    engine::FrameLoop::Main().AddCallback(engine::PlayerLoopTiming::LateUpdate, 0, [next] {
+        if (engine::Time::unscaledTime() < *next) return;
+        *next = engine::Time::unscaledTime() + 1;
+        ShowDue(engine::DateTimeOffset::Now());
+    });
 }
 
 void LocalNotifications::Reset() {

@@ -43,6 +43,12 @@ public:
     // The tapped notification, once per start.
     static std::optional<Notification> GetLastRespondedNotification();
 
+    // Shows, through the desktop's notification service, every scheduled notification whose fire
+    // time has passed by `now`, and takes it off the schedule as a phone would. Once the run
+    // delivers, the frame loop does this every second.
+    static void ShowDue(engine::DateTimeOffset now);
+    static void DeliverDueNotifications();
+
     // Forgets the channel, the permission and the tap (the schedule stays in the store); for tests.
     static void Reset();
 };

@@ -63,6 +63,9 @@ class Debugger {
 public:
     // A static library keeps no self-registering page: the composition root registers each.
     static void RegisterPage(std::function<std::unique_ptr<CustomDebugger>()> factory);
+    // Once per name: a second registration under the same name is ignored.
+    static void RegisterPage(const std::string& name,
+                             std::function<std::unique_ptr<CustomDebugger>()> factory);
     // Opens at once for the test application, without remote configuration, in a debug build, when
     // the remote configuration authorises it or on a sandbox install; otherwise the store's update
     // status decides (on this machine: not opened).

@@ -365,6 +365,7 @@ void Screen::Refresh() {
 namespace {
 struct DebuggerState {
     std::vector<std::function<std::unique_ptr<CustomDebugger>()>> factories;
+    std::vector<std::string> names;
     std::vector<Debugger::Page> pages;
     bool open = false;
     Debugger::Conditions conditions;
@@ -373,17 +374,22 @@ DebuggerState& Dbg() {
     static DebuggerState s;
     return s;
 }
+// The desktop's debug build is the one with the developer tools.
 bool IsDebugBuild() {
-#ifdef NDEBUG
-    return false;
-#else
-    return true;
-#endif
+    return TIDEWIND_DEBUG_TOOLS != 0;
 }
 }  // namespace
 
 void Debugger::RegisterPage(std::function<std::unique_ptr<CustomDebugger>()> factory) {
     Dbg().factories.push_back(std::move(factory));
+}
+
+void Debugger::RegisterPage(const std::string& name,
+                            std::function<std::unique_ptr<CustomDebugger>()> factory) {
+    auto& names = Dbg().names;
+    if (std::find(names.begin(), names.end(), name) != names.end()) return;
+    names.push_back(name);
+    RegisterPage(std::move(factory));
 }
 
 void Debugger::TryOpen() {

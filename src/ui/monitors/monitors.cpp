@@ -9,6 +9,7 @@
 #include "engine/di/type_name.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
+#include "engine/resources/resources.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "ui/widgets/ui_elements.h"
@@ -209,6 +210,22 @@ void RaycastBlockerMonitor::SetClickableArea(engine::Rect clickableArea) {
         image->SetClickableArea(clickableArea);
 }
 
+namespace {
+std::vector<std::string>& ExtraTemplates() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+}  // namespace
+
+void MonitorScope::AddExtraTemplate(std::string path) {
+    auto& paths = ExtraTemplates();
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+}
+
+void MonitorScope::ClearExtraTemplates() {
+    ExtraTemplates().clear();
+}
+
 void MonitorScope::Build(engine::LifetimeScope& root) {
     _created.clear();
     auto* registry = monitors.Get();
@@ -217,8 +234,14 @@ void MonitorScope::Build(engine::LifetimeScope& root) {
     if (!container) engine::Log::Error("[Monitors] No MonitorContainer: the screen layer is empty");
     _container = root.CreateChild([&](engine::ContainerBuilder& builder) {
         if (registry) builder.RegisterComponent(registry).AsSelf();
-        if (!container) return;
-        for (auto* screenTemplate : container->Collection) {
+        std::vector<engine::GameObject*> templates;
+        if (container) templates.assign(container->Collection.begin(), container->Collection.end());
+        for (auto& path : ExtraTemplates()) {
+            auto* extra = engine::Resources::LoadTemplate(path);
+            if (!extra) engine::Log::Error("[Monitors] No screen template {}", path);
+            templates.push_back(extra);
+        }
+        for (auto* screenTemplate : templates) {
             // A template that did not load has been reported by its loader.
             if (!screenTemplate) continue;
             auto* instance = engine::Instantiate(screenTemplate, transform());

@@ -139,6 +139,10 @@ public:
     void Build(engine::LifetimeScope& root);
     // The screens it created, in template order.
     const std::vector<MonitorBase*>& Created() const { return _created; }
+    // Screen templates created after the collection's: the developer tools' screens, which no
+    // data asset lists because a build without them has no such screen type.
+    static void AddExtraTemplate(std::string path);
+    static void ClearExtraTemplates();
 
 private:
     std::vector<MonitorBase*> _created;
