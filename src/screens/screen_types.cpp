@@ -6,6 +6,9 @@
 #include "screens/overlays/highlight_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
+#include "screens/rewards/economy_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
+#include "screens/rewards/reward_claim_monitor.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
@@ -23,6 +26,9 @@ void RegisterScreenTypes() {
     RegisterMonitorType<AssetLoadingMonitor>("AssetLoadingMonitor");
     RegisterMonitorType<AdBreakMonitor>("AdBreakMonitor");
     RegisterMonitorType<FakeAdMonitor>("FakeAdMonitor");
+    RegisterMonitorType<EconomyMonitor>("EconomyMonitor");
+    RegisterMonitorType<FulfillRewardMonitor>("FulfillRewardMonitor");
+    RegisterMonitorType<RewardClaimMonitor>("RewardClaimMonitor");
 }
 
 }  // namespace tidewind
