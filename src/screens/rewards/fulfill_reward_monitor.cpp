@@ -9,6 +9,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "services/economy/economy_module.h"
+#include "services/purchasing/purchasing_types.h"
 #include "ui/assets/screen_data_assets.h"
 
 namespace tidewind {
@@ -44,11 +45,22 @@ void FulfillRewardMonitor::Inject(engine::IObjectResolver& resolver) {
     _economy = resolver.TryResolve<EconomyModule>();
     _machine = resolver.TryResolve<GameMachine>();
     _payouts = resolver.TryResolve<Payouts>();
+    _bus = resolver.TryResolve<engine::MessageBus>();
 }
 
 void FulfillRewardMonitor::Setup() {
     MonitorBase::Setup();
     SetButtonListener(ButtonRole::Claim, [this] { OnClaim(); });
+    if (!_bus) return;
+    // A purchase that completed with its screen gone is shown here as it is granted.
+    *_subscriptions += _bus->Subscribe<PurchaseRevealMessage>([this](const PurchaseRevealMessage& m) {
+        auto payouts = Arrange(m.Args.FulfillPayouts);
+        if (payouts.empty()) return;
+        std::vector<Item> items;
+        for (auto& p : payouts) items.push_back(p.Type);
+        if (_economy) _economy->EnableUpdateInterceptor(items);
+        Show(m.Args.FulfillPayouts, 0).Forget();
+    });
 }
 
 std::vector<FulfillPayout> FulfillRewardMonitor::Arrange(std::vector<FulfillPayout> payouts) {

@@ -9,6 +9,8 @@
 #include "core/items/fulfill_payout.h"
 #include "core/views/fresh_on_copy.h"
 #include "engine/async/task.h"
+#include "engine/bus/message_bus.h"
+#include "engine/bus/subscription.h"
 #include "engine/object/object.h"
 #include "engine/tween/tween.h"
 #include "ui/monitors/monitors.h"
@@ -70,6 +72,8 @@ private:
     std::shared_ptr<EconomyModule> _economy;
     std::shared_ptr<GameMachine> _machine;
     std::shared_ptr<Payouts> _payouts;
+    std::shared_ptr<engine::MessageBus> _bus;
+    FreshOnCopy<engine::DisposableBag> _subscriptions;
     bool _isElementMoveStarted = false;
     FreshOnCopy<engine::MotionGroup> _motions;
     FreshOnCopy<std::vector<std::pair<engine::Handle<StatefulComponent>, FulfillPayout>>> _shown;

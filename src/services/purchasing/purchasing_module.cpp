@@ -12,7 +12,8 @@ namespace tidewind {
 
 PurchasingModule::PurchasingModule(engine::IObjectResolver& resolver)
     : _resolver(&resolver),
-      _purchaseCompletePub(resolver.Resolve<engine::MessageBus>()->GetPublisher<PurchaseCompleteMessage>()) {}
+      _purchaseCompletePub(resolver.Resolve<engine::MessageBus>()->GetPublisher<PurchaseCompleteMessage>()),
+      _purchaseRevealPub(resolver.Resolve<engine::MessageBus>()->GetPublisher<PurchaseRevealMessage>()) {}
 
 void PurchasingModule::Initialize() {
     _provider = _resolver->TryResolve<IPurchasingProvider>();
@@ -97,6 +98,7 @@ void PurchasingModule::OnFulfillPurchase(const FulfillPurchaseArgs& args) {
     if (!granted && _handler) {
         engine::Log::Info("[PurchasingModule] {} granted by the purchase layer at {}", args.ProductId,
                           args.Placement.empty() ? "store" : args.Placement);
+        _purchaseRevealPub.Publish({args});
         _handler->HandlePurchase(args, args.Placement.empty() ? "store" : args.Placement);
     }
     CountSpending(args);

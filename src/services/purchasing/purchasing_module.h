@@ -54,6 +54,7 @@ private:
     engine::Subscription _fulfillPurchaseSub;
     engine::Subscription _purchaseCompleteSub;
     engine::Publisher<PurchaseCompleteMessage> _purchaseCompletePub;
+    engine::Publisher<PurchaseRevealMessage> _purchaseRevealPub;
     std::map<std::string, std::vector<std::pair<ListenerId, PurchaseListener>>> _productPurchaseListeners;
     ListenerId _nextListenerId = 1;
     // The purchase this run asked for, until the store answers.

@@ -22,6 +22,12 @@ struct FulfillPurchaseMessage {
     FulfillPurchaseArgs Args;
 };
 
+// A completed purchase that no screen granted is about to be granted by the purchase layer: the
+// reward reveal shows it (and holds the counters back), so the player sees what was paid for.
+struct PurchaseRevealMessage {
+    FulfillPurchaseArgs Args;
+};
+
 enum class PurchaseResult : int { None = 0, Completed = 1, Failed = 2 };
 
 // A store purchase attempt ended.
