@@ -1,3 +1,4 @@
+#include "core/data_containers/data_assets.h"
 #include "data/sheet_test_support.h"
 #include "platform/store/store.h"
 #include "sdk/providers/store_purchase_provider.h"
@@ -9,6 +10,7 @@
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
 #include "services/purchasing/purchasing_module.h"
+#include "ui/assets/screen_data_assets.h"
 
 using namespace tidewind;
 
@@ -88,6 +90,42 @@ TEST_F(StorePurchaseTest, ProductsShowTheStorePriceAndTheScreensPayouts) {
     for (const char* id : Products::Packs) EXPECT_FALSE(Purchasing().GetProductMetadata(id).LocalizedPriceString.empty()) << id;
     for (const char* id : {Products::StarterBundle, Products::FailOffer, Products::NoAds, Products::BattlePass})
         EXPECT_FALSE(Purchasing().GetProductMetadata(id).LocalizedPriceString.empty()) << id;
+}
+
+TEST_F(StorePurchaseTest, TheStoreDefinesThePayoutsTheScreensShow) {
+    RegisterScreenDataAssets();
+    auto payouts = DataAssets::Load<Payouts>("Data/Payouts");
+    ASSERT_TRUE(payouts);
+    for (auto& product : platform::Store::Instance().Products()) {
+        SCOPED_TRACE(product.Id);
+        std::vector<FulfillPayout> store;
+        for (auto& [name, quantity] : product.Payouts)
+            store.push_back({engine::EnumFromName<Item>(name, true).value_or(Item::None), quantity});
+        EXPECT_EQ(store, payouts->Get(product.Id));
+    }
+    EXPECT_EQ(platform::Store::Instance().Products().size(), payouts->Collection.size());
+    DataAssets::ResetCache();
+}
+
+TEST(StoreCatalogue, ABrokenCatalogueLeavesTheStoreWithoutProducts) {
+    auto& store = platform::Store::Instance();
+    struct Case {
+        const char* text;
+        size_t products;
+    } cases[] = {
+        {"not json", 0},
+        {R"({"Products": 3})", 0},
+        {R"({"Products": [{"Title": "no id"}, {"Id": "a", "Price": -1}, {"Id": "b", "Price": 2.5, "Payouts": [{"Item": "gold"}, 7]}]})", 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        store.LoadCatalogue(c.text);
+        EXPECT_EQ(store.Products().size(), c.products);
+        EXPECT_EQ(store.IsAvailable(), c.products > 0);
+    }
+    EXPECT_EQ(store.FindProduct("a")->Price, 0);  // no valid price: free, never negative
+    EXPECT_EQ(store.FindProduct("b")->Payouts.size(), 1u);
+    store.Reset();
 }
 
 TEST_F(StorePurchaseTest, APurchaseCompletedWithItsScreenClosedIsGrantedOnce) {
