@@ -4,6 +4,7 @@
 #include "core/data_containers/data_assets.h"
 #include "core/prefs/pref_cache.h"
 #include "core/states/game_machine.h"
+#include "data/sheet_test_support.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/di/lifetime_scope.h"
@@ -75,6 +76,9 @@ struct RewardScreensTest : ::testing::Test {
 
         engine::ContainerBuilder b;
         engine::RegisterMessageBus(b);
+        auto sheets = test::Bake(test::ShippedResources());
+        ASSERT_TRUE(sheets);
+        b.RegisterInstance(sheets).AsSelf();
         b.RegisterInstance(DataAssets::Load<MonitorContainer>("Data/MonitorContainer")).AsSelf();
         b.RegisterInstance(DataAssets::Load<Payouts>("Data/Payouts")).AsSelf();
         b.RegisterInstance(DataAssets::Load<Shop>("Data/Shop")).AsSelf();
