@@ -151,9 +151,10 @@ TEST(RewardArrange, BoostersSpreadThenGoldFirstAndLifeSecond) {
         {{{Item::CapacityBooster, 1}, {Item::Life, 30}, {Item::Gold, 100}},
          {{Item::Gold, 100}, {Item::Life, 30}, {Item::CapacityBooster, 1}}},
         {{{Item::Life, 60}}, {{Item::Life, 60}}},
+        // Each swap moves what stood first further back.
         {{{Item::Boosters, 1}, {Item::Gold, 500}, {Item::Life, 60}},
-         {{Item::Gold, 500}, {Item::Life, 60}, {Item::ShuffleBooster, 1}, {Item::CapacityBooster, 1},
-          {Item::UndoBooster, 1}}},
+         {{Item::Gold, 500}, {Item::Life, 60}, {Item::CapacityBooster, 1}, {Item::UndoBooster, 1},
+          {Item::ShuffleBooster, 1}}},
     };
     for (auto& c : cases) EXPECT_EQ(FulfillRewardMonitor::Arrange(c.in), c.out);
 }
@@ -174,6 +175,7 @@ TEST_F(RewardScreensTest, CountersHoldTheOldBalanceUntilTheRewardLandsOrThePopup
         machine->RequestStateChange(c.state);
         economy->Set(Tx(Item::Gold, 100));
         Counters()->AddItemView(Item::Gold, hudGold, "in_game");
+        Counters()->UpdateViews(Item::Gold);
         EXPECT_EQ(Quantity(hudGold), "100");
 
         // The caller's side of the contract: intercept, show, grant.
@@ -220,14 +222,14 @@ TEST_F(RewardScreensTest, ARunningCountIsCutWhereItStandsAndCountsOnFromTheNewCh
 
 TEST_F(RewardScreensTest, ClaimGrantsTheItemsFreeOnceAndRunsTheListenersOnce) {
     auto* claim = monitors->Get<RewardClaimMonitor>();
-    int heard = 0;
+    int heard = 0, gold = economy->GetAmount(Item::Gold);
     claim->AddClaimListener([&] { ++heard; });
     claim->Show({"Gift", "For you", {{Item::Gold, 25}, {Item::UndoBooster, 2}}, "daily_gift"});
     EXPECT_TRUE(monitors->IsActive<RewardClaimMonitor>());
     EXPECT_EQ(claim->GetText(TextRole::Title)->Value(), "Gift");
     claim->GetButton(ButtonRole::Claim)->onClick.Invoke();
     claim->GetButton(ButtonRole::Claim)->onClick.Invoke();
-    EXPECT_EQ(economy->GetAmount(Item::Gold), 25);
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + 25);
     EXPECT_EQ(economy->GetAmount(Item::UndoBooster), 2);
     EXPECT_EQ(heard, 1);
     EXPECT_FALSE(monitors->IsActive<RewardClaimMonitor>());

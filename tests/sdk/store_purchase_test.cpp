@@ -129,19 +129,19 @@ TEST(StoreCatalogue, ABrokenCatalogueLeavesTheStoreWithoutProducts) {
 }
 
 TEST_F(StorePurchaseTest, APurchaseCompletedWithItsScreenClosedIsGrantedOnce) {
-    int calls = 0;
+    int calls = 0, start = Gold();
     auto id = Purchasing().AddPurchaseListener(Products::Pack1, [&](const FulfillPurchaseArgs&) { ++calls; });
     Purchasing().StartPurchase(Products::Pack1, "Consumable", "shop");
     EXPECT_TRUE(Purchasing().IsPurchaseInProgress());
     Purchasing().RemovePurchaseListener(Products::Pack1, id);  // the shop closed meanwhile
     Seconds(Delay());
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(Gold(), Pack1Gold());
+    EXPECT_EQ(Gold(), start + Pack1Gold());
     EXPECT_FALSE(Purchasing().IsPurchaseInProgress());
     EXPECT_EQ(Pending(), 0u);
     EXPECT_EQ(TrackedNamed("br_iap_purchased").size(), 1u);
     Run();
-    EXPECT_EQ(Gold(), Pack1Gold());
+    EXPECT_EQ(Gold(), start + Pack1Gold());
 }
 
 TEST_F(StorePurchaseTest, APurchasePendingAcrossARestartIsGrantedOnceAtStart) {
@@ -178,14 +178,15 @@ TEST_F(StorePurchaseTest, APurchasePendingAcrossARestartIsGrantedOnceAtStart) {
 }
 
 TEST_F(StorePurchaseTest, AGrantedButUnconfirmedPurchaseIsNotGrantedAgain) {
+    int start = Gold();
     Purchasing().StartPurchase(Products::Pack1, "Consumable", "shop");
     Seconds(Delay());
-    ASSERT_EQ(Gold(), Pack1Gold());
+    ASSERT_EQ(Gold(), start + Pack1Gold());
     // The game went down between the grant and the store's confirmation.
     engine::PlayerPrefs::SetString(platform::Store::PendingKey,
                                    R"([{"TransactionId":"T000001","ProductId":"com.brolune.tidewind.pack1","Payload":"shop","Completed":true}])");
     Run();
-    EXPECT_EQ(Gold(), Pack1Gold());
+    EXPECT_EQ(Gold(), start + Pack1Gold());
     EXPECT_EQ(Pending(), 0u);
 }
 

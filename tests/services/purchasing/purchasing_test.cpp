@@ -2,6 +2,7 @@
 
 #include "data/sheet_test_support.h"
 #include "services/ads/ads_module.h"
+#include "services/analytics/analytics_module.h"
 #include "services/economy/economy_module.h"
 #include "services/economy_fixture.h"
 #include "services/lives/life_module.h"
@@ -58,6 +59,7 @@ struct PurchaseTest : test::ServicesTest {
             b.Register<EconomyModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
             b.Register<AdsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
             b.Register<LifeModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+            b.Register<AnalyticsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
             b.Register<PurchasingModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
             b.Register<FulfillPurchaseHandler>(engine::Lifetime::Singleton).AsSelf();
         });
