@@ -38,6 +38,19 @@ engine::MotionHandle Scale(engine::Transform* t, float from, float to, float sec
             if (auto* x = h.Get()) x->SetLocalScale({s, s, s});
         });
 }
+// A burst that grows and goes, then leaves its object to the container for the next one.
+void Sparkle(engine::GameObject* sparkle) {
+    engine::Handle<engine::GameObject> h(sparkle);
+    engine::Tween::Create(0.3f, 1.6f, 0.45f)
+        .WithClock(engine::TweenClock::Unscaled)
+        .WithEase(engine::Ease::OutCubic)
+        .WithOnComplete([h] {
+            if (auto* o = h.Get()) o->SetActive(false);
+        })
+        .Bind([h](float s) {
+            if (auto* o = h.Get()) o->transform()->SetLocalScale({s, s, s});
+        });
+}
 }  // namespace
 
 void FulfillRewardMonitor::Inject(engine::IObjectResolver& resolver) {
@@ -165,8 +178,10 @@ void FulfillRewardMonitor::Reveal(StatefulComponent* element, const FulfillPayou
                           auto* particles = s && s->HasContainer(ContainerRole::Particle)
                                                 ? s->GetContainer(ContainerRole::Particle)
                                                 : nullptr;
-                          if (auto* p = particles ? particles->AddInstance() : nullptr; p && at.Get())
+                          if (auto* p = particles ? particles->AddInstance() : nullptr; p && at.Get()) {
                               p->transform()->SetPosition(at->position());
+                              Sparkle(p);
+                          }
                       })
                       .RunWithoutBinding());
     _motions->Add(Scale(t, AlmostZero, 1, GrowSeconds, delay, engine::Ease::OutBack));
@@ -246,8 +261,10 @@ bool FulfillRewardMonitor::Fly(size_t index, int moveIndex) {
                           auto* particles = s->HasContainer(ContainerRole::Particle)
                                                 ? s->GetContainer(ContainerRole::Particle)
                                                 : nullptr;
-                          if (auto* p = particles ? particles->AddInstance() : nullptr)
+                          if (auto* p = particles ? particles->AddInstance() : nullptr) {
                               p->transform()->SetPosition(goal->position());
+                              Sparkle(p);
+                          }
                           // A short squash of the counter as the reward lands.
                           auto base = goal->localScale();
                           engine::Tween::Create(0.0f, 1.0f, 0.2f)
