@@ -5,6 +5,7 @@
 #include "core/prefs/pref_cache.h"
 #include "core/states/game_machine.h"
 #include "data/sheet_test_support.h"
+#include "support/transactions.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/di/lifetime_scope.h"
@@ -37,14 +38,6 @@ struct NamedState : GameStateBase {
     NamedState(engine::IObjectResolver& r, const char* n) : GameStateBase(r), name(n) {}
     const char* Name() const override { return name; }
 };
-
-EconomyTransaction Tx(Item item, int units) {
-    EconomyTransaction t;
-    t.Placement = "test";
-    t.Item = item;
-    t.Units = units;
-    return t;
-}
 
 // The screen layer with the economy, the game machine and the screens' data assets; a level HUD
 // stand-in (a view with a gold counter and a level text) is what rewards fly to while playing.
@@ -173,7 +166,7 @@ TEST_F(RewardScreensTest, CountersHoldTheOldBalanceUntilTheRewardLandsOrThePopup
     for (auto& c : cases) {
         SCOPED_TRACE(c.state);
         machine->RequestStateChange(c.state);
-        economy->Set(Tx(Item::Gold, 100));
+        economy->Set(test::Units(Item::Gold, 100));
         Counters()->AddItemView(Item::Gold, hudGold, "in_game");
         Counters()->UpdateViews(Item::Gold);
         EXPECT_EQ(Quantity(hudGold), "100");
@@ -207,14 +200,14 @@ TEST_F(RewardScreensTest, CountersHoldTheOldBalanceUntilTheRewardLandsOrThePopup
 }
 
 TEST_F(RewardScreensTest, ARunningCountIsCutWhereItStandsAndCountsOnFromTheNewChange) {
-    economy->Set(Tx(Item::Gold, 0));
+    economy->Set(test::Units(Item::Gold, 0));
     Counters()->AddItemView(Item::Gold, hudGold, "in_game");
-    economy->Add(Tx(Item::Gold, 100));
+    economy->Add(test::Units(Item::Gold, 100));
     Step(30);
     int mid = std::stoi(Quantity(hudGold));
     EXPECT_GT(mid, 0);
     EXPECT_LT(mid, 100);
-    economy->TryConsume(Tx(Item::Gold, 40));
+    economy->TryConsume(test::Units(Item::Gold, 40));
     EXPECT_EQ(Quantity(hudGold), "100");  // from the consume's previous amount
     Step(70);
     EXPECT_EQ(Quantity(hudGold), "60");

@@ -1,5 +1,6 @@
 #include "core/data_containers/data_assets.h"
 #include "data/sheet_test_support.h"
+#include "support/transactions.h"
 #include "platform/store/store.h"
 #include "sdk/providers/store_purchase_provider.h"
 #include "sdk_fixture.h"
@@ -15,13 +16,6 @@
 using namespace tidewind;
 
 namespace {
-EconomyTransaction SetTo(Item item, int units) {
-    EconomyTransaction t;
-    t.Item = item;
-    t.Units = units;
-    return t;
-}
-
 // The game over the desktop store; each Run is one start of the game on the same player's data.
 struct StorePurchaseTest : test::SdkFixture {
     std::shared_ptr<SheetContainer> sheets;
@@ -159,7 +153,7 @@ TEST_F(StorePurchaseTest, APurchasePendingAcrossARestartIsGrantedOnceAtStart) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Run();
-        scope->Resolve<EconomyModule>()->Set(SetTo(Item::Gold, 0));
+        scope->Resolve<EconomyModule>()->Set(test::Units(Item::Gold, 0));
         platform::Store::Instance().Purchases().Outcome = c.outcome;
         Purchasing().StartPurchase(Products::Pack1, "Consumable", "shop");
         if (c.completedBeforeClose) {

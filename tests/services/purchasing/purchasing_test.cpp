@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "data/sheet_test_support.h"
+#include "support/transactions.h"
 #include "services/ads/ads_module.h"
 #include "services/analytics/analytics_module.h"
 #include "services/economy/economy_module.h"
@@ -15,13 +16,6 @@ using engine::DateTimeOffset;
 using engine::TimeSpan;
 
 namespace {
-EconomyTransaction SetTo(Item item, int units) {
-    EconomyTransaction t;
-    t.Item = item;
-    t.Units = units;
-    return t;
-}
-
 // The store side, answered by the test.
 struct FakeStore : IPurchasingProvider {
     std::vector<std::string> confirmed;
@@ -120,7 +114,7 @@ TEST_F(PurchaseTest, PayoutTable) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Prefs::PayerUser.Set(false);
-        for (Item item : AllItems) economy->Set(SetTo(item, 0));
+        for (Item item : AllItems) economy->Set(test::Units(item, 0));
         auto adds = Record<EconomyAddMessage>();
         if (c.call == Purchase)
             handler->HandlePurchase({Products::Pack1, c.payouts, "", ""}, c.placement);
@@ -165,7 +159,7 @@ TEST_F(PurchaseTest, EveryDeliveryIsGrantedOnceWhoeverListens) {
     int n = 0;
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        economy->Set(SetTo(Item::Gold, 0));
+        economy->Set(test::Units(Item::Gold, 0));
         store->confirmed.clear();
         std::string tx = "T" + std::to_string(++n);
         std::vector<std::pair<int, std::string>> calls;
