@@ -54,6 +54,7 @@
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "platform/store/store.h"
 #include "screens/screen_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
@@ -171,6 +172,9 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     platform::LocalNotifications::SetTapped(options.notification);
     auto& sdk = platform::PublisherSdk::Instance();
     if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
+    if (options.purchaseOutcome)
+        if (auto outcome = platform::Store::ParseOutcome(*options.purchaseOutcome))
+            platform::Store::Instance().Purchases().Outcome = *outcome;
     g_script.reset();
     if (options.inputScript) {
         if (auto script = engine::InputScript::Load(*options.inputScript)) {
@@ -265,6 +269,7 @@ void GameApp::ResetEngine() {
     engine::Resources::Reset();
     qev::AdNetworkStartup::Reset();
     platform::PublisherSdk::Instance().Reset();
+    platform::Store::Instance().Reset();
     pivora::ResetFacade();
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
 #include "core/vocabulary/enum_names.h"
+#include "engine/di/lifetime_scope.h"
 #include "engine/input/input_script.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
@@ -10,6 +13,8 @@
 #include "game/debug/console_methods.h"
 #include "gameplay/features/boosters.h"
 #include "gameplay/level/scene_scope.h"
+#include "services/purchasing/products.h"
+#include "services/purchasing/purchasing_module.h"
 
 namespace tidewind {
 
@@ -32,6 +37,19 @@ void SelectBooster(std::string_view name) {
     }
     boosters->Select(*type);
 }
+// "buy pack1" (or a whole product id): the player buys it at the store, as a shop would ask.
+void Buy(std::string_view name) {
+    std::string id(name);
+    if (!id.starts_with(Products::Bundle)) id = Products::Bundle + id;
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto* root = scope ? scope->Container() : nullptr;
+    auto purchasing = root ? root->TryResolve<PurchasingModule>() : nullptr;
+    if (!purchasing) {
+        engine::Log::Warning("[InputScript] buy {}: the game has not started", id);
+        return;
+    }
+    purchasing->StartPurchase(id, "Consumable", "script");
+}
 }  // namespace
 
 void InstallScriptActions() {
@@ -46,6 +64,8 @@ void InstallScriptActions() {
             return engine::Log::Warning("[InputScript] \"{}\": this build has no console", action);
 #endif
         }
+        constexpr std::string_view buy = "buy ";
+        if (action.starts_with(buy)) return Buy(action.substr(buy.size()));
         engine::Log::Warning("[InputScript] unknown action \"{}\"", action);
     });
 }

@@ -3,7 +3,8 @@
 namespace tidewind {
 
 // What an input script's `do NAME` lines can ask of the game: "booster Capacity" (or Shuffle,
-// Undo) selects that booster in the level being played, as the booster bar will.
+// Undo) selects that booster in the level being played, as the booster bar will; "buy pack1" (a
+// product's short name or whole id) buys that product at the store.
 void InstallScriptActions();
 
 }  // namespace tidewind

@@ -8,6 +8,9 @@
 #include "screens/overlays/transition_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
 #include "screens/tutorial/level_tutorials.h"
+#include "screens/rewards/economy_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
+#include "screens/rewards/reward_claim_monitor.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
@@ -28,6 +31,9 @@ void RegisterScreenTypes() {
     RegisterMonitorType<FakeAdMonitor>("FakeAdMonitor");
     // known to every build's templates; only a build with the developer tools creates it
     RegisterMonitorType<HandMonitor>("HandMonitor");
+    RegisterMonitorType<EconomyMonitor>("EconomyMonitor");
+    RegisterMonitorType<FulfillRewardMonitor>("FulfillRewardMonitor");
+    RegisterMonitorType<RewardClaimMonitor>("RewardClaimMonitor");
 }
 
 }  // namespace tidewind

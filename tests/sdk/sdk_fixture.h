@@ -17,6 +17,7 @@
 #include "engine/time/frame_loop.h"
 #include "platform/analytics/local_analytics.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "platform/store/store.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/providers/pivora_provider.h"
 #include "sdk/qev/qev_mediation.h"
@@ -52,6 +53,7 @@ struct SdkFixture : testing::Test {
         engine::FrameLoop::Main().Reset();
         engine::SceneManager::Reset();
         platform::PublisherSdk::Instance().Reset();
+        platform::Store::Instance().Reset();
         pivora::ResetFacade();
         OmbrixAdjustProvider::ResetCache();
     }

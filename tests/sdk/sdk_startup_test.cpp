@@ -10,6 +10,7 @@
 #include "sdk/qev/qev_sdk.h"
 #include "sdk/qev/qev_signals.h"
 #include "sdk/startup/pivora_bootstrapper.h"
+#include "sdk/providers/store_purchase_provider.h"
 #include "sdk/startup/sdk_installer.h"
 #include "sdk_fixture.h"
 
@@ -84,6 +85,9 @@ TEST_F(SdkStartupTest, InstallerRegistersTheProvidersInOrder) {
     EXPECT_TRUE(scope->TryResolve<IAnalyticsProvider>());
     EXPECT_TRUE(scope->TryResolve<IAdsProvider>());
     EXPECT_TRUE(scope->TryResolve<IHapticProvider>());
+    auto store = scope->TryResolve<IPurchasingProvider>();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetProductMetadata("com.brolune.tidewind.pack1").LocalizedPriceString, "$0.99");
     auto remote = scope->TryResolve<IRemoteConfigProvider>();
     ASSERT_TRUE(remote);
     EXPECT_EQ(scope->Resolve<IAnalyticsProvider>().get(),

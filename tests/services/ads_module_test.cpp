@@ -129,6 +129,21 @@ TEST_F(AdsTest, RewardedVideoCallsBackThenAnnounces) {
     EXPECT_EQ(order, (std::vector<std::string>{"watched", "message refill_lives true"}));
 }
 
+TEST_F(AdsTest, ARewardedAnswerThatComesTwicePaysOnce) {
+    BuildWith(true);
+    for (bool second : {true, false}) {
+        SCOPED_TRACE(second);
+        int paid = 0, answers = 0;
+        auto sub = Bus().Subscribe<RewardedVideoPostShowMessage>([&](const RewardedVideoPostShowMessage&) { ++answers; });
+        module->WatchRewardedVideo(Placements::RefillLives, [&](bool w) { paid += w ? 1 : 0; });
+        auto callback = ads->pending.front().second;
+        ads->Answer(true);
+        callback(second);  // the provider's late close
+        EXPECT_EQ(paid, 1);
+        EXPECT_EQ(answers, 1);
+    }
+}
+
 TEST_F(AdsTest, WithoutProviderEveryCallerHearsBack) {
     BuildWith(false);
     Veteran();

@@ -38,7 +38,8 @@ const char* CommandLine::Usage() {
            "  --render-probe FILE    with --screenshot: also write where the board was drawn\n"
            "  --size WxH             window size (default 540x960)\n"
            "  --language NAME        phrases in this language, for example German (default: the desktop's "
-           "locale)\n";
+           "locale)\n"
+           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or cancelled\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -86,6 +87,12 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (value(v)) cl.renderProbe = v;
         } else if (arg == "--language") {
             if (value(v)) cl.language = v;
+        } else if (arg == "--purchase-outcome") {
+            if (!value(v)) continue;
+            if (v == "completed" || v == "failed" || v == "cancelled")
+                cl.purchaseOutcome = v;
+            else
+                cl.errors.push_back("--purchase-outcome takes completed, failed or cancelled, not \"" + v + "\"");
         } else if (arg == "--notification") {
             int n = 0;
             if (!value(v)) continue;

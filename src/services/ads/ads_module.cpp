@@ -76,7 +76,14 @@ void AdsModule::WatchRewardedVideo(const std::string& placement, Watched watched
         return;
     }
     auto pub = _rewardedVideoPostShowPub;
-    _provider->WatchRewardedVideo(placement, [placement, pub, watched = std::move(watched)](bool result) {
+    // A provider that answers twice (a late close after the reward) must not pay twice.
+    auto answered = std::make_shared<bool>(false);
+    _provider->WatchRewardedVideo(placement, [placement, pub, answered, watched = std::move(watched)](bool result) {
+        if (*answered) {
+            engine::Log::Warning("[AdsModule] A second answer for the rewarded video at {} is ignored", placement);
+            return;
+        }
+        *answered = true;
         if (watched) watched(result);
         pub.Publish({placement, result});
     });

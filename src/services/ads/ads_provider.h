@@ -4,6 +4,7 @@
 
 #include "core/vocabulary/game_enums.h"
 #include "services/analytics/analytics_types.h"
+#include "services/purchasing/purchasing_types.h"
 
 namespace tidewind {
 
@@ -28,13 +29,6 @@ struct InterstitialPreShowMessage {
 struct RewardedVideoPostShowMessage {
     std::string Placement;
     bool Watched = false;
-};
-
-// What the store purchase flow publishes when an attempt ends.
-enum class PurchaseResult : int { None = 0, Completed = 1, Failed = 2 };
-struct PurchaseCompleteMessage {
-    PurchaseResult Result = PurchaseResult::None;
-    std::string Reason;
 };
 
 // The live-ops side the ads policy opens its offer through; the live-ops layer supplies it.

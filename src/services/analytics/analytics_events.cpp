@@ -15,6 +15,7 @@
 #include "engine/log/log.h"
 #include "services/analytics/analytics_module.h"
 #include "services/economy/economy_module.h"
+#include "services/purchasing/products.h"
 
 namespace tidewind {
 
@@ -24,7 +25,6 @@ std::function<engine::IObjectResolver*()> AnalyticsRoot::Resolver = []() -> engi
 };
 
 namespace {
-constexpr const char* Products_Bundle = "com.brolune.tidewind.";
 
 template <class T>
 std::shared_ptr<T> FromRoot() {
@@ -174,9 +174,7 @@ AnalyticsPurchaseEvent AnalyticsPurchaseEvent::CreateFrom(const PurchaseRequest&
         std::isfinite(cents)
             ? static_cast<int>(std::clamp(cents, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)))
             : 0;
-    std::string_view id = request.ProductId;
-    if (id.starts_with(Products_Bundle)) id.remove_prefix(std::string_view(Products_Bundle).size());
-    e.ItemId = std::string(id);
+    e.ItemId = std::string(Products::ShortName(request.ProductId));
     e.ItemType = request.Type.empty() ? e.ItemId : request.Type;
     e.ProductId = request.ProductId;
     e.Placement = request.Placement;

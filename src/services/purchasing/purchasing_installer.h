@@ -1,11 +1,9 @@
 #pragma once
 #include "core/bootstrap/installer_base.h"
 #include "engine/di/container_builder.h"
+#include "services/purchasing/fulfill_purchase_handler.h"
 
 namespace tidewind {
-
-// Grants completed purchases; its payouts arrive with the store feature.
-class FulfillPurchaseHandler {};
 
 class PurchasingInstaller : public InstallerBase {
 public:

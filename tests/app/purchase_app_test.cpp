@@ -1,0 +1,93 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_run.h"
+
+namespace {
+using tidewind::test::CountContaining;
+using tidewind::test::Fresh;
+using tidewind::test::RunLines;
+
+// An input script that buys the starter bundle from the home screen at frame 200.
+std::string BuyScript(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    auto path = dir + "/buy.txt";
+    std::ofstream(path) << "200 do buy starterbundle\n";
+    return path;
+}
+
+constexpr const char* Granted = "granted by the purchase layer";
+constexpr const char* HandedOver = "completed before this run; handed over";
+
+// The store answers 1.5 s (90 frames) after the request: a run that ends at frame 250 closes the
+// game with the payment under way, and the next start grants it; no later start grants it again.
+TEST(PurchaseApp, APurchaseUnderWayWhenTheGameClosesIsGrantedOnceAtTheNextStart) {
+    auto dir = Fresh("purchase_restart");
+    auto script = BuyScript(dir);
+    auto args = "--headless --data-dir " + dir + "/data ";
+    int status = 0;
+    auto first = RunLines(args + "--frames 250 --input-script " + script, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(CountContaining(first, "Payment for com.brolune.tidewind.starterbundle started"), 1u);
+    EXPECT_EQ(CountContaining(first, Granted), 0u);
+    auto second = RunLines(args + "--frames 60", status);
+    EXPECT_EQ(CountContaining(second, HandedOver), 1u);
+    EXPECT_EQ(CountContaining(second, Granted), 1u);
+    auto third = RunLines(args + "--frames 60", status);
+    EXPECT_EQ(CountContaining(third, Granted), 0u);
+    EXPECT_EQ(CountContaining(third, HandedOver), 0u);
+}
+
+TEST(PurchaseApp, ADeclinedPaymentGrantsNothing) {
+    auto dir = Fresh("purchase_declined");
+    auto script = BuyScript(dir);
+    int status = 0;
+    auto lines = RunLines("--headless --frames 400 --purchase-outcome failed --data-dir " + dir +
+                              "/data --input-script " + script,
+                          status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(CountContaining(lines, "failed: PaymentDeclined"), 1u);
+    EXPECT_EQ(CountContaining(lines, Granted), 0u);
+}
+
+// Under a display: the reward reveal of the bought bundle is drawn, gold first and a life second.
+TEST(PurchaseApp, TheRewardRevealIsDrawn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = Fresh("purchase_shot");
+    auto script = BuyScript(dir);
+    auto png = dir + "/reward.png";
+    int status = 0;
+    auto lines = RunLines("--frames 430 --screenshot " + png + " --data-dir " + dir + "/data --input-script " +
+                              script,
+                          status);
+    ASSERT_EQ(status, 0);
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgba, nullptr);
+    // Pixel (x, y) from the top left, as 0..1 colour.
+    auto at = [rgba](int x, int y) {
+        auto* p = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
+        return std::array<float, 3>{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    };
+    auto gold = at(50, 450), heart = at(168, 470), claim = at(146, 690);
+    SDL_FreeSurface(rgba);
+    EXPECT_GT(gold[0], 0.8f);  // the gold coin, first
+    EXPECT_GT(gold[1], 0.5f);
+    EXPECT_LT(gold[2], 0.3f);
+    EXPECT_GT(heart[0], 0.7f);  // the life, second
+    EXPECT_LT(heart[1], 0.4f);
+    EXPECT_GT(claim[1], 0.5f);  // the Claim button's teal rim
+    EXPECT_GT(claim[2], 0.4f);
+    EXPECT_LT(claim[0], 0.4f);
+}
+
+}  // namespace

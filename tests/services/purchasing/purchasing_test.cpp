@@ -1,0 +1,216 @@
+#include <algorithm>
+
+#include "data/sheet_test_support.h"
+#include "support/transactions.h"
+#include "services/ads/ads_module.h"
+#include "services/analytics/analytics_module.h"
+#include "services/economy/economy_module.h"
+#include "services/economy_fixture.h"
+#include "services/lives/life_module.h"
+#include "services/purchasing/fulfill_purchase_handler.h"
+#include "services/purchasing/products.h"
+#include "services/purchasing/purchasing_module.h"
+
+using namespace tidewind;
+using engine::DateTimeOffset;
+using engine::TimeSpan;
+
+namespace {
+// The store side, answered by the test.
+struct FakeStore : IPurchasingProvider {
+    std::vector<std::string> confirmed;
+    std::vector<std::string> started;
+    int pendingDeliveries = 0;
+    ProductMetadata GetProductMetadata(const std::string& id) override {
+        ProductMetadata m;
+        m.UsdPrice = id == Products::Pack1 ? 0.99f : 4.99f;
+        m.Currency = "USD";
+        return m;
+    }
+    void StartPurchase(const std::string& id, const std::string&, const std::string&) override {
+        started.push_back(id);
+    }
+    bool IsPurchaseInProgress() const override { return false; }
+    void DeliverPendingPurchases() override { ++pendingDeliveries; }
+    void ConfirmPurchase(const std::string& tx) override { confirmed.push_back(tx); }
+};
+
+struct PurchaseTest : test::ServicesTest {
+    std::shared_ptr<FakeStore> store = std::make_shared<FakeStore>();
+    std::shared_ptr<EconomyModule> economy;
+    std::shared_ptr<LifeModule> lives;
+    std::shared_ptr<FulfillPurchaseHandler> handler;
+    std::shared_ptr<PurchasingModule> purchasing;
+    DateTimeOffset now = DateTimeOffset::FromUnixTimeSeconds(1'800'000'000);
+
+    void SetUp() override {
+        ServicesTest::SetUp();
+        auto sheets = test::Bake(test::ShippedResources());
+        ASSERT_TRUE(sheets);
+        Build([&](engine::ContainerBuilder& b) {
+            b.RegisterInstance(sheets).AsSelf();
+            b.RegisterInstance<IPurchasingProvider>(store).As<IPurchasingProvider>();
+            b.Register<EconomyModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+            b.Register<AdsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+            b.Register<LifeModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+            b.Register<AnalyticsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+            b.Register<PurchasingModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+            b.Register<FulfillPurchaseHandler>(engine::Lifetime::Singleton).AsSelf();
+        });
+        economy = Get<EconomyModule>();
+        lives = Get<LifeModule>();
+        lives->SetClock([this] { return now; });
+        handler = Get<FulfillPurchaseHandler>();
+        purchasing = Get<PurchasingModule>();
+    }
+    void Deliver(const FulfillPurchaseArgs& args) { Bus().Publish(FulfillPurchaseMessage{args}); }
+    static FulfillPurchaseArgs Pack1(std::string tx = "T1") {
+        return {Products::Pack1, {{Item::Gold, 500}}, std::move(tx), "shop"};
+    }
+};
+
+struct Added {
+    Item item;
+    int units;
+    std::string placement;
+    Item used;
+    bool operator==(const Added&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Added& a) {
+    return os << engine::EnumToString(a.item) << " " << a.units << " at " << a.placement << " by "
+              << engine::EnumToString(a.used);
+}
+
+TEST_F(PurchaseTest, PayoutTable) {
+    enum Call { Purchase, Paid, Free };
+    struct Case {
+        const char* name;
+        Call call;
+        std::vector<FulfillPayout> payouts;
+        std::string placement;
+        std::vector<Added> added;
+    } cases[] = {
+        {"pack at the shop", Purchase, {{Item::Gold, 500}}, "shop", {{Item::Gold, 500, "shop_pack1", Item::IAP}}},
+        {"all boosters twice, in sheet order",
+         Free,
+         {{Item::Boosters, 2}},
+         "daily",
+         {{Item::CapacityBooster, 2, "daily", Item::None},
+          {Item::ShuffleBooster, 2, "daily", Item::None},
+          {Item::UndoBooster, 2, "daily", Item::None}}},
+        {"free gold drops the fraction", Free, {{Item::Gold, 25.9}}, "gift", {{Item::Gold, 25, "gift", Item::None}}},
+        {"one booster, paid, placement as given",
+         Paid,
+         {{Item::ShuffleBooster, 3}},
+         "offer",
+         {{Item::ShuffleBooster, 3, "offer", Item::IAP}}},
+        {"items of other features grant nothing", Free, {{Item::BattlePassKey, 4}, {Item::Block, 1}}, "x", {}},
+        {"a quantity no int holds is held to range",
+         Free,
+         {{Item::Gold, 1e300}},
+         "x",
+         {{Item::Gold, INT_MAX, "x", Item::None}}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prefs::PayerUser.Set(false);
+        for (Item item : AllItems) economy->Set(test::Units(item, 0));
+        auto adds = Record<EconomyAddMessage>();
+        if (c.call == Purchase)
+            handler->HandlePurchase({Products::Pack1, c.payouts, "", ""}, c.placement);
+        for (auto& p : c.payouts) {
+            if (c.call == Paid) handler->HandlePurchasePayout(p, c.placement);
+            if (c.call == Free) handler->HandleFreePayout(p, c.placement);
+        }
+        std::vector<Added> got;
+        for (auto& m : adds->messages)
+            got.push_back({m.Transaction.Item, m.Transaction.Units, m.Transaction.Placement,
+                           m.Transaction.ItemUsed.value_or(Item::RV)});
+        EXPECT_EQ(got, c.added);
+    }
+}
+
+TEST_F(PurchaseTest, LifeExtendsTheUnlimitedWindowAndNoAdsSwitchesAdsOff) {
+    lives->AddUnlimitedTime(TimeSpan::FromMinutes(10));
+    handler->HandlePurchasePayout({Item::Life, 30}, "shop");
+    EXPECT_NEAR(lives->GetUnlimitedTime().TotalMinutes(), 40, 1e-6);
+
+    EXPECT_FALSE(Prefs::NoAds.Value());
+    handler->HandleFreePayout({Item::NoAds, 1}, "shop");
+    EXPECT_TRUE(Prefs::NoAds.Value());
+}
+
+TEST_F(PurchaseTest, EveryDeliveryIsGrantedOnceWhoeverListens) {
+    struct Case {
+        const char* name;
+        int listeners;         // screens listening for the product
+        bool listenerGrants;   // they grant through the handler, as a shop does
+        bool removeBefore;     // the screen was closed before the store answered
+        int deliveries;        // the store's callback may come twice
+    } cases[] = {
+        {"no screen: the purchase layer grants", 0, false, false, 1},
+        {"the listening screen grants", 1, true, false, 1},
+        {"two screens grant, one grant", 2, true, false, 1},
+        {"a screen that only reacts", 1, false, false, 1},
+        {"the screen closed before delivery", 1, true, true, 1},
+        {"delivered twice", 1, true, false, 2},
+        {"delivered twice, nobody listening", 0, false, false, 2},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        economy->Set(test::Units(Item::Gold, 0));
+        store->confirmed.clear();
+        std::string tx = "T" + std::to_string(++n);
+        std::vector<std::pair<int, std::string>> calls;
+        std::vector<PurchasingModule::ListenerId> ids;
+        for (int i = 0; i < c.listeners; ++i)
+            ids.push_back(purchasing->AddPurchaseListener(Products::Pack1, [&, i](const FulfillPurchaseArgs& a) {
+                calls.emplace_back(i, a.TransactionId);
+                if (c.listenerGrants) handler->HandlePurchase(a, "shop");
+            }));
+        if (c.removeBefore)
+            for (auto id : ids) purchasing->RemovePurchaseListener(Products::Pack1, id);
+        for (int d = 0; d < c.deliveries; ++d) Deliver(Pack1(tx));
+        EXPECT_EQ(economy->GetAmount(Item::Gold), 500);
+        // Listeners run in registration order, on the first delivery only.
+        size_t expectedCalls = c.removeBefore ? 0 : static_cast<size_t>(c.listeners);
+        ASSERT_EQ(calls.size(), expectedCalls);
+        for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].first, static_cast<int>(i));
+        // The store hears of every delivery that it was granted, so it stops asking.
+        EXPECT_EQ(store->confirmed, std::vector<std::string>(c.deliveries, tx));
+        for (auto id : ids) purchasing->RemovePurchaseListener(Products::Pack1, id);
+    }
+}
+
+TEST_F(PurchaseTest, SpendingIsCountedOncePerPurchase) {
+    Deliver(Pack1("A"));
+    Deliver(Pack1("A"));
+    Deliver({Products::StarterBundle, {}, "B", "shop"});
+    EXPECT_NEAR(Prefs::TotalPurchaseSpending.Value(), 0.99f + 4.99f, 1e-4);
+    EXPECT_EQ(Prefs::TotalPurchaseCount.Value(), 2);
+    EXPECT_TRUE(Prefs::PayerUser.Value());
+}
+
+TEST_F(PurchaseTest, StartAsksTheStoreAndPendingPurchasesAreAskedForAtStart) {
+    EXPECT_EQ(store->pendingDeliveries, 1);
+    purchasing->StartPurchase(Products::Pack2, "Consumable", "shop");
+    // Until the store answers, a second request is refused.
+    purchasing->StartPurchase(Products::Pack3, "Consumable", "shop");
+    EXPECT_EQ(store->started, std::vector<std::string>{Products::Pack2});
+    EXPECT_TRUE(purchasing->IsPurchaseInProgress());
+    Bus().Publish(PurchaseCompleteMessage{PurchaseResult::Failed, "UserCancelled"});
+    EXPECT_FALSE(purchasing->IsPurchaseInProgress());
+}
+
+TEST_F(PurchaseTest, TheLedgerIsBoundedAndSurvivesBrokenText) {
+    engine::PlayerPrefs::SetString(FulfillPurchaseHandler::LedgerKey, "{not json");
+    EXPECT_FALSE(handler->IsFulfilled("T1"));
+    for (size_t i = 0; i <= FulfillPurchaseHandler::MaxLedgerEntries; ++i)
+        handler->HandlePurchase({Products::Pack1, {}, "L" + std::to_string(i), ""}, "shop");
+    EXPECT_FALSE(handler->IsFulfilled("L0"));
+    EXPECT_TRUE(handler->IsFulfilled("L1"));
+    EXPECT_TRUE(handler->IsFulfilled("L" + std::to_string(FulfillPurchaseHandler::MaxLedgerEntries)));
+}
+
+}  // namespace
