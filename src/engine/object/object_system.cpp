@@ -168,7 +168,6 @@ void ObjectSystem::RunStarts() {
 void ObjectSystem::RunPass(int timing) {
     // Late update only reaches components that have started in an earlier pass.
     if (timing != static_cast<int>(PlayerLoopTiming::LateUpdate)) RunStarts();
-    _iterating = true;
     auto& pass = _passes[timing];
     const unsigned bit = 1u << timing;
     // Components enabled during the pass wait for the next one.
@@ -190,7 +189,6 @@ void ObjectSystem::RunPass(int timing) {
         // pass leaves its list.
         if (pass.entries[i].component == c && (c->_passesWithout & bit)) Unlist(c, timing);
     }
-    _iterating = false;
     if (pass.holes) {
         size_t w = 0;
         for (auto& e : pass.entries) {

@@ -65,7 +65,6 @@ private:
     };
     PassList _passes[3];
     void Unlist(Component* c, int timing);
-    bool _iterating = false;
     std::vector<Handle<Component>> _startQueue;
     std::vector<Handle<Object>> _destroyQueue;
     // One list per nesting level of Refresh, kept to avoid allocating.

@@ -123,9 +123,6 @@ void AddCameraPass(RenderFrame& frame, const Camera* camera) {
     frame.cameras.push_back(pass);
 }
 
-}  // namespace
-
-namespace {
 struct DrawSource {
     const void* owner;
     std::function<void()> queueDraws;
