@@ -391,8 +391,14 @@ TEST(LevelScreenshot, TheConsoleOpensOverTheGame) {
     Picture plain, console;
     auto shoot = [&](const char* name, const std::string& extra, Picture& picture) {
         auto png = (dir / name).string();
-        Shoot("--frames 200 --seed 3 --screenshot " + png + " --data-dir " + (dir / name).string() + "_data" + extra,
-              png, picture);
+        auto data = (dir / name).string() + "_data";
+        {
+            // the third level: the first two darken the board with their tutorial's mask
+            auto store = tidewind::engine::SqlitePreferenceStore::Open(data + "/prefs.db");
+            ASSERT_TRUE(store);
+            store->SetInt("Level", 2);
+        }
+        Shoot("--frames 200 --seed 3 --screenshot " + png + " --data-dir " + data + extra, png, picture);
     };
     shoot("plain.png", " --input-script " + idle, plain);
     shoot("console.png", " --input-script " + script, console);

@@ -58,7 +58,7 @@ engine::Task<bool> TutorialModule::TryPlay(std::string typeName, Installation in
 
     _playing = true;
     screens->Open(*tutorial);
-    RequestState(_gameMachine.get(), TutorialState);
+    RequestState(_gameMachine.lock().get(), TutorialState);
     auto frame = engine::NextFrame();
     co_await frame;
 
@@ -66,7 +66,7 @@ engine::Task<bool> TutorialModule::TryPlay(std::string typeName, Installation in
     _playCts = source;
     bool counted = false;
     // A tutorial that was cancelled before its first frame (the state left at once) does not play.
-    if (_gameMachine && !_gameMachine->IsInState(TutorialState)) source->Cancel();
+    if (auto machine = _gameMachine.lock(); machine && !machine->IsInState(TutorialState)) source->Cancel();
     try {
         source->Token().ThrowIfCancellationRequested();
         auto play = tutorial->Play(source->Token());
@@ -77,8 +77,8 @@ engine::Task<bool> TutorialModule::TryPlay(std::string typeName, Installation in
     if (_playCts == source) _playCts.reset();
     // Back to playing only from the tutorial state: a play cut short because the game moved on
     // (a win, a revive, a new level) must not pull it back.
-    if (_gameMachine && _gameMachine->IsInState(TutorialState))
-        RequestState(_gameMachine.get(), PlayingState);
+    if (auto machine = _gameMachine.lock(); machine && machine->IsInState(TutorialState))
+        RequestState(machine.get(), PlayingState);
     screens->Close(*tutorial);
     if (scope) scope->Dispose();
     _playing = false;

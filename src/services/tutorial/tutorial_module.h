@@ -61,7 +61,8 @@ private:
 
     engine::IObjectResolver* _resolver = nullptr;
     std::shared_ptr<ITutorialScreens> _monitors;
-    std::shared_ptr<GameMachine> _gameMachine;
+    // Weak: the machine owns the tutorial state, which owns this module.
+    std::weak_ptr<GameMachine> _gameMachine;
     bool _playing = false;
     std::shared_ptr<engine::CancellationTokenSource> _playCts;
 };
