@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
 #include "core/vocabulary/enum_names.h"
 #include "engine/input/input_script.h"
 #include "engine/log/log.h"
@@ -9,6 +11,11 @@
 #include "engine/scene/scene_manager.h"
 #include "gameplay/features/boosters.h"
 #include "gameplay/level/scene_scope.h"
+#include "screens/meta/rate_us_monitor.h"
+#include "screens/meta/settings_page_monitor.h"
+#include "screens/meta/support_monitor.h"
+#include "screens/shop/shop_monitor.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind {
 
@@ -31,12 +38,35 @@ void SelectBooster(std::string_view name) {
     }
     boosters->Select(*type);
 }
+
+// Shows a screen on top, as the button that opens it would.
+void OpenScreen(std::string_view name) {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    if (!monitors) {
+        engine::Log::Warning("[InputScript] open {}: the screens are not there yet", name);
+        return;
+    }
+    if (name == "settings") return monitors->Additive<SettingsPageMonitor>(&NoTransition::Instance);
+    if (name == "support") return monitors->Additive<SupportMonitor>(&NoTransition::Instance);
+    if (name == "shop") {
+        if (auto* shop = monitors->Get<ShopMonitor>()) shop->ShowPopup("script");
+        return;
+    }
+    if (name == "rateus") {
+        if (auto* popup = monitors->Get<RateUsMonitor>()) popup->Show({}, {});
+        return;
+    }
+    engine::Log::Warning("[InputScript] no screen \"{}\" to open", name);
+}
 }  // namespace
 
 void InstallScriptActions() {
     engine::InputScriptPlayer::SetNamedActionHandler([](std::string_view action) {
         constexpr std::string_view booster = "booster ";
         if (action.starts_with(booster)) return SelectBooster(action.substr(booster.size()));
+        constexpr std::string_view open = "open ";
+        if (action.starts_with(open)) return OpenScreen(action.substr(open.size()));
         engine::Log::Warning("[InputScript] unknown action \"{}\"", action);
     });
 }

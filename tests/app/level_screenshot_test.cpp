@@ -299,3 +299,37 @@ TEST(LevelScreenshot, BootScreenShowsTheLogoTheTitleAndTheBar) {
     EXPECT_GT(bright(20, 28, 70, 42, 0.4f), 10) << "version";
     EXPECT_EQ(bright(170, 380, 370, 410, 0.7f), 0) << "below the title";
 }
+
+// Under a display: the settings page opened over the first level is drawn where its layout puts
+// it: the panel, a switch that is on, and the support button, each in its own colour.
+TEST(LevelScreenshot, SettingsPageIsDrawnOverTheBoard) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "settings_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "settings.png").string(), script = (dir / "settings.txt").string();
+    std::ofstream(script) << "60 do open settings\n";
+    Picture picture;
+    Shoot("--frames 120 --input-script " + script + " --screenshot " + png + " --data-dir " + (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    // the 1080x1920 layout at half size, from the lower left
+    auto near = [](std::array<float, 3> pixel, std::array<float, 3> want) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(pixel[i] - want[i]) > 0.08f) return false;
+        return true;
+    };
+    struct Spot {
+        const char* what;
+        int x, y;
+        std::array<float, 3> colour;
+    } spots[] = {
+        {"panel", 70, 480, {0.106f, 0.165f, 0.255f}},
+        {"sound switch, on", 360, 645, {0.231f, 0.698f, 0.451f}},
+        {"support button", 180, 170, {0.231f, 0.698f, 0.451f}},
+    };
+    for (const auto& s : spots) {
+        auto p = picture.At(s.x, s.y);
+        EXPECT_TRUE(near(p, s.colour)) << s.what << " reads " << p[0] << " " << p[1] << " " << p[2];
+    }
+}

@@ -4,6 +4,7 @@
 #include "game/installers/modules.h"
 #include "game/states/game_states.h"
 #include "game/states/stand_in_screens.h"
+#include "screens/meta/rate_us_monitor.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {
@@ -37,6 +38,8 @@ void ModuleInstaller::Install(engine::ContainerBuilder& builder) {
     RegisterModules(builder, Modules{});
     // What pooled views ask of the pools and the scene module, below them.
     builder.Register<ViewServices>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+    // The rating prompt of the analytics facade opens the screen layer's popup.
+    builder.Register<RateUsPopup>(engine::Lifetime::Singleton).As<IRateUsPopup>();
 }
 
 }  // namespace tidewind
