@@ -557,6 +557,9 @@ TEST_F(ShopTest, APurchaseFromThePopupGrantsItsPayoutOnceAndReportsTheOpening) {
         EXPECT_NE(e.Params.dump().find("\"scene\":\"in_game\""), std::string::npos) << e.Params.dump();
     }
     EXPECT_TRUE(reported);
+    auto* price = StatefulComponentExtensions::GetText(Shop().ElementOf(GoldPack), TextRole::Price);
+    ASSERT_NE(price, nullptr);
+    EXPECT_NE(price->Value().find("1.99"), std::string::npos) << "the store's price: " << price->Value();
     int before = Gold();
     Buy(GoldPack);
     EXPECT_EQ(Gold(), before + 1000);

@@ -374,7 +374,12 @@ engine::Task<> ShopMonitor::PresentRewards(std::vector<FulfillPayout> payouts) {
         delay = PageRevealDelay;
     }
     auto* reveal = me->_monitors ? me->_monitors->Get<FulfillRewardMonitor>() : nullptr;
-    if (reveal) reveal->Show(std::move(payouts), delay).Forget();
+    if (reveal) {
+        reveal->Show(std::move(payouts), delay).Forget();
+    } else if (me->_economyModule) {
+        // nothing to reveal them: the counters must not wait for it
+        me->_economyModule->DisableUpdateInterceptor();
+    }
 }
 
 void ShopMonitor::SetupRewarded() {
