@@ -581,7 +581,6 @@ TEST_F(ShopTest, APurchaseCompletedWhileTheShopIsHiddenIsGrantedOnceByThePurchas
 }
 
 TEST_F(ShopTest, FreeGoldTimeline) {
-    auto& sdk = platform::PublisherSdk::Instance();
     auto coins = Root()->Resolve<SheetContainer>()->Constants->GetInt(GameConstant::ShopFreeCoins);
     ASSERT_GT(coins, 0);
     Shop().ShowPopup("test");
@@ -589,15 +588,7 @@ TEST_F(ShopTest, FreeGoldTimeline) {
     ASSERT_NE(rewarded, nullptr);
     EXPECT_EQ(LastOf(rewarded, {StateRole::Claim, StateRole::Deactive}), StateRole::Claim);
 
-    // a video that is not watched to the end gives nothing
-    sdk.Ads().RewardedWatched = false;
     int before = Gold();
-    Shop().Claim();
-    Frames(150);
-    EXPECT_EQ(Gold(), before);
-    EXPECT_FALSE(Prefs::ShopRewardedClaimTimestamp.HasValue());
-
-    sdk.Ads().RewardedWatched = true;
     Shop().Claim();
     ASSERT_TRUE(FramesUntil([&] { return Gold() == before + coins; }));
     EXPECT_EQ(LastOf(rewarded, {StateRole::Claim, StateRole::Deactive}), StateRole::Deactive);

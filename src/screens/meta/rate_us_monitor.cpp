@@ -116,8 +116,11 @@ engine::Task<> RateUsMonitor::Post(PostArgs args, std::function<void(bool)> rate
     engine::Handle<RateUsMonitor> self(this);
     if (auto* rate = GetButton(ButtonRole::Rate)) rate->interactable = false;
     SetInputInteractable(GetTextInput(TextInputRole::Comment), false);
-    auto result =
-        co_await PostWebForm("RateUsMonitor", _form ? _form->BaseURL : std::string(), BuildForm(args));
+    // named first: a temporary inside the awaited expression is not safe with this compiler
+    std::string url;
+    if (_form) url = _form->BaseURL;
+    platform::WebForm form = BuildForm(args);
+    auto result = co_await PostWebForm("RateUsMonitor", std::move(url), std::move(form));
     auto* me = self.Get();
     if (!me) co_return;
     if (result.Success) {

@@ -143,7 +143,9 @@ engine::Task<> SupportMonitor::Post() {
     if (auto* send = GetButton(ButtonRole::Send)) send->interactable = false;
     std::string email;
     if (auto* input = GetTextInput(TextInputRole::Email)) email = input->Text();
-    auto result = co_await PostWebForm("SupportMonitor", URL, BuildForm());
+    // named first: a temporary inside the awaited expression is not safe with this compiler
+    platform::WebForm form = BuildForm();
+    auto result = co_await PostWebForm("SupportMonitor", URL, std::move(form));
     auto* me = self.Get();
     if (!me) co_return;
     *me->_sending = false;

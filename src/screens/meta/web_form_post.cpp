@@ -1,5 +1,6 @@
 #include "screens/meta/web_form_post.h"
 
+#include <functional>
 #include <memory>
 
 #include "engine/async/loop_awaiters.h"
@@ -15,7 +16,11 @@ namespace tidewind {
 engine::Task<platform::WebFormResult> PostWebForm(std::string owner, std::string url,
                                                   platform::WebForm form) {
     auto request = std::make_shared<platform::WebFormRequest>(std::move(url), form);
-    if (!request->Poll()) co_await engine::WaitUntil([request] { return request->Poll(); });
+    if (!request->Poll()) {
+        // a named condition: a temporary inside the awaited expression is not safe with this compiler
+        std::function<bool()> answered = [request] { return request->Poll(); };
+        co_await engine::WaitUntil(answered);
+    }
     const auto& result = request->Result();
     if (result.Success)
         engine::Log::Info("Form upload complete!");

@@ -362,8 +362,11 @@ void ShopMonitor::HandlePurchase(const FulfillPurchaseArgs& incoming) {
 engine::Task<> ShopMonitor::PresentRewards(std::vector<FulfillPayout> payouts) {
     engine::Handle<ShopMonitor> self(this);
     auto purchasing = _purchasingModule;
-    if (purchasing && purchasing->IsPurchaseInProgress())
-        co_await engine::WaitWhile([purchasing] { return purchasing->IsPurchaseInProgress(); });
+    if (purchasing && purchasing->IsPurchaseInProgress()) {
+        // a named condition: a temporary inside the awaited expression is not safe with this compiler
+        std::function<bool()> inProgress = [purchasing] { return purchasing->IsPurchaseInProgress(); };
+        co_await engine::WaitWhile(inProgress);
+    }
     auto* me = self.Get();
     if (!me) co_return;
     float delay = 0;
