@@ -353,7 +353,7 @@ TEST(LevelScreenshot, ShopIsDrawnOverTheBoard) {
         std::array<float, 3> colour;
     } spots[] = {
         {"gold counter coin", 380, 910, {0.957f, 0.725f, 0.259f}},
-        {"free gold button", 440, 778, {0.231f, 0.698f, 0.451f}},
+        {"free gold button", 440, 790, {0.231f, 0.698f, 0.451f}},
     };
     for (const auto& s : spots) {
         auto p = picture.At(s.x, s.y);
