@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libgl1-mesa-dri fonts-dejavu-core xvfb xauth
   libbullet-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
   libnotify-dev libimgui-dev
 )
 missing=()

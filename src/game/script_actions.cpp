@@ -15,6 +15,11 @@
 #include "gameplay/level/scene_scope.h"
 #include "services/purchasing/products.h"
 #include "services/purchasing/purchasing_module.h"
+#include "screens/meta/rate_us_monitor.h"
+#include "screens/meta/settings_page_monitor.h"
+#include "screens/meta/support_monitor.h"
+#include "screens/shop/shop_monitor.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind {
 
@@ -50,6 +55,27 @@ void Buy(std::string_view name) {
     }
     purchasing->StartPurchase(id, "Consumable", "script");
 }
+
+// Shows a screen on top, as the button that opens it would.
+void OpenScreen(std::string_view name) {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    if (!monitors) {
+        engine::Log::Warning("[InputScript] open {}: the screens are not there yet", name);
+        return;
+    }
+    if (name == "settings") return monitors->Additive<SettingsPageMonitor>(&NoTransition::Instance);
+    if (name == "support") return monitors->Additive<SupportMonitor>(&NoTransition::Instance);
+    if (name == "shop") {
+        if (auto* shop = monitors->Get<ShopMonitor>()) shop->ShowPopup("script");
+        return;
+    }
+    if (name == "rateus") {
+        if (auto* popup = monitors->Get<RateUsMonitor>()) popup->Show({}, {});
+        return;
+    }
+    engine::Log::Warning("[InputScript] no screen \"{}\" to open", name);
+}
 }  // namespace
 
 void InstallScriptActions() {
@@ -66,6 +92,8 @@ void InstallScriptActions() {
         }
         constexpr std::string_view buy = "buy ";
         if (action.starts_with(buy)) return Buy(action.substr(buy.size()));
+        constexpr std::string_view open = "open ";
+        if (action.starts_with(open)) return OpenScreen(action.substr(open.size()));
         engine::Log::Warning("[InputScript] unknown action \"{}\"", action);
     });
 }

@@ -4,6 +4,9 @@
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
 #include "screens/overlays/hand_monitor.h"
+#include "screens/meta/rate_us_monitor.h"
+#include "screens/meta/settings_page_monitor.h"
+#include "screens/meta/support_monitor.h"
 #include "screens/overlays/highlight_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
@@ -11,6 +14,7 @@
 #include "screens/rewards/economy_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "screens/rewards/reward_claim_monitor.h"
+#include "screens/shop/shop_monitor.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
@@ -34,6 +38,11 @@ void RegisterScreenTypes() {
     RegisterMonitorType<EconomyMonitor>("EconomyMonitor");
     RegisterMonitorType<FulfillRewardMonitor>("FulfillRewardMonitor");
     RegisterMonitorType<RewardClaimMonitor>("RewardClaimMonitor");
+    RegisterMonitorType<SettingsPageMonitor>("SettingsPageMonitor")
+        .Field("TermsUrl", &SettingsPageMonitor::TermsUrl);
+    RegisterMonitorType<SupportMonitor>("SupportMonitor").Field("URL", &SupportMonitor::URL);
+    RegisterMonitorType<RateUsMonitor>("RateUsMonitor");
+    RegisterMonitorType<ShopMonitor>("ShopMonitor");
 }
 
 }  // namespace tidewind

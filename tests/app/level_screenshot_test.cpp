@@ -212,9 +212,7 @@ TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     auto dir = std::filesystem::path(testing::TempDir()) / "window_pace";
     std::filesystem::remove_all(dir);
-    auto script =
-        (std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "scripts" / "level1_win.txt")
-            .string();
+    auto script = (std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "scripts" / "level1_win.txt").string();
     auto run = [&](const std::string& mode, const char* name, double& seconds) {
         std::string command = std::string(TIDEWIND_APP_PATH) + " " + mode +
                               " --seed 7 --frames 1000 --input-script " + script + " --data-dir " +
@@ -416,3 +414,67 @@ TEST(LevelScreenshot, TheConsoleOpensOverTheGame) {
     EXPECT_GT(darkWithConsole, samples * 3 / 4);
 }
 #endif
+// Under a display: the settings page opened over the first level is drawn where its layout puts
+// it: the panel, a switch that is on, and the support button, each in its own colour.
+TEST(LevelScreenshot, SettingsPageIsDrawnOverTheBoard) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "settings_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "settings.png").string(), script = (dir / "settings.txt").string();
+    std::ofstream(script) << "300 do open settings\n";
+    Picture picture;
+    Shoot("--frames 360 --input-script " + script + " --screenshot " + png + " --data-dir " +
+              (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    // the 1080x1920 layout at half size, from the lower left
+    auto near = [](std::array<float, 3> pixel, std::array<float, 3> want) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(pixel[i] - want[i]) > 0.08f) return false;
+        return true;
+    };
+    struct Spot {
+        const char* what;
+        int x, y;
+        std::array<float, 3> colour;
+    } spots[] = {
+        {"panel", 70, 480, {0.106f, 0.165f, 0.255f}},
+        {"sound switch, on", 360, 645, {0.231f, 0.698f, 0.451f}},
+        {"support button", 180, 170, {0.231f, 0.698f, 0.451f}},
+    };
+    for (const auto& s : spots) {
+        auto p = picture.At(s.x, s.y);
+        EXPECT_TRUE(near(p, s.colour)) << s.what << " reads " << p[0] << " " << p[1] << " " << p[2];
+    }
+}
+
+// Under a display: the shop opened as a popup over the first level shows its gold counter and the
+// free-gold offer's button where its layout puts them.
+TEST(LevelScreenshot, ShopIsDrawnOverTheBoard) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "shop_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "shop.png").string(), script = (dir / "shop.txt").string();
+    std::ofstream(script) << "300 do open shop\n";
+    Picture picture;
+    Shoot("--frames 360 --input-script " + script + " --screenshot " + png + " --data-dir " +
+              (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    struct Spot {
+        const char* what;
+        int x, y;
+        std::array<float, 3> colour;
+    } spots[] = {
+        {"gold counter coin", 380, 910, {0.957f, 0.725f, 0.259f}},
+        {"free gold button", 440, 790, {0.231f, 0.698f, 0.451f}},
+    };
+    for (const auto& s : spots) {
+        auto p = picture.At(s.x, s.y);
+        bool ok = true;
+        for (int i = 0; i < 3; ++i) ok = ok && std::abs(p[i] - s.colour[i]) <= 0.08f;
+        EXPECT_TRUE(ok) << s.what << " reads " << p[0] << " " << p[1] << " " << p[2];
+    }
+}

@@ -27,6 +27,8 @@ bool HasRole(StatefulComponent& v, const std::string& kind, const std::string& n
     if (kind == "objects") return v.HasObject(id(RoleUtils::ObjectRoleType()));
     if (kind == "containers") return v.HasContainer(id(RoleUtils::ContainerRoleType()));
     if (kind == "states") return v.HasState(id(RoleUtils::StateRoleType()));
+    if (kind == "textInputs") return v.HasTextInput(id(RoleUtils::TextInputRoleType()));
+    if (kind == "innerComponents") return v.HasInnerComponent(id(RoleUtils::InnerComponentRoleType()));
     ADD_FAILURE() << "unknown kind " << kind;
     return false;
 }

@@ -5,6 +5,7 @@
 #include "game/states/game_states.h"
 #include "game/states/stand_in_screens.h"
 #include "screens/tutorial/level_tutorials.h"
+#include "screens/meta/rate_us_monitor.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {
@@ -40,6 +41,8 @@ void ModuleInstaller::Install(engine::ContainerBuilder& builder) {
     builder.Register<ViewServices>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
     // How the tutorial runner reaches the tutorial screens, above it.
     builder.Register<TutorialScreens>(engine::Lifetime::Singleton).As<ITutorialScreens>();
+    // The rating prompt of the analytics facade opens the screen layer's popup.
+    builder.Register<RateUsPopup>(engine::Lifetime::Singleton).As<IRateUsPopup>();
 }
 
 }  // namespace tidewind
