@@ -105,23 +105,6 @@ void SceneWith(engine::Scene, const char* objectName) {
     engine::GameObject::Create(objectName)->AddComponent<T>();
 }
 
-// Every type templates and data assets may name. Explicit: a static library
-// drops self-registering objects that nothing references.
-void RegisterComponentTypes() {
-    engine::RegisterEngineComponents();
-    engine::RegisterSplineComponents();
-    engine::RegisterUiComponentTypes();
-    RegisterUtilComponents();
-    RegisterCoreDataAssets();
-    RegisterScreenDataAssets();
-    RegisterServiceComponents();
-    RegisterGameplayComponents();
-    RegisterWidgetTypes();
-    RegisterEffectTypes();
-    RegisterPresentationHelperTypes();
-    RegisterMonitorComponents();
-    RegisterScreenTypes();
-}
 
 void RegisterScenes() {
     using engine::SceneManager;
@@ -138,6 +121,24 @@ void RegisterScenes() {
                            [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
 }
 }  // namespace
+
+// Every type templates and data assets may name. Explicit: a static library
+// drops self-registering objects that nothing references.
+void GameApp::RegisterComponentTypes() {
+    engine::RegisterEngineComponents();
+    engine::RegisterSplineComponents();
+    engine::RegisterUiComponentTypes();
+    RegisterUtilComponents();
+    RegisterCoreDataAssets();
+    RegisterScreenDataAssets();
+    RegisterServiceComponents();
+    RegisterGameplayComponents();
+    RegisterWidgetTypes();
+    RegisterEffectTypes();
+    RegisterPresentationHelperTypes();
+    RegisterMonitorComponents();
+    RegisterScreenTypes();
+}
 
 void GameApp::Configure() {
     RegisterComponentTypes();

@@ -12,6 +12,9 @@ class GameApp {
 public:
     // Component types, scenes 0 to 5 and the installer list. Safe to call again.
     static void Configure();
+    // Every component and data-asset type a template may name (part of Configure). Safe to call
+    // again; tests that load shipped templates call it.
+    static void RegisterComponentTypes();
     // Settings from the command line: data directory, preference store, seed,
     // resources root, remote configuration. False, with a log line, when the resources root
     // cannot be played from: nothing should start then.

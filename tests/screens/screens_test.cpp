@@ -1,5 +1,8 @@
+#include "game/game_app.h"
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "core/bootstrap/scene_scope_base.h"
@@ -64,10 +67,8 @@ struct TestSceneScope : SceneScopeBase {
 struct ScreenLayerTest : ::testing::Test {
     void SetUp() override {
         Reset();
-        engine::RegisterUiComponentTypes();
-        RegisterWidgetTypes();
-        RegisterCoreDataAssets();
-        RegisterScreenTypes();
+        // every type the game knows: the shipped templates may name any of them
+        GameApp::RegisterComponentTypes();
         g_transition = {};
         engine::SceneManager::Register(4, "Game", [](engine::Scene) {
             engine::GameObject::Create("SceneScope")->AddComponent<TestSceneScope>();
@@ -162,27 +163,36 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
         auto* view = tpl->GetComponent<StatefulComponent>();
         ASSERT_NE(view, nullptr) << path;
         EXPECT_NE(tpl->GetComponent<MonitorBase>(), nullptr) << path;
+        using Has = bool (StatefulComponent::*)(int32_t) const;
+        static const std::map<std::string, std::pair<RoleUtils::Marker, Has>> kinds{
+            {"images", {RoleUtils::ImageRoleType(), &StatefulComponent::HasImage}},
+            {"texts", {RoleUtils::TextRoleType(), &StatefulComponent::HasText}},
+            {"buttons", {RoleUtils::ButtonRoleType(), &StatefulComponent::HasButton}},
+            {"objects", {RoleUtils::ObjectRoleType(), &StatefulComponent::HasObject}},
+            {"containers", {RoleUtils::ContainerRoleType(), &StatefulComponent::HasContainer}},
+            {"innerComponents", {RoleUtils::InnerComponentRoleType(), &StatefulComponent::HasInnerComponent}},
+            {"textInputs", {RoleUtils::TextInputRoleType(), &StatefulComponent::HasTextInput}},
+            {"states", {RoleUtils::StateRoleType(), &StatefulComponent::HasState}},
+        };
         for (auto& [kind, names] : roles.items()) {
+            auto found = kinds.find(kind);
+            ASSERT_NE(found, kinds.end()) << path << ": no check for " << kind;
+            auto [marker, has] = found->second;
             for (const std::string name : names) {
-                auto marker = kind == "images"       ? RoleUtils::ImageRoleType()
-                              : kind == "texts"      ? RoleUtils::TextRoleType()
-                              : kind == "buttons"    ? RoleUtils::ButtonRoleType()
-                              : kind == "objects"    ? RoleUtils::ObjectRoleType()
-                              : kind == "containers" ? RoleUtils::ContainerRoleType()
-                                                     : RoleUtils::StateRoleType();
                 int32_t id = 0;
-                ASSERT_TRUE(RoleUtils::TryGetRoleId(marker, name, id)) << name;
-                bool has = kind == "images"       ? view->HasImage(id)
-                           : kind == "texts"      ? view->HasText(id)
-                           : kind == "buttons"    ? view->HasButton(id)
-                           : kind == "objects"    ? view->HasObject(id)
-                           : kind == "containers" ? view->HasContainer(id)
-                                                  : view->HasState(id);
-                EXPECT_TRUE(has) << path << " lacks " << kind << " " << name;
+                ASSERT_TRUE(RoleUtils::TryGetRoleId(marker, name, id)) << kind << " " << name;
+                EXPECT_TRUE((view->*has)(id)) << path << " lacks " << kind << " " << name;
             }
         }
     }
-    EXPECT_EQ(checked, 16);
+    // every screen template that ships is listed with its roles
+    int shipped = 0;
+    for (auto& file : std::filesystem::directory_iterator(std::filesystem::path(TIDEWIND_RESOURCES_DIR) / "UI/Screens")) {
+        if (file.path().extension() != ".json") continue;
+        ++shipped;
+        EXPECT_TRUE(manifest->contains("UI/Screens/" + file.path().stem().string())) << file.path();
+    }
+    EXPECT_EQ(checked, shipped);
 }
 
 TEST_F(ScreenLayerTest, TheCurtainClosesBeforeTheSceneLoadAndOpensAfterIt) {
