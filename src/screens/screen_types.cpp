@@ -1,6 +1,7 @@
 #include "screens/screen_types.h"
 
 #include "engine/object/component_registry.h"
+#include "screens/home/home_screens.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
 #include "screens/overlays/highlight_monitor.h"
@@ -23,6 +24,7 @@ void RegisterScreenTypes() {
     RegisterMonitorType<AssetLoadingMonitor>("AssetLoadingMonitor");
     RegisterMonitorType<AdBreakMonitor>("AdBreakMonitor");
     RegisterMonitorType<FakeAdMonitor>("FakeAdMonitor");
+    RegisterHomeScreenTypes();
 }
 
 }  // namespace tidewind

@@ -169,7 +169,9 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
                               : kind == "buttons"    ? RoleUtils::ButtonRoleType()
                               : kind == "objects"    ? RoleUtils::ObjectRoleType()
                               : kind == "containers" ? RoleUtils::ContainerRoleType()
-                                                     : RoleUtils::StateRoleType();
+                              : kind == "innerComponents" ? RoleUtils::InnerComponentRoleType()
+                              : kind == "textInputs"      ? RoleUtils::TextInputRoleType()
+                                                          : RoleUtils::StateRoleType();
                 int32_t id = 0;
                 ASSERT_TRUE(RoleUtils::TryGetRoleId(marker, name, id)) << name;
                 bool has = kind == "images"       ? view->HasImage(id)
@@ -177,12 +179,14 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
                            : kind == "buttons"    ? view->HasButton(id)
                            : kind == "objects"    ? view->HasObject(id)
                            : kind == "containers" ? view->HasContainer(id)
-                                                  : view->HasState(id);
+                           : kind == "innerComponents" ? view->HasInnerComponent(id)
+                           : kind == "textInputs"      ? view->HasTextInput(id)
+                                                       : view->HasState(id);
                 EXPECT_TRUE(has) << path << " lacks " << kind << " " << name;
             }
         }
     }
-    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(checked, 18);
 }
 
 TEST_F(ScreenLayerTest, TheCurtainClosesBeforeTheSceneLoadAndOpensAfterIt) {
