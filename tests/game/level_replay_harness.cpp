@@ -23,7 +23,11 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "gameplay/outcome/outcome_systems.h"
+#include "screens/home/home_monitor.h"
+#include "screens/home/home_navigation_monitor.h"
+#include "screens/overlays/transition_monitor.h"
 #include "services/interaction/interaction_module.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind::test {
 namespace fs = std::filesystem;
@@ -51,6 +55,7 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
     options.seed = kSeed;
     options.dataDir = _dataDir.string();
     if (script) options.inputScript = script->string();
+
     GameApp::Configure();
     GameApp::ApplyOptions(options);
     Prefs::Level.Set(levelIndex);
@@ -76,6 +81,12 @@ void LevelRun::Subscribe() {
 void LevelRun::Step(int frames) {
     for (int i = 0; i < frames; ++i) {
         Subscribe();
+        // A saved level past the second boots at home: the player presses Play three seconds
+        // after it shows, as the recorded scripts expect.
+        if (!_pressedPlay && HomeShown() && ++_homeFrames >= kHomeFrames) {
+            PressPlay();
+            _pressedPlay = true;
+        }
         GameApp::RunHeadless(1);
     }
     Subscribe();
@@ -99,6 +110,28 @@ bool LevelRun::Playing() const {
     auto interaction =
         scope && scope->Container() ? scope->Container()->TryResolve<InteractionModule>() : nullptr;
     return !interaction || !interaction->IsInteractionRestricted();
+}
+
+void LevelRun::PressPlay() {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    if (auto* home = monitors ? monitors->TryGet<HomeMonitor>() : nullptr) home->OnPlayClicked();
+}
+
+bool LevelRun::HomeShown() const {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    auto* nav = monitors ? monitors->TryGet<HomeNavigationMonitor>() : nullptr;
+    return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf();
+}
+
+bool LevelRun::AtHome() const {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    auto* nav = monitors ? monitors->TryGet<HomeNavigationMonitor>() : nullptr;
+    auto* curtain = monitors ? monitors->TryGet<TransitionMonitor>() : nullptr;
+    return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf() && nav->Layout() &&
+           nav->Layout()->IsInputActive() && !(curtain && curtain->gameObject()->activeSelf());
 }
 
 engine::ecs::World* LevelRun::World() const {

@@ -44,6 +44,9 @@ public:
     bool Lost() const { return _lost; }
     // The level scene this run booted is playing (its board built, taps taken).
     bool Playing() const;
+    // The home page is up and takes taps (a saved level past the second boots there).
+    bool AtHome() const;
+
     std::string State() const;
     // The lose system's reason; none outside a level scene.
     std::optional<LoseReason> CurrentLoseReason() const;
@@ -69,6 +72,11 @@ private:
     bool _lost = false;
     engine::DisposableBag _subs;
     std::vector<std::unique_ptr<engine::InputScriptPlayer>> _taps;
+    void PressPlay();
+    bool HomeShown() const;
+    static constexpr int kHomeFrames = 180;
+    int _homeFrames = 0;
+    bool _pressedPlay = false;
 };
 
 // A script line for a tap in `frame`, in screen fractions.

@@ -18,6 +18,7 @@
 #include "game/states/stand_in_screens.h"
 #include "gameplay/level/level_messages.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "screens/home/home_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
@@ -48,8 +49,13 @@ struct OutcomeStatesTest : ::testing::Test {
     }
     // Playing, with the scene curtain opened (it holds the board's touches while it is on).
     void PlayUntilPlaying(int frames) {
-        for (int i = 0; i < frames && (State() != "GamePlayingState" || CurtainOn()); ++i)
+        for (int i = 0; i < frames && (State() != "GamePlayingState" || CurtainOn()); ++i) {
+            // from the home page the player presses Play
+            if (State() == "GameMainMenuState" && !CurtainOn())
+                if (auto* home = Root()->Resolve<Monitors>()->TryGet<HomeMonitor>(); home && home->gameObject()->activeSelf())
+                    home->OnPlayClicked();
             engine::FrameLoop::Main().Run(1);
+        }
     }
     bool CurtainOn() {
         auto monitors = Root()->TryResolve<Monitors>();
