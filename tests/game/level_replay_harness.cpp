@@ -115,6 +115,9 @@ bool LevelRun::Playing() const {
 void LevelRun::PressPlay() {
     auto* scope = ScopeH::FindScope<BootstrapScope>();
     auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    // an area reached by the last win is unlocked first, as its popup asks
+    if (auto* area = monitors ? monitors->TryGet<AreaCompletedMonitor>() : nullptr; area && area->gameObject()->activeSelf())
+        area->OnUnlockClicked();
     if (auto* home = monitors ? monitors->TryGet<HomeMonitor>() : nullptr) home->OnPlayClicked();
 }
 
