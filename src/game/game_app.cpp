@@ -49,6 +49,7 @@
 #include "game/render_probe.h"
 #include "game/script_actions.h"
 #include "game/startup_error_screen.h"
+#include "gameplay/home/main_menu_carrier.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
@@ -99,6 +100,7 @@ const Installers& InstallerList() {
 }
 
 constexpr const char* BootScreenPath = "UI/Screens/BootstrapMonitor";
+constexpr const char* HomeCarrierPath = "Prefabs/Home/MainMenuCarrier";
 
 template <class T>
 void SceneWith(engine::Scene, const char* objectName) {
@@ -117,8 +119,11 @@ void RegisterScenes() {
     });
     SceneManager::Register(3, "Empty", [](engine::Scene) {});
     SceneManager::Register(4, "Game", [](engine::Scene s) { BuildGameScene(s); });
-    SceneManager::Register(5, "MainMenu",
-                           [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
+    SceneManager::Register(5, "MainMenu", [](engine::Scene s) {
+        SceneWith<SceneScopeBase>(s, "SceneScope");
+        // the carrier behind the home screen
+        if (auto* carrier = engine::Resources::LoadTemplate(HomeCarrierPath)) engine::Instantiate(carrier);
+    });
 }
 }  // namespace
 
@@ -133,6 +138,7 @@ void GameApp::RegisterComponentTypes() {
     RegisterScreenDataAssets();
     RegisterServiceComponents();
     RegisterGameplayComponents();
+    RegisterHomeCarrierTypes();
     RegisterWidgetTypes();
     RegisterEffectTypes();
     RegisterPresentationHelperTypes();

@@ -1,6 +1,7 @@
 #include "screens/screen_types.h"
 
 #include "engine/object/component_registry.h"
+#include "screens/home/home_screens.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
 #include "screens/overlays/hand_monitor.h"
@@ -43,6 +44,7 @@ void RegisterScreenTypes() {
     RegisterMonitorType<SupportMonitor>("SupportMonitor").Field("URL", &SupportMonitor::URL);
     RegisterMonitorType<RateUsMonitor>("RateUsMonitor");
     RegisterMonitorType<ShopMonitor>("ShopMonitor");
+    RegisterHomeScreenTypes();
 }
 
 }  // namespace tidewind

@@ -28,6 +28,9 @@
 #include "gameplay/level/scene_scope.h"
 #include "gameplay/outcome/outcome_systems.h"
 #include "screens/tutorial/level_tutorials.h"
+#include "screens/home/home_monitor.h"
+#include "screens/home/home_navigation_monitor.h"
+#include "screens/overlays/transition_monitor.h"
 #include "services/interaction/interaction_module.h"
 #include "ui/monitors/monitors.h"
 
@@ -57,6 +60,7 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
     options.seed = kSeed;
     options.dataDir = _dataDir.string();
     if (script) options.inputScript = script->string();
+
     GameApp::Configure();
     GameApp::ApplyOptions(options);
     Prefs::Level.Set(levelIndex);
@@ -82,6 +86,12 @@ void LevelRun::Subscribe() {
 void LevelRun::Step(int frames) {
     for (int i = 0; i < frames; ++i) {
         Subscribe();
+        // A saved level past the second boots at home: the player presses Play three seconds
+        // after it shows, as the recorded scripts expect.
+        if (!_pressedPlay && HomeShown() && ++_homeFrames >= kHomeFrames) {
+            PressPlay();
+            _pressedPlay = true;
+        }
         GameApp::RunHeadless(1);
     }
     Subscribe();
@@ -142,6 +152,31 @@ std::optional<engine::Vector2> LevelRun::ClaimPoint() const {
                                (area.y + area.height / 2) / engine::Screen::height()};
     }
     return std::nullopt;
+}
+
+void LevelRun::PressPlay() {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    // an area reached by the last win is unlocked first, as its popup asks
+    if (auto* area = monitors ? monitors->TryGet<AreaCompletedMonitor>() : nullptr; area && area->gameObject()->activeSelf())
+        area->OnUnlockClicked();
+    if (auto* home = monitors ? monitors->TryGet<HomeMonitor>() : nullptr) home->OnPlayClicked();
+}
+
+bool LevelRun::HomeShown() const {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    auto* nav = monitors ? monitors->TryGet<HomeNavigationMonitor>() : nullptr;
+    return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf();
+}
+
+bool LevelRun::AtHome() const {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    auto* nav = monitors ? monitors->TryGet<HomeNavigationMonitor>() : nullptr;
+    auto* curtain = monitors ? monitors->TryGet<TransitionMonitor>() : nullptr;
+    return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf() && nav->Layout() &&
+           nav->Layout()->IsInputActive() && !(curtain && curtain->gameObject()->activeSelf());
 }
 
 engine::ecs::World* LevelRun::World() const {

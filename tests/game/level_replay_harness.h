@@ -49,6 +49,9 @@ public:
     bool Accepts(Carrier* carrier) const;
     // While a tutorial card waits for its Claim button: where to tap it, in screen fractions.
     std::optional<engine::Vector2> ClaimPoint() const;
+    // The home page is up and takes taps (a saved level past the second boots there).
+    bool AtHome() const;
+
     std::string State() const;
     // The lose system's reason; none outside a level scene.
     std::optional<LoseReason> CurrentLoseReason() const;
@@ -74,6 +77,11 @@ private:
     bool _lost = false;
     engine::DisposableBag _subs;
     std::vector<std::unique_ptr<engine::InputScriptPlayer>> _taps;
+    void PressPlay();
+    bool HomeShown() const;
+    static constexpr int kHomeFrames = 180;
+    int _homeFrames = 0;
+    bool _pressedPlay = false;
 };
 
 // A script line for a tap in `frame`, in screen fractions.

@@ -18,6 +18,7 @@
 #include "game/states/stand_in_screens.h"
 #include "gameplay/level/level_messages.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "screens/home/home_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
@@ -50,6 +51,10 @@ struct OutcomeStatesTest : ::testing::Test {
     // The first two levels' tutorials are left at once, as leaving their state does.
     void PlayUntilPlaying(int frames) {
         for (int i = 0; i < frames && (State() != "GamePlayingState" || CurtainOn()); ++i) {
+            // from the home page the player presses Play
+            if (State() == "GameMainMenuState" && !CurtainOn())
+                if (auto* home = Root()->Resolve<Monitors>()->TryGet<HomeMonitor>(); home && home->gameObject()->activeSelf())
+                    home->OnPlayClicked();
             engine::FrameLoop::Main().Run(1);
             if (State() == "GameTutorialState") Machine().RequestStateChange("GamePlayingState");
         }

@@ -118,8 +118,9 @@ void Apply(const PointerEvent& e) {
             bool far = f.SwipeScreenDelta().magnitude() >= TouchInput::SwipeThreshold;
             f.Tap = quick && !far;
             f.Swipe = quick && far;
-            s.up->Publish(f);
+            // the swipe first: a pager that moved on the swipe leaves the release alone
             if (f.Swipe) s.swipe->Publish(f);
+            s.up->Publish(f);
             break;
         }
     }

@@ -27,7 +27,7 @@ public:
     // Every frame for every held finger, its down frame included.
     static Subscription OnFingerUpdate(Handler handler);
     static Subscription OnFingerUp(Handler handler);
-    // After the up event of a swipe.
+    // Ahead of the up event of a swipe, in the same frame.
     static Subscription OnFingerSwipe(Handler handler);
 
     // Off: while one finger is held, every other pointer is ignored. On by default.

@@ -6,6 +6,7 @@
 #include "game/states/stand_in_screens.h"
 #include "screens/tutorial/level_tutorials.h"
 #include "screens/meta/rate_us_monitor.h"
+#include "screens/home/home_screens.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {
@@ -33,6 +34,7 @@ void GameMachineInstaller::Install(engine::ContainerBuilder& builder) {
     RegisterStates(builder, GameStates{});
     // What the states open; the game screens take over from these stand-ins.
     builder.Register<StandInGameScreens>(engine::Lifetime::Singleton).AsSelf().As<IGameScreens>();
+    builder.Register<HomeScreens>(engine::Lifetime::Singleton).AsSelf().As<IHomeScreens>();
 }
 
 void ModuleInstaller::Install(engine::ContainerBuilder& builder) {

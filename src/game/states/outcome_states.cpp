@@ -28,6 +28,8 @@
 #include "services/scenes/scene_module.h"
 #include "services/time/time_module.h"
 #include "services/views/game_screens.h"
+#include "services/views/home_screens.h"
+#include "liveops/scheduler/live_ops_module.h"
 
 namespace tidewind {
 using engine::Log;
@@ -208,7 +210,8 @@ engine::Task<> GameWinState::Run(engine::CancellationToken token) {
 
 GameMainMenuState::GameMainMenuState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
-      _screens(resolver.TryResolve<IGameScreens>()),
+      _screens(resolver.TryResolve<IHomeScreens>()),
+      _liveOpsModule(resolver.TryResolve<LiveOpsModule>()),
       _audioModule(resolver.TryResolve<AudioModule>()),
       _sceneModule(resolver.Resolve<SceneModule>()),
       _timeModule(resolver.Resolve<TimeModule>()),
@@ -236,6 +239,7 @@ engine::Task<> GameMainMenuState::Run(engine::CancellationToken token) {
         if (_audioModule->Sounds) _audioModule->ChangeMusic(_audioModule->Sounds->MainMenuMusic);
         _audioModule->EnableMusic();
     }
+    if (_liveOpsModule) _liveOpsModule->Update();
     if (!_screens) co_return;
     _screens->ShowHomeNavigation();
     RunHomeSequence(token).Forget();
@@ -244,6 +248,11 @@ engine::Task<> GameMainMenuState::Run(engine::CancellationToken token) {
 engine::Task<> GameMainMenuState::RunHomeSequence(engine::CancellationToken token) {
     _screens->DisableNavigation();
     _screens->UpdateArea();
+    if (_liveOpsModule) {
+        auto actions = _liveOpsModule->ApplyHomeActions();
+        co_await actions;
+        token.ThrowIfCancellationRequested();
+    }
     const AreaSheetRow* unlocked = nullptr;
     if (_sheets && _sheets->Areas &&
         _sheets->Areas->TryGetCompletedArea(Prefs::Level.Value() + 1, unlocked)) {

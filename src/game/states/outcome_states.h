@@ -13,7 +13,9 @@ class EconomyModule;
 class HapticModule;
 class InteractionModule;
 class IGameScreens;
+class IHomeScreens;
 class LifeModule;
+class LiveOpsModule;
 class RemoteConfigModule;
 class SceneModule;
 class SheetContainer;
@@ -106,7 +108,8 @@ private:
     engine::Task<> Run(engine::CancellationToken token);
     engine::Task<> RunHomeSequence(engine::CancellationToken token);
 
-    std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<IHomeScreens> _screens;
+    std::shared_ptr<LiveOpsModule> _liveOpsModule;
     std::shared_ptr<AudioModule> _audioModule;
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<TimeModule> _timeModule;

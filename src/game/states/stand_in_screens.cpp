@@ -3,7 +3,6 @@
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
 #include "data/remote/remote_config_module.h"
-#include "data/sheets/progression_sheets.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
 #include "services/economy/economy_module.h"
@@ -57,22 +56,12 @@ engine::Task<> StandInGameScreens::ContinueWin() {
     machine->RequestStateChange(offset < Prefs::Level.Value() + 1 ? "GameMainMenuState" : "GameStartState");
 }
 
-void StandInGameScreens::ShowHomeNavigation() {
-    Answer("GameMainMenuState", "GameStartState", HomeAnswerSeconds).Forget();
-}
-
 void StandInGameScreens::DisableRaycaster(const void* owner) {
     if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->DisableRaycaster(owner);
 }
 
 void StandInGameScreens::RestoreRaycaster(const void* owner) {
     if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->RestoreRaycaster(owner);
-}
-
-engine::Task<> StandInGameScreens::Complete(const AreaSheetRow*, const AreaSheetRow& unlocked) {
-    // the popup's own close unlocks the area, so it is celebrated once
-    unlocked.Unlock();
-    co_return;
 }
 
 }  // namespace tidewind

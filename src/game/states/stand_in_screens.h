@@ -12,12 +12,10 @@ class IObjectResolver;
 // Until the game screens exist: each screen answers as a player who wants to
 // go on would, after a short unscaled wait, so a headless run never stalls.
 // Revive: give up. Lose: retry while a life is left, else home. Win: take the
-// rewards and go on. Home: play the next level.
+// rewards and go on.
 class StandInGameScreens : public IGameScreens {
 public:
     static constexpr float AnswerSeconds = 0.5f;
-    // Home lingers longer: a player looks around before playing.
-    static constexpr float HomeAnswerSeconds = 3.0f;
 
     explicit StandInGameScreens(engine::IObjectResolver& resolver) : _resolver(resolver) {}
 
@@ -27,13 +25,6 @@ public:
     void SetResults(const WinResultArgs& args) override;
     const WinResultArgs& Results() const override { return _results; }
     void ShowWin() override;
-
-    void ShowHomeNavigation() override;
-    void DisableNavigation() override {}
-    void RestoreNavigation() override {}
-    void UpdateArea() override {}
-    void PlayAreaAnimation() override {}
-    engine::Task<> Complete(const AreaSheetRow* previous, const AreaSheetRow& unlocked) override;
 
     // The screen registry's input blocker.
     void DisableRaycaster(const void* owner) override;

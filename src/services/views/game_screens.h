@@ -7,8 +7,6 @@
 
 namespace tidewind {
 
-struct AreaSheetRow;
-
 // What the win screen is given: the new 1-based `Level` and the list that
 // `LevelWinMessage` carried.
 struct WinResultArgs {
@@ -31,14 +29,6 @@ public:
     virtual void SetResults(const WinResultArgs& args) = 0;
     virtual const WinResultArgs& Results() const = 0;
     virtual void ShowWin() = 0;
-
-    virtual void ShowHomeNavigation() = 0;
-    virtual void DisableNavigation() = 0;
-    virtual void RestoreNavigation() = 0;
-    virtual void UpdateArea() = 0;
-    virtual void PlayAreaAnimation() = 0;
-    // Ends when the area-completed presentation has closed; previous is null for the first area.
-    virtual engine::Task<> Complete(const AreaSheetRow* previous, const AreaSheetRow& unlocked) = 0;
 
     // The screens' raycasts, blocked while any owner holds them.
     virtual void DisableRaycaster(const void* owner) = 0;

@@ -74,8 +74,10 @@ TEST_F(TouchInputTest, TapSwipeAndHoldAreToldApartOnTheLift) {
         for (int i = 0; i < c.frames; ++i) Frame();
         Send(PointerEventType::Up, 1, c.to);
         Frame();
-        std::vector<std::string> expected{"down:1", c.up};
+        // a swipe is told ahead of its lift, as the pager expects
+        std::vector<std::string> expected{"down:1"};
         if (c.swipe) expected.push_back("swipe:1");
+        expected.push_back(c.up);
         EXPECT_EQ(seen, expected) << c.to.x << " after " << c.frames << " frames";
     }
 }

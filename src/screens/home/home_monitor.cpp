@@ -1,0 +1,319 @@
+#include "screens/home/home_monitor.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
+#include "core/states/game_machine.h"
+#include "core/vocabulary/extensions.h"
+#include "data/remote/remote_config_module.h"
+#include "data/sheets/sheet_container.h"
+#include "engine/async/loop_awaiters.h"
+#include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
+#include "engine/log/log_text.h"
+#include "engine/object/game_object.h"
+#include "services/views/live_ops_scheduler.h"
+#include "screens/home/home_navigation_monitor.h"
+#include "services/economy/economy_module.h"
+#include "services/scenes/scene_module.h"
+#include "services/lives/life_module.h"
+#include "services/localization/localization.h"
+#include "ui/assets/screen_data_assets.h"
+#include "ui/monitors/monitor_lookup.h"
+
+namespace tidewind {
+namespace Ext = StatefulComponentExtensions;
+
+namespace {
+// The lives popup belongs to the level screens; the home shows it by name until it is in.
+constexpr const char* kRefillLivesMonitor = "RefillLivesMonitor";
+constexpr const char* kSettingsMonitor = "SettingsMonitor";
+
+// The theme of the level Play starts, as the level scene will decide it.
+ThemeType NextLevelTheme(const SheetContainer* sheets) {
+    if (!sheets || !sheets->Levels || sheets->Levels->Count() == 0 || !sheets->Constants) return ThemeType::Default;
+    try {
+        const auto& row = sheets->Levels->GetCurrent(sheets->Constants->GetInt(GameConstant::MaxLevelOffset), 0);
+        if (row.Theme != ThemeType::Default) return row.Theme;
+        return sheets->Levels->GetNextTheme(sheets->Constants->GetInt(GameConstant::ThemeFrequency));
+    } catch (const std::exception& e) {
+        engine::Log::Warning("[HomeMonitor] No theme for the next level: {}", e.what());
+        return ThemeType::Default;
+    }
+}
+
+void ShowPopupByName(Monitors* monitors, const char* name) {
+    auto* popup = monitors ? FindMonitorByName(*monitors, name) : nullptr;
+    if (!popup) {
+        if (engine::LogOnce::First(std::string("home-popup-") + name))
+            engine::Log::Warning("[HomeMonitor] No {} in the game", name);
+        return;
+    }
+    monitors->Additive(typeid(*popup), &NoTransition::Instance);
+}
+}  // namespace
+
+void HomeMonitor::Inject(engine::IObjectResolver& resolver) {
+    PageMonitorBase::Inject(resolver);
+    _gameMachine = resolver.TryResolve<GameMachine>();
+    _sceneModule = resolver.TryResolve<SceneModule>();
+    _lifeModule = resolver.TryResolve<LifeModule>();
+    _economyModule = resolver.TryResolve<EconomyModule>();
+    _liveOpsData = resolver.TryResolve<LiveOpsData>();
+    _liveOpsModule = resolver.TryResolve<ILiveOpsScheduler>();
+    _areas = resolver.TryResolve<Areas>();
+    _avatars = resolver.TryResolve<Avatars>();
+    _sheetContainer = resolver.TryResolve<SheetContainer>();
+    _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
+    _bus = resolver.TryResolve<engine::MessageBus>();
+}
+
+int HomeMonitor::Multiplier(int reward, int winReward) {
+    if (winReward == 0) return 1;
+    return static_cast<int>(std::nearbyint(static_cast<float>(reward) / static_cast<float>(winReward)));
+}
+
+void HomeMonitor::Setup() {
+    PageMonitorBase::Setup();
+    if (_bus) {
+        *_subscriptions += _bus->Subscribe<EconomyUpdateMessage>([this](const EconomyUpdateMessage& m) { OnEconomyUpdate(m); });
+        *_subscriptions += _bus->Subscribe<PlayerProfileUpdateMessage>(
+            [this](const PlayerProfileUpdateMessage& m) { ShowProfile(m.Profile); });
+    }
+    SetButtonListener(ButtonRole::Play, [this] { OnPlayClicked(); });
+    SetButtonListener(ButtonRole::Refill, [this] { ShowPopupByName(_monitors, kRefillLivesMonitor); });
+    SetButtonListener(ButtonRole::Shop, [this] {
+        // the shop is the pager's first page
+        if (auto* nav = _monitors ? _monitors->TryGet<HomeNavigationMonitor>() : nullptr) nav->TransitionToIndex(0);
+    });
+    SetButtonListener(ButtonRole::Settings, [this] { ShowPopupByName(_monitors, kSettingsMonitor); });
+    SetButtonListener(ButtonRole::Avatar, [this] {
+        if (_monitors) _monitors->Additive<ProfileEditMonitor>(&NoTransition::Instance);
+    });
+    _collectionBarView = GetInnerComponent(InnerComponentRole::CollectionBar);
+    if (_remoteConfigModule) {
+        _collectionBarConfig = _remoteConfigModule->GetDataClassNew<CollectionBarConfig>();
+        _homeAnimationConfig = _remoteConfigModule->GetDataClassNew<HomeAnimationConfig>();
+    }
+}
+
+void HomeMonitor::OnActivated() {
+    PageMonitorBase::OnActivated();
+    FillLiveOpsSlotElements();
+    UpdateView().Forget();
+    ShowProfile(Prefs::PlayerProfile.Value());
+    ShowMultiplier();
+    for (auto& callback : *_updateCallbacks) callback();
+}
+
+void HomeMonitor::OnDeactivated() {
+    PageMonitorBase::OnDeactivated();
+}
+
+void HomeMonitor::Render() {
+    PageMonitorBase::Render();
+    RenderLife();
+    for (auto& callback : *_renderCallbacks) callback();
+}
+
+void HomeMonitor::FillLiveOpsSlotElements() {
+    auto* right = GetContainer(ContainerRole::Right);
+    auto* left = GetContainer(ContainerRole::Left);
+    if (right) right->Clear();
+    if (left) left->Clear();
+    _slots->clear();
+    _updateCallbacks->clear();
+    _renderCallbacks->clear();
+    SetState(StateRole::Reset);
+    if (auto* bar = _collectionBarView.Get()) bar->gameObject()->SetActive(false);
+    if (!_sheetContainer || !_sheetContainer->HomeLiveOps || !_liveOpsModule) return;
+    for (const auto& slot : *_sheetContainer->HomeLiveOps) {
+        if (slot.IsLocked() && !slot.ShowLock) continue;
+        LiveOps liveOps = slot.GetCurrent();
+        if (!_liveOpsModule->CanShowInHome(liveOps)) continue;
+        if (slot.Position == HomeSlotPosition::Top) {
+            if (!_collectionBarConfig.Active) continue;
+            SetState(StateRole::Top);
+            if (auto* bar = _collectionBarView.Get()) bar->gameObject()->SetActive(true);
+            continue;
+        }
+        auto* list = slot.Position == HomeSlotPosition::Left ? left : right;
+        auto* view = list ? list->AddStatefulComponent() : nullptr;
+        if (!view) continue;
+        CreateLiveOpsSlotElement(slot, liveOps, view);
+        _slots->push_back({liveOps, view, &slot});
+    }
+}
+
+void HomeMonitor::CreateLiveOpsSlotElement(const HomeLiveOpsSheet::Slot& slot, LiveOps liveOps,
+                                           StatefulComponent* view) {
+    const LiveOpsData::Data* data = nullptr;
+    if (_liveOpsData) {
+        auto it = _liveOpsData->DataByType.find(liveOps);
+        if (it != _liveOpsData->DataByType.end()) data = &it->second;
+    }
+    Ext::SetState(view, StateRole::Reset);
+    if (data && data->HomeViewState != StateRole::Unknown) Ext::SetState(view, data->HomeViewState);
+    Ext::SetState(view, slot.Position == HomeSlotPosition::Left ? StateRole::Left : StateRole::Right);
+    bool locked = slot.IsLocked();
+    Ext::SetState(view, locked ? StateRole::Lock : StateRole::Unlock);
+    if (auto* icon = Ext::GetImage(view, ImageRole::Icon)) {
+        for (auto* child : icon->transform()->children()) engine::Object::Destroy(child->gameObject());
+        if (data) Ext::SetImage(view, ImageRole::Icon, locked || !_homeAnimationConfig.Active ? data->HomeIcon2 : data->HomeIcon);
+    }
+    if (auto* button = Ext::GetButton(view, ButtonRole::Select)) {
+        button->onClick.RemoveAllListeners();
+        const auto* s = &slot;
+        button->onClick.AddListener([this, s, liveOps] {
+            if (!s->IsLocked() && _liveOpsModule)
+                _liveOpsModule->Show(liveOps, LiveOpsImpressionTrigger::Manual).Forget();
+        });
+    }
+    HomeLiveOpsSlotEntry entry{liveOps, view, &slot};
+    _renderCallbacks->push_back([this, entry] { RenderLiveOpsElement(entry); });
+    if (data && data->HomeViewItem != Item::None) {
+        Item item = data->HomeViewItem;
+        engine::Handle<StatefulComponent> target(view);
+        _updateCallbacks->push_back([this, item, target] {
+            if (auto* v = target.Get(); v && _economyModule)
+                Ext::SetText(v, TextRole::Item, std::to_string(_economyModule->GetAmount(item)));
+        });
+    }
+}
+
+std::string HomeMonitor::BottomText(LiveOps liveOps) const {
+    auto* slots = _sheetContainer ? _sheetContainer->HomeLiveOps.get() : nullptr;
+    auto* slot = slots ? slots->FindSlot(liveOps) : nullptr;
+    if (slot && slot->IsLocked()) return Localization::Format("common_level_short", slot->UnlockLevel);
+    if (!_liveOpsModule) return {};
+    if (!_liveOpsModule->IsJoined(liveOps)) return _liveOpsModule->GetHomeText(liveOps);
+    if (_liveOpsModule->CanComplete(liveOps)) return Phrase::FinishedUpper();
+    auto* row = _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(liveOps) : nullptr;
+    if (!row) return {};
+    return Extensions::ToReadableString(row->RefreshTimestampUtc.Value() - _liveOpsModule->UtcNow());
+}
+
+void HomeMonitor::RenderLiveOpsElement(const HomeLiveOpsSlotEntry& entry) {
+    auto* view = entry.View;
+    if (!view || !_liveOpsModule) return;
+    bool visible = _liveOpsModule->CanShowInHome(entry.LiveOps);
+    if (view->gameObject()->activeSelf() != visible) view->gameObject()->SetActive(visible);
+    if (!visible) return;
+    Ext::SetText(view, TextRole::Bottom, BottomText(entry.LiveOps));
+    if (entry.Slot && entry.Slot->IsLocked()) return;
+    std::string text;
+    bool hasBadge = false;
+    bool show = _liveOpsModule->CanShowNotificationBadge(entry.LiveOps, text, hasBadge);
+    if (!hasBadge) return;
+    if (auto* object = Ext::GetObject(view, ObjectRole::Notification))
+        if (auto* go = object->Object.Get()) go->SetActive(show);
+    if (show) Ext::SetText(view, TextRole::Notification, text);
+}
+
+engine::Task<> HomeMonitor::UpdateView() {
+    engine::Handle<HomeMonitor> self(this);
+    SetFormattedText(TextRole::CurrentLevel, {std::to_string(Prefs::Level.Value() + 1)});
+    SetFormattedText(TextRole::NextLevel, {std::to_string(Prefs::Level.Value() + 2)});
+    // a reward flying to the counter shows its amount when it lands
+    while (self.Get() && _economyModule && _economyModule->IsUpdateIntercepted(Item::Gold)) co_await engine::NextFrame();
+    if (!self.Get() || !_economyModule) co_return;
+    SetText(TextRole::Gold, std::to_string(_economyModule->GetAmount(Item::Gold)));
+}
+
+void HomeMonitor::OnEconomyUpdate(const EconomyUpdateMessage& message) {
+    if (message.Transaction.Item == Item::Gold) UpdateView().Forget();
+    for (auto& callback : *_updateCallbacks) callback();
+}
+
+void HomeMonitor::RenderLife() {
+    if (!_lifeModule || (_economyModule && _economyModule->IsUpdateIntercepted(Item::Life))) return;
+    std::string time;
+    bool unlimited = _lifeModule->IsUnlimited();
+    if (unlimited)
+        time = Extensions::ToReadableString(_lifeModule->GetUnlimitedTime());
+    else if (_lifeModule->IsLifeFull())
+        time = Phrase::HomeLifeFull();
+    else {
+        auto left = _lifeModule->GetRemainingTime();
+        time = fmt::format("{:02}:{:02}", std::max(0, static_cast<int>(left.TotalMinutes())), std::max(0, left.Seconds()));
+    }
+    SetText(TextRole::Time, time);
+    SetText(TextRole::Life, std::to_string(_lifeModule->GetCurrentLife()));
+    if (auto* life = GetObject(ObjectRole::Life)) life->SetActive(_lifeModule->IsEnabled());
+    if (auto* u = GetObject(ObjectRole::UnlimitedLife)) u->SetActive(unlimited);
+}
+
+void HomeMonitor::ShowMultiplier() {
+    if (!_sheetContainer || !_sheetContainer->Constants) return;
+    ThemeType theme = NextLevelTheme(_sheetContainer.get());
+    auto key = theme == ThemeType::SuperHard ? GameConstant::SuperHardLevelReward
+               : theme == ThemeType::Hard    ? GameConstant::HardLevelReward
+                                             : GameConstant::WinReward;
+    int multiplier = 1;
+    try {
+        multiplier = Multiplier(_sheetContainer->Constants->GetInt(key),
+                                _sheetContainer->Constants->GetInt(GameConstant::WinReward));
+    } catch (const std::exception& e) {
+        engine::Log::Warning("[HomeMonitor] No reward multiplier: {}", e.what());
+    }
+    SetText(TextRole::Multiplier, "x" + std::to_string(multiplier));
+}
+
+void HomeMonitor::ShowProfile(const PlayerProfile& profile) {
+    if (auto* image = GetImage(ImageRole::Avatar)) {
+        image->gameObject()->SetActive(true);
+        try {
+            if (_avatars) image->sprite = _avatars->GetProfileAvatar(profile);
+        } catch (const std::out_of_range&) {
+            // a stored id this build does not know: the default face
+            if (engine::LogOnce::First("home-avatar-" + profile.AvatarId))
+                engine::Log::Warning("[HomeMonitor] Unknown avatar \"{}\"", profile.AvatarId);
+            if (_avatars && _avatars->Characters.count("default")) image->sprite = _avatars->Characters.at("default").Sprite;
+        }
+    }
+}
+
+void HomeMonitor::OnPlayClicked() {
+    if (_lifeModule && !_lifeModule->IsLifeAvailable()) {
+        // TODO(refill): once RefillLivesMonitor is in, set its refill callback to StartGame here
+        ShowPopupByName(_monitors, kRefillLivesMonitor);
+        return;
+    }
+    StartGame();
+}
+
+void HomeMonitor::StartGame() {
+    if (_gameMachine) _gameMachine->RequestStateChange("GameStartState");
+}
+
+void HomeMonitor::UpdateArea() {
+    if (!_sheetContainer || !_sheetContainer->Areas) return;
+    const AreaSheetRow* completed = nullptr;
+    const AreaSheetRow* area = _sheetContainer->Areas->TryGetCompletedArea(Prefs::Level.Value() + 1, completed)
+                                   ? _sheetContainer->Areas->GetPreviousArea()
+                                   : _sheetContainer->Areas->GetCurrentArea();
+    if (area) SetArea(*area);
+}
+
+void HomeMonitor::SetArea(const AreaSheetRow& area) {
+    int i = area.Index;
+    if (i != _currentAreaIdx && _areas && i >= 0 && i < static_cast<int>(_areas->Backgrounds.size()))
+        SetImage(ImageRole::Area, _areas->Backgrounds[static_cast<size_t>(i)]);
+    _currentAreaIdx = i;
+}
+
+bool HomeMonitor::TryGetLiveOpsSlot(LiveOps liveOps, HomeLiveOpsSlotEntry& slot) const {
+    for (const auto& s : *_slots)
+        if (s.LiveOps == liveOps) {
+            slot = s;
+            return true;
+        }
+    slot = {};
+    return false;
+}
+
+}  // namespace tidewind
