@@ -40,14 +40,15 @@ TEST(FeatureLevelApp, TheLockAndIceLevelIsWonFromTheCommandLine) {
         std::ifstream recorded(Levels() / "level_37_win.txt");
         ASSERT_TRUE(recorded);
         std::ofstream out(script);
-        // the undo goes shortly before the first recorded tap, once the board is built
-        std::string text((std::istreambuf_iterator<char>(recorded)), {}), line, first;
-        for (std::istringstream lines(text); std::getline(lines, line);)
-            if (!line.empty() && line[0] != '#') {
-                first = line.substr(0, line.find(' '));
-                break;
-            }
-        out << std::stoi(first) - 20 << " do booster Undo\n" << text;
+        // the script's first tap is Play at home; the undo goes shortly before its first tap on
+        // the board, once the board is built
+        std::string line;
+        int taps = 0;
+        while (std::getline(recorded, line)) {
+            if (!line.empty() && line[0] != '#' && ++taps == 2)
+                out << std::stoi(line.substr(0, line.find(' '))) - 20 << " do booster Undo\n";
+            out << line << '\n';
+        }
     }
     int status = -1;
     auto lines = RunLines(

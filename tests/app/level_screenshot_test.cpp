@@ -64,9 +64,19 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
         ASSERT_TRUE(store);
         store->SetInt("Level", 2);
     }
+    // It boots at home: the recorded script's first line taps Play.
+    std::string play;
+    {
+        std::ifstream recorded(std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels" / "level_03_win.txt");
+        while (std::getline(recorded, play) && (play.empty() || play[0] == '#')) {
+        }
+    }
+    ASSERT_FALSE(play.empty());
+    auto script = (dir / "play.txt").string();
+    std::ofstream(script) << play << '\n';
     Picture picture;
-    Shoot("--frames 420 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
-              (dir / "data").string(),
+    Shoot("--frames " + std::to_string(std::stoi(play) + 420) + " --input-script " + script + " --screenshot " +
+              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
 

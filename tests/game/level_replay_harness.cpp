@@ -60,6 +60,8 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
     options.seed = kSeed;
     options.dataDir = _dataDir.string();
     if (script) options.inputScript = script->string();
+    // With nothing scripted the harness presses Play; a script taps it itself.
+    _autoPlay = !script;
 
     GameApp::Configure();
     GameApp::ApplyOptions(options);
@@ -88,7 +90,7 @@ void LevelRun::Step(int frames) {
         Subscribe();
         // A saved level past the second boots at home: the player presses Play three seconds
         // after it shows, as the recorded scripts expect.
-        if (!_pressedPlay && HomeShown() && ++_homeFrames >= kHomeFrames) {
+        if (_autoPlay && !_pressedPlay && HomeShown() && ++_homeFrames >= kHomeFrames) {
             PressPlay();
             _pressedPlay = true;
         }
@@ -134,6 +136,20 @@ bool LevelRun::Accepts(Carrier* carrier) const {
            interaction->RestrictedInteractable() == static_cast<IInteractable*>(carrier);
 }
 
+namespace {
+// A button's centre on screen, in screen fractions.
+std::optional<engine::Vector2> CentreOf(MonitorBase& screen, ButtonRole role) {
+    auto* button = screen.GetButton(role);
+    auto* rect = button ? button->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+    auto* canvas = screen.GetCanvas() ? screen.GetCanvas()->rootCanvas() : nullptr;
+    if (!rect || !canvas) return std::nullopt;
+    engine::CanvasSpace::PlaceOnScreen(*canvas);
+    auto area = engine::CanvasSpace::ScreenRect(*canvas, *rect);
+    return engine::Vector2{(area.x + area.width / 2) / engine::Screen::width(),
+                           (area.y + area.height / 2) / engine::Screen::height()};
+}
+}  // namespace
+
 std::optional<engine::Vector2> LevelRun::ClaimPoint() const {
     if (State() != "GameTutorialState") return std::nullopt;
     auto* scope = ScopeH::FindScope<BootstrapScope>();
@@ -142,16 +158,25 @@ std::optional<engine::Vector2> LevelRun::ClaimPoint() const {
     for (auto* card : {static_cast<CardTutorialBase*>(monitors->TryGet<FeatureTutorial>()),
                        static_cast<CardTutorialBase*>(monitors->TryGet<BoosterTutorial>())}) {
         if (!card || !card->gameObject()->activeInHierarchy()) continue;
-        auto* button = card->GetButton(ButtonRole::Claim);
-        auto* rect = button ? button->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
-        auto* canvas = card->GetCanvas() ? card->GetCanvas()->rootCanvas() : nullptr;
-        if (!rect || !canvas) continue;
-        engine::CanvasSpace::PlaceOnScreen(*canvas);
-        auto area = engine::CanvasSpace::ScreenRect(*canvas, *rect);
-        return engine::Vector2{(area.x + area.width / 2) / engine::Screen::width(),
-                               (area.y + area.height / 2) / engine::Screen::height()};
+        if (auto centre = CentreOf(*card, ButtonRole::Claim)) return centre;
     }
     return std::nullopt;
+}
+
+std::optional<engine::Vector2> LevelRun::PlayPoint() const {
+    if (State() != "GameMainMenuState") return std::nullopt;
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    auto* curtain = monitors ? monitors->TryGet<TransitionMonitor>() : nullptr;
+    if (curtain && curtain->gameObject()->activeSelf()) return std::nullopt;
+    // an area reached by the last win is unlocked first, as its popup asks
+    if (auto* area = monitors ? monitors->TryGet<AreaCompletedMonitor>() : nullptr;
+        area && area->gameObject()->activeInHierarchy())
+        return CentreOf(*area, ButtonRole::Unlock);
+    if (!AtHome()) return std::nullopt;
+    auto* home = monitors ? monitors->TryGet<HomeMonitor>() : nullptr;
+    if (!home || !home->gameObject()->activeInHierarchy()) return std::nullopt;
+    return CentreOf(*home, ButtonRole::Play);
 }
 
 void LevelRun::PressPlay() {

@@ -29,6 +29,8 @@ std::filesystem::path WinScriptPath(int levelIndex);
 
 class LevelRun {
 public:
+    // How long the home page shows before Play is pressed.
+    static constexpr int kHomeFrames = 180;
     static constexpr uint64_t kSeed = 1;
 
     // `levelIndex` is the 0-based "Level" preference; `script` is fed as --input-script.
@@ -49,6 +51,9 @@ public:
     bool Accepts(Carrier* carrier) const;
     // While a tutorial card waits for its Claim button: where to tap it, in screen fractions.
     std::optional<engine::Vector2> ClaimPoint() const;
+    // While the home page takes taps: where its Play button is (or the Unlock button of an area
+    // popup over it), in screen fractions.
+    std::optional<engine::Vector2> PlayPoint() const;
     // The home page is up and takes taps (a saved level past the second boots there).
     bool AtHome() const;
 
@@ -79,9 +84,9 @@ private:
     std::vector<std::unique_ptr<engine::InputScriptPlayer>> _taps;
     void PressPlay();
     bool HomeShown() const;
-    static constexpr int kHomeFrames = 180;
     int _homeFrames = 0;
     bool _pressedPlay = false;
+    bool _autoPlay = false;
 };
 
 // A script line for a tap in `frame`, in screen fractions.

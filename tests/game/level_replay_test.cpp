@@ -169,7 +169,7 @@ std::optional<Choice> Choose(LevelRun& run, Policy& policy, int64_t idleFrames) 
 std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs::path& empty) {
     LevelRun run(level, empty);
     std::vector<std::string> lines;
-    int64_t lastTap = 0, lastChange = 0;
+    int64_t lastTap = 0, lastChange = 0, homeSince = -1;
     int lastOnConveyor = -1;
     while (run.Frame() < (policy.lose ? kLoseBudget : kRecordBudget)) {
         run.Step();
@@ -180,6 +180,18 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
                             lines.size());
             bool full = run.CurrentLoseReason() == LoseReason::ConveyorFull;
             return policy.lose && full ? std::optional(lines) : std::nullopt;
+        }
+        // a saved level past the second boots at home: Play is tapped once it has shown a while
+        if (auto play = run.PlayPoint(); play && run.Frame() - lastTap >= 12) {
+            if (homeSince < 0) homeSince = run.Frame();
+            if (run.Frame() - homeSince >= LevelRun::kHomeFrames) {
+                homeSince = run.Frame();  // the popup's tap, then Play's after as long again
+                int64_t at = run.Frame() + 1;
+                run.TapAt(at, *play);
+                lines.push_back(TapLine(at, *play));
+                lastTap = at;
+            }
+            continue;
         }
         // a tutorial card waits for its button
         if (auto claim = run.ClaimPoint(); claim && run.Frame() - lastTap >= 12) {

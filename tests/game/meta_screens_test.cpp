@@ -37,6 +37,7 @@
 #include "ui/assets/screen_data_assets.h"
 #include "ui/stateful/references.h"
 #include "ui/stateful/role_utils.h"
+#include "screens/home/home_monitor.h"
 #include "ui/stateful/stateful_component.h"
 #include "ui/widgets/ui_elements.h"
 
@@ -74,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> Decode(const std::string& body)
     return fields;
 }
 
-// The whole game booted in this process, its settings, support and rating screens driven
+// The whole game booted in this process (at home), its settings, support and rating screens driven
 // through their buttons and inputs.
 struct MetaScreensTest : ::testing::Test {
     void SetUp() override {
@@ -90,10 +91,26 @@ struct MetaScreensTest : ::testing::Test {
         ASSERT_TRUE(Ready());
     }
     void TearDown() override { GameApp::ResetEngine(); }
+    // From the home page into the level, as the player's Play does.
+    void PlayLevel() {
+        auto machine = Root()->Resolve<GameMachine>();
+        bool pressed = false;
+        for (int i = 0; i < 900 && machine->ActiveStateName() != "GamePlayingState"; ++i) {
+            auto* home = Layer().TryGet<HomeMonitor>();
+            if (!pressed && home && home->gameObject()->activeInHierarchy()) {
+                home->OnPlayClicked();
+                pressed = true;
+            }
+            engine::FrameLoop::Main().Run(1);
+        }
+        ASSERT_EQ(machine->ActiveStateName(), "GamePlayingState");
+    }
     bool Ready() {
         auto* scope = ScopeH::FindScope<BootstrapScope>();
         return scope && scope->Container() && scope->Container()->TryResolve<Monitors>() &&
-               scope->Container()->Resolve<GameMachine>()->ActiveStateName() == "GamePlayingState";
+               // a saved level past the second boots to the home page, the others into the level
+               (scope->Container()->Resolve<GameMachine>()->ActiveStateName() == "GamePlayingState" ||
+                scope->Container()->Resolve<GameMachine>()->ActiveStateName() == "GameMainMenuState");
     }
     engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
     Monitors& Layer() { return *Root()->Resolve<Monitors>(); }
@@ -543,6 +560,7 @@ TEST_F(ShopTest, NoAdsComesWithABundleOnceSpendingReachesTheThreshold) {
 }
 
 TEST_F(ShopTest, APurchaseFromThePopupGrantsItsPayoutOnceAndReportsTheOpening) {
+    PlayLevel();
     auto& sdk = platform::PublisherSdk::Instance();
     size_t tracked = sdk.Tracked().size();
     Shop().ShowPopup("in_game");
@@ -569,6 +587,7 @@ TEST_F(ShopTest, APurchaseFromThePopupGrantsItsPayoutOnceAndReportsTheOpening) {
 }
 
 TEST_F(ShopTest, APurchaseCompletedWhileTheShopIsHiddenIsGrantedOnceByThePurchaseLayer) {
+    PlayLevel();
     Shop().ShowPopup("in_game");
     int before = Gold();
     Tap(StatefulComponentExtensions::GetButton(Shop().ElementOf(GoldPack), ButtonRole::Buy));

@@ -138,7 +138,8 @@ void GameBehaviourBase::InjectColorType(ColorType colorType, RendererPropertyReg
 
 void GameBehaviourBase::InjectColorType(ColorType colorType, engine::GameObject* targetObject,
                                         engine::Color colorOffset) {
-    auto* registry = targetObject ? targetObject->GetComponent<RendererPropertyRegistry>() : nullptr;
+    // A part's colour may be kept by a registry above it (a carrier's head by the carrier's).
+    auto* registry = targetObject ? targetObject->GetComponentInParent<RendererPropertyRegistry>(true) : nullptr;
     if (!registry) {
         Log::Error("[GameBehaviourBase] No RendererPropertyRegistry on \"{}\"",
                    targetObject ? targetObject->name() : std::string("null"));
