@@ -1,6 +1,9 @@
 #include "screens/screen_types.h"
 
 #include "engine/object/component_registry.h"
+#include "screens/level/booster_bar.h"
+#include "screens/level/level_popups.h"
+#include "screens/level/playing_monitor.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
 #include "screens/overlays/highlight_monitor.h"
@@ -29,6 +32,14 @@ void RegisterScreenTypes() {
     RegisterMonitorType<EconomyMonitor>("EconomyMonitor");
     RegisterMonitorType<FulfillRewardMonitor>("FulfillRewardMonitor");
     RegisterMonitorType<RewardClaimMonitor>("RewardClaimMonitor");
+    RegisterMonitorType<PlayingMonitor>("PlayingMonitor");
+    RegisterMonitorType<BoosterBuyMonitor>("BoosterBuyMonitor");
+    RegisterMonitorType<SettingsPopupMonitor>("SettingsPopupMonitor");
+    RegisterMonitorType<LevelExitMonitor>("LevelExitMonitor");
+    RegisterMonitorType<RefillLivesMonitor>("RefillLivesMonitor");
+    engine::ComponentRegistry::Register<BoosterContainer>("BoosterContainer")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<HeartContainer>("HeartContainer").Field("view", &StatefulView::view);
 }
 
 }  // namespace tidewind

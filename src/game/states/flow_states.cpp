@@ -10,12 +10,16 @@
 #include "engine/di/object_resolver.h"
 #include "engine/object/game_object.h"
 #include "game/states/scene_values.h"
+#include "screens/level/level_popups.h"
+#include "screens/level/playing_monitor.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "services/analytics/analytics_module.h"
 #include "services/audio/audio_module.h"
 #include "services/notifications/provider_initialize.h"
 #include "services/scenes/scene_module.h"
 #include "services/time/time_module.h"
+#include "ui/monitors/monitors.h"
+#include "ui/monitors/transitions.h"
 
 namespace tidewind {
 
@@ -122,6 +126,8 @@ GamePlayingState::GamePlayingState(engine::IObjectResolver& resolver)
 void GamePlayingState::OnEnter() {
     GameStateBase::OnEnter();
     _timeModule->Resume().Forget();
+    if (auto monitors = _resolver.TryResolve<Monitors>())
+        monitors->Activate<PlayingMonitor>(&NoTransition::Instance);
     _audioModule->UnPauseMusic();
 }
 
@@ -152,6 +158,11 @@ void GameSettingsState::OnEnter() {
     GameStateBase::OnEnter();
     _analyticsModule->PauseGame();
     _timeModule->Pause().Forget();
+    // over the HUD, which stays where it is
+    if (auto monitors = _resolver.TryResolve<Monitors>()) {
+        monitors->Additive<SettingsPopupMonitor>();
+        if (auto* popup = monitors->TryGet<SettingsPopupMonitor>()) popup->SetState(StateRole::Buttons);
+    }
 }
 
 void GameSettingsState::OnExit() {

@@ -6,6 +6,7 @@
 #include "data/sheets/progression_sheets.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "screens/level/playing_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/economy/placements.h"
 #include "services/economy/win_rewards.h"
@@ -15,8 +16,11 @@
 namespace tidewind {
 
 engine::Task<bool> StandInGameScreens::StartGiveUpFlow() {
-    // no booster bar yet, so the give-up panel never applies
-    co_return true;
+    auto monitors = _resolver.TryResolve<Monitors>();
+    auto* hud = monitors ? monitors->TryGet<PlayingMonitor>() : nullptr;
+    if (!hud) co_return true;
+    bool result = co_await hud->StartGiveUpFlow();
+    co_return result;
 }
 
 engine::Task<> StandInGameScreens::Answer(std::string from, std::string next, float seconds) {
@@ -58,6 +62,8 @@ engine::Task<> StandInGameScreens::ContinueWin() {
 }
 
 void StandInGameScreens::ShowHomeNavigation() {
+    // home has no level screen over it
+    if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->Deactivate<PlayingMonitor>();
     Answer("GameMainMenuState", "GameStartState", HomeAnswerSeconds).Forget();
 }
 
