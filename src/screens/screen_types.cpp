@@ -2,6 +2,9 @@
 
 #include "engine/object/component_registry.h"
 #include "screens/home/home_screens.h"
+#include "screens/level/booster_bar.h"
+#include "screens/level/level_popups.h"
+#include "screens/level/playing_monitor.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
 #include "screens/overlays/hand_monitor.h"
@@ -45,6 +48,14 @@ void RegisterScreenTypes() {
     RegisterMonitorType<RateUsMonitor>("RateUsMonitor");
     RegisterMonitorType<ShopMonitor>("ShopMonitor");
     RegisterHomeScreenTypes();
+    RegisterMonitorType<PlayingMonitor>("PlayingMonitor");
+    RegisterMonitorType<BoosterBuyMonitor>("BoosterBuyMonitor");
+    RegisterMonitorType<SettingsPopupMonitor>("SettingsPopupMonitor");
+    RegisterMonitorType<LevelExitMonitor>("LevelExitMonitor");
+    RegisterMonitorType<RefillLivesMonitor>("RefillLivesMonitor");
+    engine::ComponentRegistry::Register<BoosterContainer>("BoosterContainer")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<HeartContainer>("HeartContainer").Field("view", &StatefulView::view);
 }
 
 }  // namespace tidewind

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -448,4 +449,69 @@ TEST(LevelScreenshot, ShopIsDrawnOverTheBoard) {
         for (int i = 0; i < 3; ++i) ok = ok && std::abs(p[i] - s.colour[i]) <= 0.08f;
         EXPECT_TRUE(ok) << s.what << " reads " << p[0] << " " << p[1] << " " << p[2];
     }
+}
+
+
+// The level HUD over the board: the level number at the top with the gold counter beside it,
+// both listed by the probe where their glyphs went and drawn there in the screenshot.
+TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "hud_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "hud.png").string(), probe = (dir / "hud.txt").string();
+    Picture picture;
+    Shoot("--frames 300 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
+              (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    std::map<std::string, Box> texts;
+    std::ifstream in(probe);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string kind;
+        Box b;
+        if (!(s >> kind >> b.x0 >> b.y0 >> b.x1 >> b.y1) || kind != "text") continue;
+        auto open = line.find('"'), close = line.rfind('"');
+        if (open != std::string::npos && close > open) texts[line.substr(open + 1, close - open - 1)] = b;
+    }
+    ASSERT_TRUE(texts.count("Level 1")) << "the level number is not drawn";
+    auto level = texts["Level 1"];
+    EXPECT_GT(level.y0, 960 * 4 / 5) << "the level number sits at the top";
+    EXPECT_LT(std::abs((level.x0 + level.x1) / 2 - 270), 40) << "centred";
+    // the gold counter: the number right of the level at the top
+    std::optional<Box> found;
+    for (auto& [shown, box] : texts)
+        if (!shown.empty() && shown.find_first_not_of("0123456789") == std::string::npos &&
+            box.y0 > level.y0 - 20 && box.x0 > level.x1)
+            found = box;
+    ASSERT_TRUE(found) << "the gold counter is not drawn";
+    auto gold = *found;
+    EXPECT_GT(gold.y0, 960 * 4 / 5);
+    EXPECT_GT(gold.x0, 540 * 3 / 4) << "on the right";
+
+    // Glyph pixels: the cream text stands out of the pill behind it.
+    auto bright = [&](const Box& b) {
+        int n = 0;
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x) {
+                auto c = picture.At(x, y);
+                n += c[0] > 0.8f && c[1] > 0.8f && c[2] > 0.7f;
+            }
+        return n;
+    };
+    EXPECT_GT(bright(level), 20);
+    EXPECT_GT(bright(gold), 5);
+    // The coin left of the gold amount is drawn in its gold.
+    int coin = 0;
+    for (int y = gold.y0 - 10; y <= gold.y1 + 10; ++y)
+        for (int x = gold.x0 - 90; x < gold.x0 - 10; ++x) {
+            auto c = picture.At(x, y);
+            coin += c[0] > 0.85f && c[1] > 0.6f && c[1] < 0.9f && c[2] < 0.5f;
+        }
+    EXPECT_GT(coin, 30);
 }

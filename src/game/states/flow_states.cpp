@@ -10,6 +10,8 @@
 #include "engine/di/object_resolver.h"
 #include "engine/object/game_object.h"
 #include "game/states/scene_values.h"
+#include "screens/level/level_popups.h"
+#include "screens/level/playing_monitor.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/overlays/highlight_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
@@ -21,6 +23,7 @@
 #include "services/time/time_module.h"
 #include "services/tutorial/tutorial_module.h"
 #include "ui/monitors/monitors.h"
+#include "ui/monitors/transitions.h"
 
 namespace tidewind {
 namespace {
@@ -139,6 +142,8 @@ bool GamePlayingState::IsGuidedLevel() {
 void GamePlayingState::OnEnter() {
     GameStateBase::OnEnter();
     _timeModule->Resume().Forget();
+    if (auto monitors = _resolver.TryResolve<Monitors>())
+        monitors->Activate<PlayingMonitor>(&NoTransition::Instance);
     _audioModule->UnPauseMusic();
     _guided = IsGuidedLevel();
     if (_guided) {
@@ -195,6 +200,11 @@ void GameSettingsState::OnEnter() {
     GameStateBase::OnEnter();
     _analyticsModule->PauseGame();
     _timeModule->Pause().Forget();
+    // over the HUD, which stays where it is
+    if (auto monitors = _resolver.TryResolve<Monitors>()) {
+        monitors->Additive<SettingsPopupMonitor>();
+        if (auto* popup = monitors->TryGet<SettingsPopupMonitor>()) popup->SetState(StateRole::Buttons);
+    }
 }
 
 void GameSettingsState::OnExit() {
