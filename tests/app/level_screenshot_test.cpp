@@ -49,6 +49,25 @@ std::vector<Point> ReadProbe(const std::string& path) {
     return points;
 }
 
+// The third level (the first two open with their tutorial's mask over the board), which boots at
+// home: a data directory saved there and a script whose one line taps Play as the recorded one does.
+// The script's path and the frame of the tap.
+std::pair<std::string, int> AtTheThirdLevel(const std::filesystem::path& dir) {
+    {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
+        EXPECT_TRUE(store);
+        if (store) store->SetInt("Level", 2);
+    }
+    std::string play;
+    std::ifstream recorded(std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels" / "level_03_win.txt");
+    while (std::getline(recorded, play) && (play.empty() || play[0] == '#')) {
+    }
+    EXPECT_FALSE(play.empty());
+    auto script = (dir / "play.txt").string();
+    std::ofstream(script) << play << '\n';
+    return {script, play.empty() ? 0 : std::stoi(play)};
+}
+
 }  // namespace
 
 // Under a display (ctest runs it under xvfb-run): the third level's screenshot shows each
@@ -59,24 +78,9 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
-    // The third level: the first two open with their tutorial's mask over the board.
-    {
-        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
-        ASSERT_TRUE(store);
-        store->SetInt("Level", 2);
-    }
-    // It boots at home: the recorded script's first line taps Play.
-    std::string play;
-    {
-        std::ifstream recorded(std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels" / "level_03_win.txt");
-        while (std::getline(recorded, play) && (play.empty() || play[0] == '#')) {
-        }
-    }
-    ASSERT_FALSE(play.empty());
-    auto script = (dir / "play.txt").string();
-    std::ofstream(script) << play << '\n';
+    auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(std::stoi(play) + 420) + " --input-script " + script + " --screenshot " +
+    Shoot("--frames " + std::to_string(playFrame + 420) + " --input-script " + script + " --screenshot " +
               png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
@@ -460,9 +464,10 @@ TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto png = (dir / "hud.png").string(), probe = (dir / "hud.txt").string();
+    auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames 300 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
-              (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
+              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
 
@@ -479,8 +484,8 @@ TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
         auto open = line.find('"'), close = line.rfind('"');
         if (open != std::string::npos && close > open) texts[line.substr(open + 1, close - open - 1)] = b;
     }
-    ASSERT_TRUE(texts.count("Level 1")) << "the level number is not drawn";
-    auto level = texts["Level 1"];
+    ASSERT_TRUE(texts.count("Level 3")) << "the level number is not drawn";
+    auto level = texts["Level 3"];
     EXPECT_GT(level.y0, 960 * 4 / 5) << "the level number sits at the top";
     EXPECT_LT(std::abs((level.x0 + level.x1) / 2 - 270), 40) << "centred";
     // the gold counter: the number right of the level at the top

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -49,7 +50,13 @@ struct LevelHudTest : ::testing::Test {
         GameApp::Configure();
         platform::PublisherSdk::Instance().Initialize();
         engine::SceneManager::LoadScene(0);
-        for (int i = 0; i < 900 && (State() != "GamePlayingState" || CurtainOn()); ++i) Frames(1);
+        bool pressed = false;
+        for (int i = 0; i < 900 && (State() != "GamePlayingState" || CurtainOn()); ++i) {
+            if (!pressed) pressed = test::PressPlayAtHome();
+            // the level where a booster comes in opens with its card
+            if (State() == "GameTutorialState") test::ClaimTutorialCard();
+            Frames(1);
+        }
         ASSERT_EQ(State(), "GamePlayingState");
         Frames(2);
     }
@@ -194,10 +201,12 @@ TEST_F(LevelHudTest, HomeAndRestartOnThePauseScreenOverUnlimitedLivesAndLivesLef
         SCOPED_TRACE(c.name);
         GameApp::ResetEngine();
         engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-        Prefs::Life.Set(c.lives);
+        // Play at home needs a life: the case's count is set in the level
+        Prefs::Life.Set(std::max(c.lives, 1));
         Prefs::WinStreak.Set(3);
         Boot(2);
         auto lives = Root()->Resolve<LifeModule>();
+        while (lives->GetCurrentLife() > c.lives) lives->SpendLife();
         if (c.unlimited) lives->AddUnlimitedTime(engine::TimeSpan::FromMinutes(30));
         Click(Hud().GetButton(ButtonRole::Settings));
         ASSERT_EQ(State(), "GameSettingsState");

@@ -37,7 +37,7 @@
 #include "ui/assets/screen_data_assets.h"
 #include "ui/stateful/references.h"
 #include "ui/stateful/role_utils.h"
-#include "screens/home/home_monitor.h"
+#include "support/home_play.h"
 #include "ui/stateful/stateful_component.h"
 #include "ui/widgets/ui_elements.h"
 
@@ -96,11 +96,7 @@ struct MetaScreensTest : ::testing::Test {
         auto machine = Root()->Resolve<GameMachine>();
         bool pressed = false;
         for (int i = 0; i < 900 && machine->ActiveStateName() != "GamePlayingState"; ++i) {
-            auto* home = Layer().TryGet<HomeMonitor>();
-            if (!pressed && home && home->gameObject()->activeInHierarchy()) {
-                home->OnPlayClicked();
-                pressed = true;
-            }
+            if (!pressed) pressed = test::PressPlayAtHome();
             engine::FrameLoop::Main().Run(1);
         }
         ASSERT_EQ(machine->ActiveStateName(), "GamePlayingState");

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -52,9 +53,7 @@ struct OutcomeStatesTest : ::testing::Test {
     void PlayUntilPlaying(int frames) {
         for (int i = 0; i < frames && (State() != "GamePlayingState" || CurtainOn()); ++i) {
             // from the home page the player presses Play
-            if (State() == "GameMainMenuState" && !CurtainOn())
-                if (auto* home = Root()->Resolve<Monitors>()->TryGet<HomeMonitor>(); home && home->gameObject()->activeSelf())
-                    home->OnPlayClicked();
+            test::PressPlayAtHome();
             engine::FrameLoop::Main().Run(1);
             if (State() == "GameTutorialState") Machine().RequestStateChange("GamePlayingState");
         }

@@ -1,0 +1,50 @@
+#pragma once
+// In-process game tests: the taps a player makes before a level plays: Play on the home page,
+// where a saved level past the second boots, and a tutorial card's Claim.
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/states/game_machine.h"
+#include "engine/di/lifetime_scope.h"
+#include "screens/home/home_monitor.h"
+#include "screens/overlays/transition_monitor.h"
+#include "screens/tutorial/level_tutorials.h"
+#include "ui/widgets/ui_elements.h"
+#include "ui/monitors/monitors.h"
+
+namespace tidewind::test {
+
+// Presses Play when the game has started, the home page is up and the curtain is open; true when
+// it did.
+inline bool PressPlayAtHome() {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto* root = scope ? scope->Container() : nullptr;
+    if (!root || root->Resolve<GameMachine>()->ActiveStateName() != "GameMainMenuState") return false;
+    auto monitors = root->TryResolve<Monitors>();
+    if (!monitors) return false;
+    if (auto* curtain = monitors->TryGet<TransitionMonitor>(); curtain && curtain->gameObject()->activeSelf())
+        return false;
+    auto* home = monitors->TryGet<HomeMonitor>();
+    if (!home || !home->gameObject()->activeInHierarchy()) return false;
+    home->OnPlayClicked();
+    return true;
+}
+
+// Taps Claim on a feature or booster card waiting for it (the card a level shows on the level
+// where that feature or booster comes in); true when it did.
+inline bool ClaimTutorialCard() {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto* root = scope ? scope->Container() : nullptr;
+    auto monitors = root ? root->TryResolve<Monitors>() : nullptr;
+    if (!monitors) return false;
+    for (auto* card : {static_cast<CardTutorialBase*>(monitors->TryGet<FeatureTutorial>()),
+                       static_cast<CardTutorialBase*>(monitors->TryGet<BoosterTutorial>())}) {
+        if (!card || !card->gameObject()->activeInHierarchy()) continue;
+        if (auto* claim = card->GetButton(ButtonRole::Claim); claim && claim->IsInteractable()) {
+            claim->onClick.Invoke();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace tidewind::test
