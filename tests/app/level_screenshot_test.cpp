@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app_run.h"
+#include "engine/prefs/sqlite_preference_store.h"
 
 namespace {
 
@@ -205,9 +206,7 @@ TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     auto dir = std::filesystem::path(testing::TempDir()) / "window_pace";
     std::filesystem::remove_all(dir);
-    auto script =
-        (std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "scripts" / "level1_win.txt")
-            .string();
+    auto script = (std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "scripts" / "level1_win.txt").string();
     auto run = [&](const std::string& mode, const char* name, double& seconds) {
         std::string command = std::string(TIDEWIND_APP_PATH) + " " + mode +
                               " --seed 7 --frames 1000 --input-script " + script + " --data-dir " +
@@ -298,4 +297,74 @@ TEST(LevelScreenshot, BootScreenShowsTheLogoTheTitleAndTheBar) {
     EXPECT_GT(bright(170, 430, 370, 470, 0.7f), 200) << "title";
     EXPECT_GT(bright(20, 28, 70, 42, 0.4f), 10) << "version";
     EXPECT_EQ(bright(170, 380, 370, 410, 0.7f), 0) << "below the title";
+}
+
+namespace {
+std::filesystem::path LevelScripts() {
+    return std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels";
+}
+
+int64_t LastScriptFrame(const std::filesystem::path& script) {
+    std::ifstream in(script);
+    int64_t last = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int64_t frame = 0;
+        if (line.empty() || line[0] == '#' || !(words >> frame)) continue;
+        last = std::max(last, frame);
+    }
+    return last;
+}
+
+// A level played from its recorded script in a window, with gold to spend, shot after `extra` frames.
+void ShootOutcome(const std::string& name, int level, const std::string& script, int extra,
+                  Picture& picture) {
+    auto dir = std::filesystem::path(testing::TempDir()) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+    {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
+        ASSERT_TRUE(store);
+        store->SetInt("Level", level);
+        store->SetInt("economy_item_quantity_1", 2000);
+    }
+    auto path = LevelScripts() / script;
+    auto png = (dir / "shot.png").string();
+    Shoot("--frames " + std::to_string(LastScriptFrame(path) + extra) + " --input-script " + path.string() +
+              " --screenshot " + png + " --data-dir " + (dir / "data").string(),
+          png, picture);
+}
+
+// Near the colour: each channel within `slack`.
+bool Near(std::array<float, 3> pixel, std::array<float, 3> colour, float slack = 0.12f) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(pixel[i] - colour[i]) > slack) return false;
+    return true;
+}
+
+constexpr std::array<float, 3> kTeal{0.18f, 0.77f, 0.71f};
+constexpr std::array<float, 3> kGold{0.957f, 0.706f, 0.0f};
+}  // namespace
+
+// Level 3 won from its script: the win screen waits with its reward list and Continue.
+TEST(LevelScreenshot, TheWinScreenShowsItsRewardsAndContinue) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Picture picture;
+    ShootOutcome("win_shot", 2, "level_03_win.txt", 60 * 18, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    // Continue: a teal button below the middle (layout 0,-520 of 1080x1920, drawn at half size)
+    EXPECT_TRUE(Near(picture.At(180, 220), kTeal));
+    // the gold coin of the reward list (layout 0,230)
+    EXPECT_TRUE(Near(picture.At(270, 595), kGold));
+}
+
+// Level 8 lost from its script: the revive screen offers a revive for its price.
+TEST(LevelScreenshot, TheReviveScreenShowsItsPrice) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Picture picture;
+    ShootOutcome("revive_shot", 7, "level_08_lose.txt", 60 * 12, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    // the revive button (layout 0,-220) with its coin and price on the right
+    EXPECT_TRUE(Near(picture.At(140, 370), kTeal));
+    EXPECT_TRUE(Near(picture.At(325, 370), kGold));
 }

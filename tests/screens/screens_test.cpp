@@ -182,7 +182,7 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
             }
         }
     }
-    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(checked, 11);
 }
 
 TEST_F(ScreenLayerTest, TheCurtainClosesBeforeTheSceneLoadAndOpensAfterIt) {

@@ -4,6 +4,7 @@
 #include "game/installers/modules.h"
 #include "game/states/game_states.h"
 #include "game/states/stand_in_screens.h"
+#include "screens/outcome/outcome_screens.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {
@@ -31,6 +32,7 @@ void GameMachineInstaller::Install(engine::ContainerBuilder& builder) {
     RegisterStates(builder, GameStates{});
     // What the states open; the game screens take over from these stand-ins.
     builder.Register<StandInGameScreens>(engine::Lifetime::Singleton).AsSelf().As<IGameScreens>();
+    builder.Register<OutcomeScreens>(engine::Lifetime::Singleton).AsSelf().As<ILevelOutcomeScreens>();
 }
 
 void ModuleInstaller::Install(engine::ContainerBuilder& builder) {

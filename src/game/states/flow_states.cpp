@@ -16,6 +16,7 @@
 #include "services/notifications/provider_initialize.h"
 #include "services/scenes/scene_module.h"
 #include "services/time/time_module.h"
+#include "services/views/outcome_screens.h"
 
 namespace tidewind {
 
@@ -88,6 +89,8 @@ engine::Task<> GameStartState::Run() {
             _audioModule->ChangeMusic(hard ? sounds->HardLevelMusic : sounds->PlayingMusic);
         }
     }
+    // a new level starts with no results on the win screen
+    if (auto outcome = _resolver.TryResolve<ILevelOutcomeScreens>()) outcome->SetResults({0, nullptr});
     ReportStartGame(_sceneModule->SceneLoadToken()).Forget();
 }
 

@@ -13,6 +13,7 @@ class EconomyModule;
 class HapticModule;
 class InteractionModule;
 class IGameScreens;
+class ILevelOutcomeScreens;
 class LifeModule;
 class RemoteConfigModule;
 class SceneModule;
@@ -29,7 +30,7 @@ public:
     void OnExit() override;
 
 private:
-    std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<ILevelOutcomeScreens> _outcomeScreens;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
     std::shared_ptr<InteractionModule> _interactionModule;
     std::shared_ptr<EconomyModule> _economyModule;
@@ -52,6 +53,7 @@ private:
     engine::Task<> Run(engine::CancellationToken token);
 
     std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<ILevelOutcomeScreens> _outcomeScreens;
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<HapticModule> _hapticModule;
     std::shared_ptr<AudioModule> _audioModule;
@@ -80,6 +82,7 @@ private:
     engine::Task<> Run(engine::CancellationToken token);
 
     std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<ILevelOutcomeScreens> _outcomeScreens;
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
     std::shared_ptr<HapticModule> _hapticModule;
