@@ -211,7 +211,7 @@ def revive():
             node("Revive", (0, -220), (600, 170), [image("Sprites/Outcome/Button", raycast=True), {"type": "Button"}], [
                 label("Label", "Revive", (-60, 0), (300, 120), 60),
                 node("Coin", (110, 0), (70, 70), [image("Sprites/Outcome/Gold")]),
-                label("Price", "{0}", (210, 0), (160, 100), 52, GOLD)]),
+                label("Price", "0", (210, 0), (160, 100), 52, GOLD)]),
             node("RV", (0, -400), (500, 130), [image("Sprites/Outcome/ButtonGold", raycast=True), {"type": "Button"}],
                  [label("Label", "Watch video", (0, 0), (460, 110), 48, INK)], active=False),
             button("GiveUp", "Give up", (0, -560), (420, 120), "Sprites/Outcome/ButtonRed", 48)])
@@ -248,7 +248,7 @@ def revive():
             node("Revive", (0, -120), (600, 170), [image("Sprites/Outcome/Button", raycast=True), {"type": "Button"}], [
                 label("Label", "Revive", (-60, 0), (300, 120), 60),
                 node("Coin", (110, 0), (70, 70), [image("Sprites/Outcome/Gold")]),
-                label("Price", "{0}", (210, 0), (160, 100), 52, GOLD)]),
+                label("Price", "0", (210, 0), (160, 100), 52, GOLD)]),
             node("RV", (0, -250), (500, 110), [image("Sprites/Outcome/ButtonGold", raycast=True), {"type": "Button"}],
                  [label("Label", "Watch video", (0, 0), (460, 100), 44, INK)], active=False),
             offer,

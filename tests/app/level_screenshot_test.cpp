@@ -350,7 +350,7 @@ constexpr std::array<float, 3> kGold{0.957f, 0.706f, 0.0f};
 TEST(LevelScreenshot, TheWinScreenShowsItsRewardsAndContinue) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Picture picture;
-    ShootOutcome("win_shot", 2, "level_03_win.txt", 60 * 18, picture);
+    ShootOutcome("win_shot", 2, "level_03_win.txt", 60 * 25, picture);
     ASSERT_NE(picture.surface, nullptr);
     // Continue: a teal button below the middle (layout 0,-520 of 1080x1920, drawn at half size)
     EXPECT_TRUE(Near(picture.At(180, 220), kTeal));

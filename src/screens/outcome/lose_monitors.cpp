@@ -208,7 +208,7 @@ void ReviveMultiplePageVariant::OnActivated() {
                   _loseReason == LoseReason::CantCompleteCarrier ? StateRole::Ice : StateRole::Truck);
     if (OffersRewarded()) SetStateIfAny(_reason, StateRole::RV);
     ActivatePrice();
-    if (_reason) Ext::SetFormattedText(_reason, TextRole::Price, {std::to_string(_prices.Current().Units)});
+    if (_reason) Ext::SetText(_reason, TextRole::Price, std::to_string(_prices.Current().Units));
 
     // Each loss asks afresh what giving up would cost: pages left from an earlier loss in
     // this level would show a cost that no longer holds.
@@ -244,8 +244,7 @@ void ReviveMultiplePageVariant::ShowPage(StateRole page) {
 
 void ReviveMultiplePageVariant::OnGiveUpReason() {
     SetState(StateRole::Continue);
-    if (_continue)
-        Ext::SetFormattedText(_continue, TextRole::Price, {std::to_string(_prices.Current().Units)});
+    if (_continue) Ext::SetText(_continue, TextRole::Price, std::to_string(_prices.Current().Units));
 }
 
 void ReviveMultiplePageVariant::OnCloseContinue() {
