@@ -89,7 +89,7 @@ TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
     auto lost = Find(events, "[LoseSystem] Level 1 lost: ConveyorFull");
     ASSERT_NE(lost, std::string::npos);
     ASSERT_LT(lost + 2, events.size());
-    // no spare carrier on the first level: no revive to offer
+    // the script gives up on the revive screen
     EXPECT_EQ(events[lost + 1], "[info] [GameMachine] Enter GameReviveState");
     EXPECT_EQ(events[lost + 2], "[info] [GameMachine] Enter GameLoseState");
     EXPECT_EQ(CountContaining(events, "[WinSystem]"), 0u);
