@@ -1,5 +1,6 @@
 #include "game/script_actions.h"
 
+#include <optional>
 #include <string>
 
 #include "core/bootstrap/bootstrap_scope.h"
@@ -20,6 +21,9 @@
 #include "screens/meta/support_monitor.h"
 #include "screens/shop/shop_monitor.h"
 #include "ui/monitors/monitors.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/stateful/role_utils.h"
 
 namespace tidewind {
 
@@ -76,9 +80,40 @@ void OpenScreen(std::string_view name) {
     }
     engine::Log::Warning("[InputScript] no screen \"{}\" to open", name);
 }
+
+// The centre of the first shown, tappable button of the role on the topmost screen that has one.
+std::optional<engine::Vector2> FindButton(std::string_view role) {
+    int32_t id = 0;
+    if (!RoleUtils::TryGetRoleId(RoleUtils::ButtonRoleType(), role, id)) return std::nullopt;
+    auto* monitors = engine::FindObjectOfType<Monitors>();
+    if (!monitors) return std::nullopt;
+    const auto& shown = monitors->ActiveMonitors();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        auto* screen = *it;
+        auto* canvas = screen->GetCanvas();
+        auto* root = canvas ? canvas->rootCanvas() : nullptr;
+        if (!root) continue;
+        // the raycaster's own placement, so the tap lands where a click on the button would
+        engine::CanvasSpace::PlaceOnScreen(*root);
+        for (auto* view : screen->gameObject()->GetComponentsInChildren<StatefulComponent>()) {
+            for (const auto& entry : view->Buttons) {
+                auto* button = entry.Button.Get();
+                if (entry.Role != id || !button || !button->gameObject()->activeInHierarchy() ||
+                    !button->IsInteractable())
+                    continue;
+                auto* rect = dynamic_cast<engine::RectTransform*>(button->transform());
+                if (!rect) continue;
+                auto area = engine::CanvasSpace::ScreenRect(*root, *rect);
+                return engine::Vector2{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
+            }
+        }
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 void InstallScriptActions() {
+    engine::InputScriptPlayer::SetButtonResolver(FindButton);
     engine::InputScriptPlayer::SetNamedActionHandler([](std::string_view action) {
         constexpr std::string_view booster = "booster ";
         if (action.starts_with(booster)) return SelectBooster(action.substr(booster.size()));

@@ -11,6 +11,12 @@
 #include "screens/meta/rate_us_monitor.h"
 #include "screens/meta/settings_page_monitor.h"
 #include "screens/meta/support_monitor.h"
+#include "engine/skeletal/skeleton_graphic.h"
+#include "screens/loading/bootstrap_monitor.h"
+#include "screens/loading/system_monitors.h"
+#include "screens/outcome/gift_box_element.h"
+#include "screens/outcome/lose_monitors.h"
+#include "screens/outcome/win_monitor.h"
 #include "screens/overlays/highlight_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
@@ -56,6 +62,23 @@ void RegisterScreenTypes() {
     engine::ComponentRegistry::Register<BoosterContainer>("BoosterContainer")
         .Field("view", &StatefulView::view);
     engine::ComponentRegistry::Register<HeartContainer>("HeartContainer").Field("view", &StatefulView::view);
+    engine::RegisterSkeletonGraphic();
+    RegisterMonitorType<WinMonitor>("WinMonitor");
+    RegisterMonitorType<LoseMonitor>("LoseMonitor");
+    RegisterMonitorType<ReviveMonitor>("ReviveMonitor");
+    engine::ComponentRegistry::Register<WinStandartVariant>("WinStandartVariant")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<WinFireworkVariant>("WinFireworkVariant")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<LoseLifeVariant>("LoseLifeVariant")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<LosePopupVariant>("LosePopupVariant")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<ReviveMultiplePageVariant>("ReviveMultiplePageVariant")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<ReviveSinglePageVariant>("ReviveSinglePageVariant")
+        .Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<GiftBoxElement>("GiftBoxElement").Field("view", &StatefulView::view);
 }
 
 }  // namespace tidewind

@@ -95,11 +95,11 @@ TEST(LevelPlayApp, AScriptedLevelPlaysTheSameTwice) {
 // The guided first levels cannot be lost: the fourth, which has no spare carrier, is.
 TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
     auto dir = FreshAtLevel("level4_lose", 3);
-    auto events = Events(Play("level4_lose.txt", dir, 4200));
+    auto events = Events(Play("level4_lose.txt", dir, 4400));
     auto lost = Find(events, "[LoseSystem] Level 4 lost: ConveyorFull");
     ASSERT_NE(lost, std::string::npos);
     ASSERT_LT(lost + 2, events.size());
-    // no spare carrier on the level: no revive to offer
+    // the script gives up on the revive screen and tries again on the lose screen
     EXPECT_EQ(events[lost + 1], "[info] [GameMachine] Enter GameReviveState");
     EXPECT_EQ(events[lost + 2], "[info] [GameMachine] Enter GameLoseState");
     EXPECT_EQ(CountContaining(events, "[WinSystem]"), 0u);

@@ -520,3 +520,88 @@ TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
         }
     EXPECT_GT(coin, 30);
 }
+
+namespace {
+std::filesystem::path LevelScripts() {
+    return std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels";
+}
+
+int64_t LastScriptFrame(const std::filesystem::path& script) {
+    std::ifstream in(script);
+    int64_t last = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int64_t frame = 0;
+        if (line.empty() || line[0] == '#' || !(words >> frame)) continue;
+        last = std::max(last, frame);
+    }
+    return last;
+}
+
+// A level played from its recorded script in a window, with gold to spend, shot after `extra` frames;
+// `then` adds script lines, each `at` frames after the script's last.
+struct Then {
+    int at;
+    std::string line;
+};
+void ShootOutcome(const std::string& name, int level, const std::string& script, int extra,
+                  Picture& picture, const std::vector<Then>& then = {}) {
+    auto dir = std::filesystem::path(testing::TempDir()) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+    {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
+        ASSERT_TRUE(store);
+        store->SetInt("Level", level);
+        store->SetInt("economy_item_quantity_1", 2000);
+    }
+    auto path = LevelScripts() / script;
+    auto last = LastScriptFrame(path);
+    if (!then.empty()) {
+        auto copy = dir / script;
+        std::ifstream in(path);
+        std::ofstream out(copy);
+        out << in.rdbuf();
+        for (const auto& t : then) out << last + t.at << ' ' << t.line << '\n';
+        path = copy;
+    }
+    auto png = (dir / "shot.png").string();
+    Shoot("--frames " + std::to_string(last + extra) + " --input-script " + path.string() +
+              " --screenshot " + png + " --data-dir " + (dir / "data").string(),
+          png, picture);
+}
+
+// Near the colour: each channel within `slack`.
+bool Near(std::array<float, 3> pixel, std::array<float, 3> colour, float slack = 0.12f) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(pixel[i] - colour[i]) > slack) return false;
+    return true;
+}
+
+constexpr std::array<float, 3> kTeal{0.18f, 0.77f, 0.71f};
+constexpr std::array<float, 3> kGold{0.957f, 0.706f, 0.0f};
+}  // namespace
+
+// Level 3 won from its script: the win screen waits with its reward list and Continue.
+TEST(LevelScreenshot, TheWinScreenShowsItsRewardsAndContinue) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Picture picture;
+    ShootOutcome("win_shot", 2, "level_03_win.txt", 60 * 25, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    // Continue: a teal button below the middle (layout 0,-520 of 1080x1920, drawn at half size)
+    EXPECT_TRUE(Near(picture.At(180, 220), kTeal));
+    // the gold coin of the reward list (layout 0,230)
+    EXPECT_TRUE(Near(picture.At(270, 595), kGold));
+}
+
+// Level 8 lost from its script: the revive screen offers a revive for its price.
+TEST(LevelScreenshot, TheReviveScreenShowsItsPrice) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Picture picture;
+    // the HUD offers the capacity booster first: the player gives up there
+    ShootOutcome("revive_shot", 7, "level_08_lose.txt", 60 * 14, picture, {{60 * 9, "tap button GiveUp"}});
+    ASSERT_NE(picture.surface, nullptr);
+    // the revive button (layout 0,-220) with its coin and price on the right
+    EXPECT_TRUE(Near(picture.At(140, 370), kTeal));
+    EXPECT_TRUE(Near(picture.At(325, 370), kGold));
+}

@@ -6,6 +6,7 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
+#include "engine/input/input_script.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
@@ -18,6 +19,7 @@
 #include "platform/sdk/publisher_sdk.h"
 #include "screens/home/home_monitor.h"
 #include "screens/home/home_navigation_monitor.h"
+#include "screens/outcome/win_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/lives/life_module.h"
@@ -228,6 +230,12 @@ TEST_F(HomeTest, ATapOnPlayStartsTheLevelAndAWinComesBackHomeOneLevelOn) {
     for (int i = 0; i < 600 && State() != "GamePlayingState"; ++i) Frames(1);
     ASSERT_EQ(State(), "GamePlayingState");
     Root()->Resolve<GameMachine>()->RequestStateChange(std::string("GameWinState"));
+    // the win screen waits for its Continue, which takes taps once its rewards are shown
+    auto* win = Root()->Resolve<Monitors>()->Get<WinMonitor>()->GetComponent<WinStandartVariant>();
+    for (int i = 0; i < 900 && !win->IsRevealed(); ++i) Frames(1);
+    ASSERT_TRUE(win->IsRevealed());
+    engine::InputScriptPlayer tap(engine::InputScript::Parse("0 tap button Continue", "test"));
+    tap.Start();
     for (int i = 0; i < 900 && !HomeReady(); ++i) Frames(1);
     ASSERT_TRUE(HomeReady()) << State();
     EXPECT_EQ(Prefs::Level.Value(), 3);

@@ -263,6 +263,12 @@ int LevelRun::BlocksOnConveyor() const {
     return n;
 }
 
+void LevelRun::Play(int64_t frame, const std::string& action) {
+    auto script = engine::InputScript::Parse(fmt::format("{} {}", frame, action), "test");
+    _taps.push_back(std::make_unique<engine::InputScriptPlayer>(std::move(script)));
+    _taps.back()->Start();
+}
+
 void LevelRun::TapAt(int64_t frame, engine::Vector2 norm) {
     // One script of one line, so the touch takes the road a loaded script's does.
     auto script = engine::InputScript::Parse(TapLine(frame, norm), "recorder");

@@ -72,6 +72,8 @@ public:
 
     // A tap fired in frame `frame` through a script player, as --input-script plays it.
     void TapAt(int64_t frame, engine::Vector2 norm);
+    // Any script action fired in `frame`, as a script line names it ("tap button Continue").
+    void Play(int64_t frame, const std::string& action);
 
 private:
     void Subscribe();

@@ -9,20 +9,25 @@
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
 #include "engine/bus/message_bus.h"
+#include "engine/input/input_script.h"
 #include "engine/log/log.h"
+#include "engine/object/game_object.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 #include "game/game_app.h"
-#include "game/states/stand_in_screens.h"
 #include "gameplay/level/level_messages.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "screens/home/home_monitor.h"
+#include "screens/level/playing_monitor.h"
+#include "screens/outcome/lose_monitors.h"
+#include "screens/outcome/win_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
+#include "services/views/outcome_screens.h"
 
 using namespace tidewind;
 
@@ -30,6 +35,7 @@ namespace {
 // The whole game booted in this process, played through its outcome states.
 struct OutcomeStatesTest : ::testing::Test {
     engine::DisposableBag subs;
+    std::vector<std::unique_ptr<engine::InputScriptPlayer>> taps;
 
     void SetUp() override {
         engine::Log::SetConsoleLevel(engine::LogLevel::Error);
@@ -38,6 +44,7 @@ struct OutcomeStatesTest : ::testing::Test {
     }
     void TearDown() override {
         subs.Dispose();
+        taps.clear();
         GameApp::ResetEngine();
     }
     void Boot(int level) {
@@ -69,10 +76,36 @@ struct OutcomeStatesTest : ::testing::Test {
         auto* scope = ScopeH::FindScope<BootstrapScope>();
         return scope && scope->Container() ? Machine().ActiveStateName() : "";
     }
-    StandInGameScreens& Screens() { return *Root()->Resolve<StandInGameScreens>(); }
+    ILevelOutcomeScreens& Screens() { return *Root()->Resolve<ILevelOutcomeScreens>(); }
+    Monitors& Layer() { return *Root()->Resolve<Monitors>(); }
+    // A tap on the shown button of the role, as an input script's `tap button` line makes it.
+    void TapButton(const std::string& role) {
+        taps.push_back(std::make_unique<engine::InputScriptPlayer>(
+            engine::InputScript::Parse("0 tap button " + role, "test")));
+        taps.back()->Start();
+        engine::FrameLoop::Main().Run(2);
+    }
+    // Waits for the win screen's reveal: Continue takes taps from then on.
+    bool WinRevealed(float seconds = 12) {
+        auto* variant = Layer().Get<WinMonitor>()->GetComponent<WinStandartVariant>();
+        for (int i = 0; i < seconds * 60 && !variant->IsRevealed(); ++i) engine::FrameLoop::Main().Run(1);
+        return variant->IsRevealed();
+    }
+    bool WaitFor(const std::string& state, float seconds) {
+        for (int i = 0; i < seconds * 60 && State() != state; ++i) engine::FrameLoop::Main().Run(1);
+        return State() == state;
+    }
     engine::MessageBus& Bus() { return *Root()->Resolve<engine::MessageBus>(); }
     bool TouchesRestricted() { return Root()->Resolve<InteractionModule>()->IsInteractionRestricted(); }
     static void Seconds(float s) { engine::FrameLoop::Main().Run(static_cast<int>(s * 60 + 0.5f)); }
+    // A full conveyor first offers the capacity booster on the HUD's panel: the player gives up
+    // there, and the revive screen comes.
+    void GiveUpOnTheHudPanel() {
+        auto* hud = Layer().TryGet<PlayingMonitor>();
+        if (!hud || !hud->GiveUpPanel() || !hud->GiveUpPanel()->gameObject()->activeInHierarchy()) return;
+        TapButton("GiveUp");
+        Seconds(2.0f);
+    }
 };
 }  // namespace
 
@@ -90,7 +123,9 @@ TEST_F(OutcomeStatesTest, ALossSpendsALifeBeforeItIsAnnouncedAndTheStoreKeepsIt)
     EXPECT_EQ(engine::PlayerPrefs::GetInt("Life", -1), 4) << "written through to the store";
     EXPECT_EQ(engine::PlayerPrefs::GetInt("level_0_lose_count", 0), 1);
     EXPECT_TRUE(TouchesRestricted()) << "the board is off under the lose screen";
-    // the stand-in lose screen retries while a life is left
+    EXPECT_TRUE(Layer().IsActive<LoseMonitor>());
+    // Try again retries while a life is left
+    TapButton("TryAgain");
     PlayUntilPlaying(300);
     EXPECT_EQ(State(), "GamePlayingState");
     // the guided first level takes taps only on its tutorial's carrier
@@ -139,9 +174,12 @@ TEST_F(OutcomeStatesTest, AWinRaisesStreakAndLevelBeforeTheScreen) {
     EXPECT_EQ(Screens().Results().Rewards->size(), 1u) << "the life entry is dropped";
     auto economy = Root()->Resolve<EconomyModule>();
     int gold = economy->GetAmount(Item::Gold);
-    Seconds(0.6f);
-    EXPECT_EQ(State(), "GameMainMenuState");
+    ASSERT_TRUE(WinRevealed());
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold) << "nothing is granted before Continue";
+    TapButton("Continue");
     EXPECT_EQ(economy->GetAmount(Item::Gold), gold + rewardsSeen[0].Quantity);
+    // with no main-menu offset every win goes home
+    EXPECT_TRUE(WaitFor("GameMainMenuState", 5));
 }
 
 TEST_F(OutcomeStatesTest, TheFirstTwoLevelsLeaveWithoutTheWinScreen) {
@@ -226,10 +264,65 @@ TEST_F(OutcomeStatesTest, AWinCommitsWholeAndItsGoldIsGrantedOnceEvenAfterAResta
     subs += Bus().Subscribe<LevelWinMessage>(
         [&](const LevelWinMessage& m) { second = m.Rewards->at(0).Quantity; });
     Machine().RequestStateChange(std::string("GameWinState"));
-    Seconds(2.5f);
+    ASSERT_TRUE(WinRevealed());
+    TapButton("Continue");
     EXPECT_EQ(economy->GetAmount(Item::Gold), gold + reward + second);
     EXPECT_FALSE(engine::PlayerPrefs::HasKey("PendingWinRewards"));
     GameApp::ResetEngine();
     Boot(5);
     EXPECT_EQ(Root()->Resolve<EconomyModule>()->GetAmount(Item::Gold), gold + reward + second);
+}
+
+TEST_F(OutcomeStatesTest, RevivesForGoldCostReviveThenSecondReviveInOneLevelLoadAndPlayOn) {
+    Boot(3);
+    auto economy = Root()->Resolve<EconomyModule>();
+    economy->Set({.Item = Item::Gold, .Units = 5000});
+    auto* variant = Layer().Get<ReviveMonitor>()->GetComponent<ReviveMultiplePageVariant>();
+    std::vector<ReviveMessage> revives;
+    subs += Bus().Subscribe<ReviveMessage>([&](const ReviveMessage& m) { revives.push_back(m); });
+    int gold = 5000;
+    for (int price : {900, 1500}) {
+        SCOPED_TRACE(price);
+        Machine().RequestStateChange(std::string("GameReviveState"));
+        Seconds(2.0f);
+        GiveUpOnTheHudPanel();
+        ASSERT_TRUE(Layer().IsActive<ReviveMonitor>()) << State();
+        EXPECT_EQ(variant->Prices().Current().Units, price);
+        TapButton("Revive");
+        EXPECT_EQ(economy->GetAmount(Item::Gold), gold - price);
+        gold -= price;
+        EXPECT_EQ(State(), "GamePlayingState") << "play goes on";
+    }
+    ASSERT_EQ(revives.size(), 2u);
+    EXPECT_FALSE(revives[0].RewardedVideo);
+}
+
+TEST_F(OutcomeStatesTest, AReviveShortOfGoldStaysOnTheScreenAndGivingUpLoses) {
+    Boot(3);
+    Root()->Resolve<EconomyModule>()->Set({.Item = Item::Gold, .Units = 10});
+    Machine().RequestStateChange(std::string("GameReviveState"));
+    Seconds(2.0f);
+    GiveUpOnTheHudPanel();
+    ASSERT_TRUE(Layer().IsActive<ReviveMonitor>());
+    TapButton("Revive");
+    EXPECT_EQ(State(), "GameReviveState");
+    EXPECT_EQ(Root()->Resolve<EconomyModule>()->GetAmount(Item::Gold), 10);
+    TapButton("GiveUp");
+    // the continue page tells what giving up costs; Close there gives up for good
+    TapButton("Close");
+    EXPECT_EQ(State(), "GameLoseState");
+    EXPECT_FALSE(Prefs::ReturnHome.Value()) << "no event page was shown";
+    EXPECT_TRUE(Layer().IsActive<LoseMonitor>());
+}
+
+TEST_F(OutcomeStatesTest, ATapOnAButtonThatIsNotShownLogsOneWarning) {
+    Boot(3);
+    engine::LogCapture log;
+    TapButton("Continue");
+    int warnings = 0;
+    for (const auto& e : log.Entries())
+        warnings += e.level == engine::LogLevel::Warning &&
+                    e.text.find("no button Continue is shown") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(State(), "GamePlayingState");
 }

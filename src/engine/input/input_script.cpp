@@ -21,6 +21,11 @@ std::function<void(std::string_view)>& NamedActionHandler() {
     return handler;
 }
 
+InputScriptPlayer::ButtonResolver& TheButtonResolver() {
+    static InputScriptPlayer::ButtonResolver resolver;
+    return resolver;
+}
+
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
     auto* end = text.data() + text.size();
@@ -46,7 +51,9 @@ std::string ParseLine(const std::vector<std::string>& words, InputScript::Event&
     // `WHEN console LINE` is short for `WHEN do console LINE`
     bool console = words.size() >= 3 && words[1] == "console";
     bool named = console || (words.size() >= 3 && words[1] == "do");
-    if (!named && (words.size() < 4 || words.size() > 5)) return "expected WHEN ACTION X Y [norm]";
+    bool button = words.size() >= 3 && words[1] == "tap" && words[2] == "button";
+    if (button && words.size() != 4) return "expected WHEN tap button ROLE";
+    if (!named && !button && (words.size() < 4 || words.size() > 5)) return "expected WHEN ACTION X Y [norm]";
     std::string_view when = words[0];
     if (when.size() > 1 && when.back() == 's') {
         double seconds = 0;
@@ -57,6 +64,11 @@ std::string ParseLine(const std::vector<std::string>& words, InputScript::Event&
         int64_t frame = 0;
         if (!ParseNumber(when, frame) || frame < 0) return "a frame is a whole number from 0";
         e.frame = frame;
+    }
+    if (button) {
+        e.action = InputScript::Action::TapButton;
+        e.name = words[3];
+        return {};
     }
     if (named) {
         e.action = InputScript::Action::Named;
@@ -146,6 +158,10 @@ void InputScriptPlayer::SetNamedActionHandler(std::function<void(std::string_vie
     NamedActionHandler() = std::move(handler);
 }
 
+void InputScriptPlayer::SetButtonResolver(ButtonResolver resolver) {
+    TheButtonResolver() = std::move(resolver);
+}
+
 void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
     if (_pendingUp && _pendingUp->first <= frame) {
         Send(PointerEventType::Up, _pendingUp->second);
@@ -165,12 +181,24 @@ void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
         Vector2 p =
             e.normalized ? Vector2{e.point.x * Screen::width(), e.point.y * Screen::height()} : e.point;
         // A new press lifts the finger a tap left down.
-        if (_pendingUp && (e.action == InputScript::Action::Tap || e.action == InputScript::Action::Down)) {
+        if (e.action == InputScript::Action::TapButton) {
+            // resolved now: where the button lies when the line falls due
+            auto at = TheButtonResolver() ? TheButtonResolver()(e.name) : std::nullopt;
+            if (!at) {
+                Log::Warning("[InputScript] line {}: no button {} is shown", e.line, e.name);
+                continue;
+            }
+            p = *at;
+        }
+        bool press = e.action == InputScript::Action::Tap || e.action == InputScript::Action::Down ||
+                     e.action == InputScript::Action::TapButton;
+        if (_pendingUp && press) {
             Send(PointerEventType::Up, _pendingUp->second);
             _pendingUp.reset();
         }
         switch (e.action) {
             case InputScript::Action::Tap:
+            case InputScript::Action::TapButton:
                 Send(PointerEventType::Down, p);
                 _pendingUp = {frame + 1, p};
                 break;

@@ -15,7 +15,8 @@ namespace tidewind::engine {
 // at a frame or at a time, at a screen point in pixels or in screen fractions.
 struct InputScript {
     // Named: `WHEN do NAME`, handed to the named-action handler instead of the touch hub.
-    enum class Action { Tap, Down, Move, Up, Named };
+    // TapButton: `WHEN tap button ROLE`, a tap where the button resolver finds that button.
+    enum class Action { Tap, Down, Move, Up, Named, TapButton };
     struct Event {
         Action action = Action::Tap;
         // Exactly one of the two: the frame number (1 = the first frame) or
@@ -57,6 +58,10 @@ public:
     }
     // Where `do NAME` events go, in the frame they fall due; unset, they are dropped.
     static void SetNamedActionHandler(std::function<void(std::string_view)> handler);
+    // Where a shown button of a role lies on the screen, in pixels; none when no such button
+    // is shown. Unset, every `tap button` line finds none.
+    using ButtonResolver = std::function<std::optional<Vector2>(std::string_view role)>;
+    static void SetButtonResolver(ButtonResolver resolver);
 
 private:
     void Send(PointerEventType type, Vector2 screenPoint);

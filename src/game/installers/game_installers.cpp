@@ -3,10 +3,11 @@
 #include "engine/di/container_builder.h"
 #include "game/installers/modules.h"
 #include "game/states/game_states.h"
-#include "game/states/stand_in_screens.h"
+#include "game/states/game_screens.h"
 #include "screens/tutorial/level_tutorials.h"
 #include "screens/meta/rate_us_monitor.h"
 #include "screens/home/home_screens.h"
+#include "screens/outcome/outcome_screens.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {
@@ -33,8 +34,9 @@ void GameMachineInstaller::Install(engine::ContainerBuilder& builder) {
     builder.Register<GameMachine>(engine::Lifetime::Singleton).AsSelf();
     RegisterStates(builder, GameStates{});
     // What the states open; the game screens take over from these stand-ins.
-    builder.Register<StandInGameScreens>(engine::Lifetime::Singleton).AsSelf().As<IGameScreens>();
+    builder.Register<GameScreens>(engine::Lifetime::Singleton).AsSelf().As<IGameScreens>();
     builder.Register<HomeScreens>(engine::Lifetime::Singleton).AsSelf().As<IHomeScreens>();
+    builder.Register<OutcomeScreens>(engine::Lifetime::Singleton).AsSelf().As<ILevelOutcomeScreens>();
 }
 
 void ModuleInstaller::Install(engine::ContainerBuilder& builder) {

@@ -24,6 +24,7 @@
 #include "services/tutorial/tutorial_module.h"
 #include "ui/monitors/monitors.h"
 #include "ui/monitors/transitions.h"
+#include "services/views/outcome_screens.h"
 
 namespace tidewind {
 namespace {
@@ -102,6 +103,8 @@ engine::Task<> GameStartState::Run() {
             _audioModule->ChangeMusic(hard ? sounds->HardLevelMusic : sounds->PlayingMusic);
         }
     }
+    // a new level starts with no results on the win screen
+    if (auto outcome = _resolver.TryResolve<ILevelOutcomeScreens>()) outcome->SetResults({0, nullptr});
     ReportStartGame(_sceneModule->SceneLoadToken()).Forget();
 }
 

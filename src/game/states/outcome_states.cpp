@@ -30,6 +30,7 @@
 #include "services/views/game_screens.h"
 #include "services/views/home_screens.h"
 #include "liveops/scheduler/live_ops_module.h"
+#include "services/views/outcome_screens.h"
 
 namespace tidewind {
 using engine::Log;
@@ -42,7 +43,7 @@ int Gold(const std::shared_ptr<EconomyModule>& economy) {
 
 GameLoseState::GameLoseState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
-      _screens(resolver.TryResolve<IGameScreens>()),
+      _outcomeScreens(resolver.TryResolve<ILevelOutcomeScreens>()),
       _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
       _interactionModule(resolver.TryResolve<InteractionModule>()),
       _economyModule(resolver.TryResolve<EconomyModule>()),
@@ -67,7 +68,7 @@ void GameLoseState::OnEnter() {
         _analyticsModule->LoseGame({{"golds", Gold(_economyModule)}, {"remaining_carrier_count", remaining}});
     }
     if (_economyModule) _economyModule->TrackItems();
-    if (_screens) _screens->ShowLose();
+    if (_outcomeScreens) _outcomeScreens->ShowLose();
 }
 
 void GameLoseState::OnExit() {
@@ -78,6 +79,7 @@ void GameLoseState::OnExit() {
 GameReviveState::GameReviveState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
       _screens(resolver.TryResolve<IGameScreens>()),
+      _outcomeScreens(resolver.TryResolve<ILevelOutcomeScreens>()),
       _sceneModule(resolver.TryResolve<SceneModule>()),
       _hapticModule(resolver.TryResolve<HapticModule>()),
       _audioModule(resolver.TryResolve<AudioModule>()),
@@ -121,8 +123,8 @@ engine::Task<> GameReviveState::Run(engine::CancellationToken token) {
         token.ThrowIfCancellationRequested();
     }
     auto revive = FromScene<ReviveSystem>(_sceneModule);
-    if (_lifeModule && _lifeModule->IsEnabled() && revive && revive->CanRevive() && _screens)
-        _screens->ShowRevive();
+    if (_lifeModule && _lifeModule->IsEnabled() && revive && revive->CanRevive() && _outcomeScreens)
+        _outcomeScreens->ShowRevive();
     else
         Machine().RequestStateChange<GameLoseState>();
 }
@@ -130,6 +132,7 @@ engine::Task<> GameReviveState::Run(engine::CancellationToken token) {
 GameWinState::GameWinState(engine::IObjectResolver& resolver)
     : GameStateBase(resolver),
       _screens(resolver.TryResolve<IGameScreens>()),
+      _outcomeScreens(resolver.TryResolve<ILevelOutcomeScreens>()),
       _sceneModule(resolver.TryResolve<SceneModule>()),
       _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
       _hapticModule(resolver.TryResolve<HapticModule>()),
@@ -196,16 +199,16 @@ engine::Task<> GameWinState::Run(engine::CancellationToken token) {
         }
         if (_economyModule) _economyModule->TrackItems();
         Prefs::Level.Set(Prefs::Level.Plus(1));
-        if (!leavesThroughCamera && _screens) PendingWinRewards::Keep(*rewards);
+        if (!leavesThroughCamera && _outcomeScreens) PendingWinRewards::Keep(*rewards);
     }
     if (leavesThroughCamera) co_return;
 
     co_await engine::Delay(_levelAnimationConfig.Exit ? 3.0f : 1.5f, false, token);
     if (_hapticModule) _hapticModule->PlaySuccess();
-    if (!_screens) co_return;
-    _screens->RestoreRaycaster(this);
-    _screens->SetResults({Prefs::Level.Value(), rewards});
-    _screens->ShowWin();
+    if (_screens) _screens->RestoreRaycaster(this);
+    if (!_outcomeScreens) co_return;
+    _outcomeScreens->SetResults({Prefs::Level.Value(), rewards});
+    _outcomeScreens->ShowWin();
 }
 
 GameMainMenuState::GameMainMenuState(engine::IObjectResolver& resolver)

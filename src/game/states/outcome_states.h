@@ -14,6 +14,7 @@ class HapticModule;
 class InteractionModule;
 class IGameScreens;
 class IHomeScreens;
+class ILevelOutcomeScreens;
 class LifeModule;
 class LiveOpsModule;
 class RemoteConfigModule;
@@ -31,7 +32,7 @@ public:
     void OnExit() override;
 
 private:
-    std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<ILevelOutcomeScreens> _outcomeScreens;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
     std::shared_ptr<InteractionModule> _interactionModule;
     std::shared_ptr<EconomyModule> _economyModule;
@@ -54,6 +55,7 @@ private:
     engine::Task<> Run(engine::CancellationToken token);
 
     std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<ILevelOutcomeScreens> _outcomeScreens;
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<HapticModule> _hapticModule;
     std::shared_ptr<AudioModule> _audioModule;
@@ -82,6 +84,7 @@ private:
     engine::Task<> Run(engine::CancellationToken token);
 
     std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<ILevelOutcomeScreens> _outcomeScreens;
     std::shared_ptr<SceneModule> _sceneModule;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
     std::shared_ptr<HapticModule> _hapticModule;

@@ -23,12 +23,6 @@ public:
     // Level HUD: true when the player gives up (or the panel does not apply),
     // false when the player continues and the panel has asked for playing itself.
     virtual engine::Task<bool> StartGiveUpFlow() = 0;
-    virtual void ShowRevive() = 0;
-    virtual void ShowLose() = 0;
-    // Keeps the results and drops from the list itself every reward the screen does not show.
-    virtual void SetResults(const WinResultArgs& args) = 0;
-    virtual const WinResultArgs& Results() const = 0;
-    virtual void ShowWin() = 0;
 
     // The screens' raycasts, blocked while any owner holds them.
     virtual void DisableRaycaster(const void* owner) = 0;

@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object/component.h"
+#include "engine/skeletal/skeletal.h"
+
+namespace tidewind::engine {
+
+// A skeletal graphic on a screen: one named animation with its length and event times,
+// played on real time so it runs while the game is paused. Its pictures are the object's
+// children; what the game reads of it is the track entry's events and completion.
+class SkeletonGraphic : public Component {
+public:
+    std::string animation = "animation";
+    float duration = 1;
+    std::vector<float> events;
+
+    SkeletonGraphic() = default;
+    // A copy of a template takes its fields and starts with no animation of its own.
+    SkeletonGraphic(const SkeletonGraphic& o)
+        : Component(o), animation(o.animation), duration(o.duration), events(o.events) {}
+    SkeletonGraphic& operator=(const SkeletonGraphic&) = delete;
+
+    // None, with one log line, for a name the graphic does not hold.
+    std::shared_ptr<TrackEntry> SetAnimation(int track, const std::string& name, bool loop);
+    AnimationState& State();
+
+protected:
+    void Update() override;
+
+private:
+    void Build();
+
+    std::unique_ptr<SkeletonData> _data;
+    std::unique_ptr<AnimationState> _state;
+};
+
+void RegisterSkeletonGraphic();
+
+}  // namespace tidewind::engine
