@@ -51,6 +51,7 @@
 #include "liveops/framework/live_ops_installer.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "screens/level/conveyor_view_element.h"
 #include "screens/screen_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
@@ -129,7 +130,10 @@ void RegisterScenes() {
         if (auto* boot = engine::Resources::LoadTemplate(BootScreenPath)) engine::Instantiate(boot);
     });
     SceneManager::Register(3, "Empty", [](engine::Scene) {});
-    SceneManager::Register(4, "Game", [](engine::Scene s) { BuildGameScene(s); });
+    SceneManager::Register(4, "Game", [](engine::Scene s) {
+        BuildGameScene(s);
+        BuildLevelCounter();
+    });
     SceneManager::Register(5, "MainMenu",
                            [](engine::Scene s) { SceneWith<SceneScopeBase>(s, "SceneScope"); });
 }

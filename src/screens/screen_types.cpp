@@ -1,6 +1,7 @@
 #include "screens/screen_types.h"
 
 #include "engine/object/component_registry.h"
+#include "screens/level/conveyor_view_element.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
 #include "screens/overlays/highlight_monitor.h"
@@ -12,6 +13,7 @@ namespace tidewind {
 
 void RegisterScreenTypes() {
     RegisterMonitorComponents();
+    RegisterLevelCounterComponents();
     if (engine::ComponentRegistry::Find("TransitionMonitor")) return;
     RegisterMonitorType<TransitionMonitor>("TransitionMonitor")
         .Field("FadeDuration", &TransitionMonitor::FadeDuration)

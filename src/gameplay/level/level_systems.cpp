@@ -14,6 +14,7 @@
 #include "gameplay/systems/pending_systems.h"
 #include "gameplay/transfer/transfer_systems.h"
 #include "gameplay/visuals/block_visual_systems.h"
+#include "gameplay/visuals/conveyor_visual_systems.h"
 
 namespace tidewind {
 
