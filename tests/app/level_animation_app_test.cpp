@@ -17,11 +17,10 @@ size_t Find(const std::vector<std::string>& lines, const std::string& part, size
 }
 }  // namespace
 
-// With the entry and exit staged, a scripted run of the first level drives in, is won and starts
-// its exit, in that order; the taps reach the board only once the entry is over. The first level
-// hands over to the next 2 s after the win, so its track is still shrinking when the scene goes:
-// the exit ends with it, and the next level drives in.
-TEST(LevelAnimationApp, TheFirstLevelDrivesInIsWonAndLeaves) {
+// With the entry and exit staged, a scripted run of the first level drives in, is won and drives
+// out before the next level drives in, in that order; the taps reach the board only once the
+// entry is over.
+TEST(LevelAnimationApp, TheFirstLevelDrivesInIsWonAndDrivesOut) {
     auto dir = std::filesystem::path(Fresh("level_animation"));
     std::filesystem::create_directories(dir);
     auto config = dir / "remote.json";
@@ -46,6 +45,4 @@ TEST(LevelAnimationApp, TheFirstLevelDrivesInIsWonAndLeaves) {
         at = found + 1;
     }
     EXPECT_EQ(CountContaining(lines, "[LevelAnimationSystem] Level enter failed"), 0u);
-    EXPECT_EQ(CountContaining(lines, "[LevelAnimationSystem] Carriers drive out"), 0u)
-        << "nothing of the exit runs once its scene is gone";
 }

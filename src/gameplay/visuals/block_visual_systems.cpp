@@ -234,11 +234,11 @@ void BlockCarrierMeshSystem::HandleGroupBlocks(Carrier* carrier) {
                 hi = engine::Vector3::Max(hi, at);
                 size = bt->lossyScale();
             }
-            // in the group parent's units, a hair inside so it never fights the faces beside it
+            // in the group parent's units, a little inside so it never fights the faces beside it
             engine::Vector3 unit = parent ? parent->lossyScale() : engine::Vector3::one();
             size = {size.x / unit.x, size.y / unit.y, size.z / unit.z};
             go->transform()->SetLocalPosition((lo + hi) * 0.5f);
-            go->transform()->SetLocalScale((hi - lo + size) * 0.99f);
+            go->transform()->SetLocalScale(hi - lo + size * 0.96f);
         }
         go->SetActive(active);
         group->SetEnabled(active);
