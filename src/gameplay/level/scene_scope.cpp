@@ -159,8 +159,11 @@ void BuildGameScene(engine::Scene) {
     engine::GameObject::Create("MapLoader")->AddComponent<MapLoader>();
     // the scope configures from what the scene holds, so it goes on last
     scope->AddComponent<SceneScope>();
-    // The ground and its floor grid are pooled-view kin that take their configs from the scope,
-    // so they follow it; the level environment finds the ground by name.
+}
+
+void BuildLevelGround() {
+    // The ground and its floor grid take their configs from the scope, so they follow it; the
+    // level environment finds the ground by name.
     if (auto* surface = engine::Resources::LoadTemplate("Prefabs/Level/Surface"))
         engine::Instantiate(surface)->SetName("Surface");
 }
