@@ -326,7 +326,7 @@ TEST(LevelScreenshot, TheCounterAndTheArrowsAreDrawn) {
             s >> carrier >> x >> y >> z >> sx >> sy;
             ++arrows;
             auto c = picture.At(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)));
-            arrowsSeen += std::min({c[0], c[1], c[2]}) > 0.6f;  // light marks on the dark track
+            arrowsSeen += c[0] > 0.7f && c[1] > 0.6f;  // warm light marks on the grey track
         }
         if (kind != "text") continue;
         int a, b, c, d;

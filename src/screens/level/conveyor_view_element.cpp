@@ -75,20 +75,16 @@ void ConveyorViewElement::Update() {
     _red->color = engine::Color::Lerp(_red->color, _targetColor, f);
 }
 
-void ConveyorCounterCanvas::OnCreated() {
-    GameBehaviourBase::OnCreated();
+void ConveyorCounterCanvas::Awake() {
     if (auto* element = GetComponent<ConveyorViewElement>()) element->Setup();
-}
-
-void ConveyorCounterCanvas::BuildMessages(engine::DisposableBag& bag) {
-    auto* bus = Bus();
+    auto* container = SceneContainer();
+    auto bus = container ? container->TryResolve<engine::MessageBus>() : nullptr;
     if (!bus) return;
-    bag.Add(bus->Subscribe<CameraUpdateCompleteMessage>([this](const CameraUpdateCompleteMessage& m) {
+    _subscriptions->Add(bus->Subscribe<CameraUpdateCompleteMessage>([this](const CameraUpdateCompleteMessage& m) {
         // past the far edge of the board, turned to the view
         for (auto* camera : engine::Camera::All())
             if (camera->isActiveAndEnabled()) transform()->SetRotation(camera->transform()->rotation());
-        engine::Vector3 far = m.Top;
-        transform()->SetPosition({m.Center.x, far.y + 0.5f, far.z + 0.9f});
+        transform()->SetPosition({m.Center.x, m.Top.y + 0.5f, m.Top.z + 0.9f});
     }));
 }
 

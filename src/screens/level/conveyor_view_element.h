@@ -44,10 +44,13 @@ private:
 
 // The counter drawn in the level's world, over the far edge of the framed board and facing the
 // camera: the level screen that will hold it is not there yet.
-class ConveyorCounterCanvas : public GameBehaviourBase {
+// A plain component, not a pooled view: it takes no level-world entity.
+class ConveyorCounterCanvas : public engine::Component {
 protected:
-    void OnCreated() override;
-    void BuildMessages(engine::DisposableBag& bag) override;
+    void Awake() override;
+
+private:
+    FreshOnCopy<engine::DisposableBag> _subscriptions;
 };
 
 // Puts the counter into the game scene; after the scene's scope exists.
