@@ -56,6 +56,7 @@
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
+#include "screens/level/conveyor_view_element.h"
 #include "screens/screen_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
@@ -118,7 +119,10 @@ void RegisterScenes() {
         if (auto* boot = engine::Resources::LoadTemplate(BootScreenPath)) engine::Instantiate(boot);
     });
     SceneManager::Register(3, "Empty", [](engine::Scene) {});
-    SceneManager::Register(4, "Game", [](engine::Scene s) { BuildGameScene(s); });
+    SceneManager::Register(4, "Game", [](engine::Scene s) {
+        BuildGameScene(s);
+        BuildLevelCounter();
+    });
     SceneManager::Register(5, "MainMenu", [](engine::Scene s) {
         SceneWith<SceneScopeBase>(s, "SceneScope");
         // the carrier behind the home screen

@@ -17,8 +17,22 @@
 #include "engine/ui/text_layout.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
+#include "gameplay/conveyor/conveyor_slot.h"
 
 namespace tidewind {
+
+namespace {
+// The carrier whose merged group mesh the renderer is; null for anything else.
+Carrier* GroupCarrierOf(const engine::Renderer* renderer) {
+    auto* groups = renderer->transform()->parent();
+    auto* owner = groups ? groups->parent() : nullptr;
+    auto* carrier = owner ? owner->gameObject()->GetComponent<Carrier>() : nullptr;
+    if (!carrier) return nullptr;
+    for (auto* g : carrier->GroupBlocks)
+        if (g == renderer) return carrier;
+    return nullptr;
+}
+}  // namespace
 
 bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame) {
     if (frame.cameras.empty()) {
@@ -49,7 +63,8 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
             command.material->shader()->kind() == engine::ShaderKind::OutlineFill) {
             // an outline: the top of what it surrounds, in the outline's colour
             auto b = command.mesh->bounds();
-            engine::Vector3 top = command.matrix.MultiplyPoint3x4(b.center + engine::Vector3{0, b.extents.y, 0});
+            engine::Vector3 top =
+                command.matrix.MultiplyPoint3x4(b.center + engine::Vector3{0, b.extents.y, 0});
             write("outline", 0, {}, top, command.GetColor(engine::ShaderIds::OutlineColor()));
             continue;
         }
@@ -66,6 +81,21 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
             auto b = renderer->bounds();
             write("block", carrier->GetInstanceID(), carrier->GetBlockCoordinate(block),
                   b.center + engine::Vector3{0, b.extents.y, 0}, entry->Material->color());
+        } else if (auto* carrier = GroupCarrierOf(renderer)) {
+            // a merged group stands in for its blocks: they are where it is drawn
+            for (auto* block : carrier->GetBlocks()) {
+                if (carrier->GetGroupBlockOf(block) != renderer || !block->MeshRenderer()) continue;
+                const auto* entry = colors ? &colors->Get(block->GetColorType()) : nullptr;
+                if (!entry || !entry->Material) continue;
+                auto b = block->MeshRenderer()->bounds();
+                write("block", carrier->GetInstanceID(), carrier->GetBlockCoordinate(block),
+                      b.center + engine::Vector3{0, b.extents.y, 0}, entry->Material->color());
+            }
+        } else if (auto* parent = go->transform()->parent();
+                   parent && parent->gameObject()->GetComponent<engine::SplineFollower>() &&
+                   !parent->gameObject()->GetComponent<ConveyorSlot>()) {
+            // a direction arrow riding the track
+            write("arrow", 0, {}, renderer->bounds().center, color);
         } else if (go->GetComponent<engine::SplineMesh>()) {
             auto* spline = go->GetComponent<engine::Spline>();
             for (int k = 1; spline && k < 20; ++k)

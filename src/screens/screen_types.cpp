@@ -5,6 +5,7 @@
 #include "screens/level/booster_bar.h"
 #include "screens/level/level_popups.h"
 #include "screens/level/playing_monitor.h"
+#include "screens/level/conveyor_view_element.h"
 #include "screens/loading/bootstrap_monitor.h"
 #include "screens/loading/system_monitors.h"
 #include "screens/overlays/hand_monitor.h"
@@ -32,6 +33,7 @@ namespace tidewind {
 void RegisterScreenTypes() {
     RegisterMonitorComponents();
     RegisterTutorialScreenTypes();
+    RegisterLevelCounterComponents();
     if (engine::ComponentRegistry::Find("TransitionMonitor")) return;
     RegisterMonitorType<TransitionMonitor>("TransitionMonitor")
         .Field("FadeDuration", &TransitionMonitor::FadeDuration)

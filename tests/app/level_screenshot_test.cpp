@@ -605,3 +605,66 @@ TEST(LevelScreenshot, TheReviveScreenShowsItsPrice) {
     EXPECT_TRUE(Near(picture.At(140, 370), kTeal));
     EXPECT_TRUE(Near(picture.At(325, 370), kGold));
 }
+
+// Under a display: the third level shows its conveyor counter as text over the board, light
+// glyphs on its dark panel, and the direction arrows riding the track.
+TEST(LevelScreenshot, TheCounterAndTheArrowsAreDrawn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "counter_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
+    auto [script, playFrame] = AtTheThirdLevel(dir);
+    Picture picture;
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
+              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    std::ifstream in(probe);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, arrows = 0, arrowsSeen = 0;
+    bool counter = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string kind;
+        s >> kind;
+        if (kind == "arrow") {
+            int carrier, x, y, z;
+            float sx, sy;
+            s >> carrier >> x >> y >> z >> sx >> sy;
+            ++arrows;
+            auto c = picture.At(static_cast<int>(std::lround(sx)), static_cast<int>(std::lround(sy)));
+            arrowsSeen += c[0] > 0.7f && c[1] > 0.6f;  // warm light marks on the grey track
+        }
+        if (kind != "text") continue;
+        int a, b, c, d;
+        std::string text;
+        s >> a >> b >> c >> d;
+        std::getline(s, text);
+        if (text.find('/') == std::string::npos || text.find("\"") == std::string::npos) continue;
+        auto digits = text.substr(text.find('"') + 1);
+        digits = digits.substr(0, digits.find('"'));
+        if (digits.empty() || digits.find_first_not_of("0123456789/") != std::string::npos) continue;
+        counter = true;
+        x0 = a, y0 = b, x1 = c, y1 = d;
+    }
+    ASSERT_TRUE(counter) << "the counter's text is laid out";
+    ASSERT_GT(x1, x0);
+    ASSERT_GT(y1, y0);
+    EXPECT_GE(x0, 0);
+    EXPECT_LE(x1, 540);
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(y1, 960);
+    int light = 0, dark = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            auto c = picture.At(x, y);
+            float m = std::min({c[0], c[1], c[2]}), M = std::max({c[0], c[1], c[2]});
+            light += m > 0.75f;
+            dark += M < 0.45f;
+        }
+    int area = (x1 - x0 + 1) * (y1 - y0 + 1);
+    EXPECT_GT(light, area / 20) << "glyph pixels in the counter's box";
+    EXPECT_GT(dark, area / 5) << "the panel behind the glyphs";
+    ASSERT_GT(arrows, 2) << "arrows along the track";
+    EXPECT_GE(arrowsSeen * 2, arrows) << arrowsSeen << " of " << arrows << " arrows show";
+}

@@ -32,6 +32,7 @@
 #include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/level.h"
+#include "engine/ui/ui_components.h"
 #include "gameplay/level/level_build_system.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
@@ -43,6 +44,7 @@ using namespace tidewind;
 TEST(GameplayConfigsTest, ShippedAssetsLoadWithEveryPhysicsType) {
     engine::RegisterEngineComponents();
     engine::RegisterSplineComponents();
+    engine::RegisterUiComponentTypes();  // the colour-blind shape is a canvas image
     RegisterGameplayComponents();
     DataAssets::ResetCache();
     engine::LogCapture log;

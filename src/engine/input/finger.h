@@ -24,6 +24,8 @@ struct Finger {
     // than the swipe distance.
     bool Tap = false;
     bool Swipe = false;
+    // Went down over a raycast-target graphic of the UI.
+    bool StartedOverGui = false;
 
     Vector2 ScreenDelta() const { return ScreenPosition - LastScreenPosition; }
     Vector2 SwipeScreenDelta() const { return ScreenPosition - StartScreenPosition; }

@@ -100,6 +100,7 @@ void Apply(const PointerEvent& e) {
             f.Index = e.pointerId;
             f.ScreenPosition = f.StartScreenPosition = f.LastScreenPosition = e.position;
             f.Down = true;
+            f.StartedOverGui = f.IsOverGui();
             s.fingers.push_back(f);
             s.down->Publish(s.fingers.back());
             break;

@@ -68,6 +68,9 @@ const std::vector<std::unique_ptr<Shader>>& BuiltIn() {
             Props({{"_Color", ColorProp(Color::white())}}));
         add("Unlit/Color", ShaderKind::Unlit, RenderQueue::Geometry,
             Props({{"_Color", ColorProp(Color::white())}}));
+        // The warm-up list's short names: shaded by the light, and flat colour.
+        add("Lit", ShaderKind::Lit, RenderQueue::Geometry, Props({{"_Color", ColorProp(Color::white())}}));
+        add("Unlit", ShaderKind::Unlit, RenderQueue::Geometry, Props({{"_Color", ColorProp(Color::white())}}));
         add("Unlit/Transparent", ShaderKind::Unlit, RenderQueue::Transparent,
             Props({{"_Color", ColorProp(Color::white())}}));
         // The track: its sides take their own colour, so the warning tint can pulse them alone.

@@ -13,6 +13,7 @@
 #include "gameplay/carriers/carrier_grid.h"
 #include "gameplay/carriers/carrier_messages.h"
 #include "gameplay/conveyor/conveyor.h"
+#include "services/audio/audio_module.h"
 #include "services/haptics/haptic_module.h"
 #include "services/pools/prefab_module.h"
 
@@ -30,6 +31,18 @@ void Carrier::Inject(engine::IObjectResolver& resolver) {
     _prefabModule = resolver.TryResolve<PrefabModule>();
     _hapticModule = resolver.TryResolve<HapticModule>();
     _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
+    _audioModule = resolver.TryResolve<AudioModule>();
+}
+
+// The stacking sound rises in pitch over quick repeats; neither stacking variant on means none.
+void Carrier::PlayAddBlockSound() {
+    if (!_audioModule || !_audioModule->Sounds || (!_soundConfig.Stack && !_soundConfig.Stackv2)) return;
+    auto player = _audioModule->GetPlayer().WithCooldown(0.06f).WithVolumeScale(0.5f);
+    if (_soundConfig.Stack)
+        player.WithPitch(0.85f).WithPitchIncrease(0.01f, 0.5f).WithMaxPitch(1.2f);
+    else
+        player.WithPitch(0.6f).WithPitchIncrease(0.02f, 1.0f).WithMaxPitch(1.4f);
+    player.Play(_audioModule->Sounds->AddBlock);
 }
 
 void Carrier::OnCreated() {
@@ -234,6 +247,7 @@ engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
         }
     }
     tr->SetParent(BlockParent ? BlockParent : transform(), true);
+    if (motion) PlayAddBlockSound();
     if (_hapticModule) _hapticModule->PlaySoft();
     float s = _sizeArgs.ScaleMultiplier;
     tr->SetLocalScale({s, s, s});
@@ -290,6 +304,9 @@ engine::Task<> Carrier::PlayCompletion() {
     }
     ApplyCheckmarkMotion();
     ApplyCloseBackMotion(false);
+    if (_audioModule && _audioModule->Sounds)
+        _audioModule->GetPlayer().Play(_soundConfig.Stack ? _audioModule->Sounds->CarrierCompleteAb
+                                                          : _audioModule->Sounds->CarrierComplete);
     if (_prefabModule && _particles && _particles->CarrierComplete) {
         auto at = Checkmark ? Checkmark->transform()->position() : transform()->position();
         _prefabModule->Rent(_particles->CarrierComplete, at, engine::Quaternion::identity());

@@ -19,6 +19,7 @@
 
 namespace tidewind {
 
+class AudioModule;
 class Block;
 class Carrier;
 class Conveyor;
@@ -141,6 +142,7 @@ private:
     engine::Task<> OpenBack(bool immediate);
     engine::Task<> CloseBack(bool immediate);
     engine::Task<> PlayCompletion();
+    void PlayAddBlockSound();
     void LeanTo(engine::Vector3 from, engine::Vector3 to);
     engine::MotionHandle BlendShape(engine::SkinnedMeshRenderer* renderer, int shape, float from, float to,
                                     float duration);
@@ -150,6 +152,7 @@ private:
     std::shared_ptr<Particles> _particles;
     std::shared_ptr<PrefabModule> _prefabModule;
     std::shared_ptr<HapticModule> _hapticModule;
+    std::shared_ptr<AudioModule> _audioModule;
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
     CarrierConfig::SizeArgs _sizeArgs;
     BlockPhysicsConfig _blockPhysicsConfig;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/views/renderer_property_registry.h"
 #include "data/remote/remote_config_module.h"
 #include "gameplay/conveyor/conveyor_slot.h"
 
@@ -132,6 +133,18 @@ void Conveyor::UpdateSpeed() {
                           if (auto* f = handle.Get()) f->followSpeed = v;
                       })
                       .AddTo(_motions);
+    }
+}
+
+void Conveyor::SetSideColor(engine::Color color) {
+    auto* registry = gameObject() ? gameObject()->GetComponent<RendererPropertyRegistry>() : nullptr;
+    if (!registry) return;
+    _propertyBlock.Clear();
+    for (const auto& target : registry->GetTargets(SideColorKey)) {
+        _propertyBlock.SetColor(target.PropertyId, color);
+        if (!target.TargetRenderers) continue;
+        for (auto* renderer : *target.TargetRenderers)
+            if (renderer) renderer->SetPropertyBlock(_propertyBlock, target.MaterialIndex);
     }
 }
 

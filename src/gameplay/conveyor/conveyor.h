@@ -6,6 +6,7 @@
 #include "engine/di/object_resolver.h"
 #include "engine/ecs/world.h"
 #include "engine/object/component.h"
+#include "engine/render/material.h"
 #include "engine/spline/spline.h"
 #include "engine/tween/tween.h"
 #include "gameplay/config/gameplay_configs.h"
@@ -59,6 +60,10 @@ public:
     float GetSpeedOffsetOf(ConveyorSlot* slot) const;
     float GetSpeedOf(ConveyorSlot* slot) const { return Speed + GetSpeedOffsetOf(slot); }
     void SetCollisionDistance(float distance) { SlotCollisionDistance = distance; }
+    // Paints the sides (the "Side Color" targets of the object's property registry) through one
+    // shared block; the materials stay as they are.
+    static constexpr const char* SideColorKey = "Side Color";
+    void SetSideColor(engine::Color color);
 
     engine::Spline* GetSpline() const { return _spline.Get(); }
     PhysicsType GetPhysicsType() const { return _physicsType; }
@@ -93,6 +98,7 @@ private:
     std::unordered_map<engine::SplineFollower*, float> _speedOffsetBySlot;
     std::unordered_map<engine::SplineFollower*, engine::MotionHandle> _speedMotionBySlot;
     engine::MotionGroup _motions;
+    engine::MaterialPropertyBlock _propertyBlock;
 };
 
 }  // namespace tidewind

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/input/touch_input.h"
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
 #include "data/remote/remote_config_module.h"
@@ -129,8 +130,13 @@ bool ConveyorSpeedSystem::IsLastCarrier() {
     return open == 1;
 }
 
-// Touch input does not reach the level yet: no finger is ever held.
+// A finger held on the board (not on the screens) past a tap's time.
 bool ConveyorSpeedSystem::IsHoldInputActive() const {
+    if (!_paceConfig.HoldToSpeed) return false;
+    for (const auto& finger : engine::TouchInput::Fingers()) {
+        if (finger.IsOverGui() || finger.StartedOverGui) continue;
+        return !finger.Up && finger.Age > engine::TouchInput::TapThreshold;
+    }
     return false;
 }
 

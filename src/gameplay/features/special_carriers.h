@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/camera/level_animation_listener.h"
 #include "core/colors/color_type.h"
 #include "core/extensions/direction.h"
 #include "core/views/game_behaviour_base.h"
@@ -30,7 +31,10 @@ class PrefabModule;
 // The carrier behind a feature component on the same object.
 Carrier* CarrierOf(engine::Component& feature);
 
-class IceCarrier : public GameBehaviourBase, public IFeatureProcessor, public IIceCarrier {
+class IceCarrier : public GameBehaviourBase,
+                   public IFeatureProcessor,
+                   public IIceCarrier,
+                   public ILevelAnimationListener {
 public:
     static constexpr float BreakSeconds = 1.0f;
 
@@ -40,8 +44,8 @@ public:
     void Inject(engine::IObjectResolver& resolver) override;
     void OnRent() override;
     void ProcessFeature(FeatureType featureType, const std::string& data) override;
-    void OnLevelAnimationStart();
-    void OnLevelAnimationComplete();
+    void OnLevelAnimationStart() override;
+    void OnLevelAnimationComplete() override;
     bool IsBroken() const override { return _isBroken; }
     void Break() override;
     bool MatchesRequiredCarrierType(const Carrier& carrier) const;
@@ -62,14 +66,17 @@ private:
     std::vector<CarrierType> _requiredCarrierTypes;
 };
 
-class RockCarrier : public GameBehaviourBase, public IFeatureProcessor, public IBlockTransferHandler {
+class RockCarrier : public GameBehaviourBase,
+                    public IFeatureProcessor,
+                    public IBlockTransferHandler,
+                    public ILevelAnimationListener {
 public:
     engine::Transform* Barrier = nullptr;
     engine::Transform* Model = nullptr;
 
     void ProcessFeature(FeatureType featureType, const std::string& data) override;
-    void OnLevelAnimationStart();
-    void OnLevelAnimationComplete();
+    void OnLevelAnimationStart() override;
+    void OnLevelAnimationComplete() override;
     bool CanTransferBlock(Block* block) override;
     bool IsBetterCarrier(Block* block) override;
     void ApplyCompleteMotion();

@@ -15,6 +15,7 @@
 #include "gameplay/transfer/transfer_systems.h"
 #include "gameplay/tutorial/tutorial_system.h"
 #include "gameplay/visuals/block_visual_systems.h"
+#include "gameplay/visuals/conveyor_visual_systems.h"
 
 namespace tidewind {
 

@@ -5,6 +5,7 @@
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
+#include "core/views/renderer_property_registry.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/camera/group_framing.h"
 #include "engine/camera/target_group.h"
@@ -16,6 +17,7 @@
 #include "engine/render/material.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
 #include "engine/spline/spline.h"
 #include "engine/spline/spline_mesh.h"
 #include "gameplay/carriers/board_components.h"
@@ -27,6 +29,7 @@
 #include "gameplay/level/level_systems.h"
 #include "gameplay/level/map_loader.h"
 #include "gameplay/level/scene_registry.h"
+#include "gameplay/visuals/conveyor_visual_systems.h"
 
 namespace tidewind {
 
@@ -138,8 +141,13 @@ void BuildGameScene(engine::Scene) {
     conveyor->AddComponent<engine::Spline>();
     // the track, laid along the path as the build shapes it
     conveyor->AddComponent<engine::SplineMesh>();
-    conveyor->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
-        engine::RenderAssets::LoadMaterial("Materials/Conveyor"));
+    auto* track = conveyor->AddComponent<engine::MeshRenderer>();
+    track->SetSharedMaterial(engine::RenderAssets::LoadMaterial("Materials/Conveyor"));
+    // the warning tint paints the track's sides alone
+    auto* sides = conveyor->AddComponent<RendererPropertyRegistry>();
+    sides->AddRenderer(track);
+    sides->PropertyDefinitions.push_back({Conveyor::SideColorKey, "_SideColor", 0});
+    conveyor->AddComponent<SplineMeshAutoCount>()->Elements.push_back({4, 0});
     conveyor->AddComponent<Conveyor>();
     // The level's view: the rig's brain on the start-up camera follows it; the board's
     // framing fills its target group.
@@ -153,6 +161,13 @@ void BuildGameScene(engine::Scene) {
     scope->AddComponent<SceneScope>();
 }
 
+void BuildLevelGround() {
+    // The ground and its floor grid take their configs from the scope, so they follow it; the
+    // level environment finds the ground by name.
+    if (auto* surface = engine::Resources::LoadTemplate("Prefabs/Level/Surface"))
+        engine::Instantiate(surface)->SetName("Surface");
+}
+
 void RegisterGameplayComponents() {
     RegisterGameplayDataAssets();
     engine::ComponentRegistry::Register<SceneScope>("SceneScope");
@@ -160,6 +175,7 @@ void RegisterGameplayComponents() {
     RegisterBoardComponents();
     RegisterFeatureComponents();
     RegisterGridComponents();
+    RegisterConveyorVisualComponents();
     SceneScope::RegisterSceneComponentType<engine::Spline>();
     SceneScope::RegisterSceneComponentType<engine::Camera>();
     SceneScope::RegisterSceneComponentType<engine::CameraTargetGroup>();

@@ -10,12 +10,6 @@ namespace tidewind {
 #define TIDEWIND_PENDING_FIXED_SYSTEM(Name) \
     class Name : public FixedStepSystemBase {};
 
-TIDEWIND_PENDING_SYSTEM(BlockCarrierMeshSystem)
-TIDEWIND_PENDING_SYSTEM(BlockGroupShapeSystem)
-TIDEWIND_PENDING_SYSTEM(BlockSlotMeshSystem)
-TIDEWIND_PENDING_SYSTEM(ConveyorArrowSystem)
-TIDEWIND_PENDING_SYSTEM(ConveyorEndMeshSystem)
-TIDEWIND_PENDING_SYSTEM(ConveyorRedSystem)
 
 #undef TIDEWIND_PENDING_SYSTEM
 #undef TIDEWIND_PENDING_FIXED_SYSTEM
