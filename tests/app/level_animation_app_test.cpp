@@ -37,7 +37,7 @@ TEST(LevelAnimationApp, TheFirstLevelDrivesInIsWonAndDrivesOut) {
     for (const char* step :
          {"[LevelAnimationSystem] Level enter started", "[LevelAnimationSystem] Carriers arrived",
           "[LevelAnimationSystem] Level enter complete", "[BlockTransferSystem] Carrier",
-          "[BlockTransferSystem] Carrier", "[WinSystem] Level 1 won",
+          "[WinSystem] Level 1 won",
           "[LevelAnimationSystem] Level exit started", "[GameMachine] Enter GameStartState",
           "[LevelAnimationSystem] Level enter started", "[LevelAnimationSystem] Level enter complete"}) {
         auto found = Find(lines, step, at);

@@ -153,8 +153,10 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
     ASSERT_TRUE(manifest);
     int checked = 0;
     for (auto& [path, roles] : manifest->items()) {
-        if (!path.starts_with("UI/Screens/")) continue;
-        ++checked;
+        // the screens, and the world canvases whose types live in this layer too
+        bool screen = path.starts_with("UI/Screens/");
+        if (!screen && !path.starts_with("UI/World/")) continue;
+        checked += screen;
         LogCapture log;
         engine::Resources::Reset();
         auto* tpl = engine::Resources::LoadTemplate(path);
@@ -162,7 +164,7 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
         for (const auto& e : log.Entries()) EXPECT_LT(e.level, LogLevel::Warning) << path << ": " << e.text;
         auto* view = tpl->GetComponent<StatefulComponent>();
         ASSERT_NE(view, nullptr) << path;
-        EXPECT_NE(tpl->GetComponent<MonitorBase>(), nullptr) << path;
+        if (screen) EXPECT_NE(tpl->GetComponent<MonitorBase>(), nullptr) << path;
         using Has = bool (StatefulComponent::*)(int32_t) const;
         static const std::map<std::string, std::pair<RoleUtils::Marker, Has>> kinds{
             {"images", {RoleUtils::ImageRoleType(), &StatefulComponent::HasImage}},

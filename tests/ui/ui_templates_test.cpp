@@ -46,8 +46,9 @@ TEST_F(UiTemplatesTest, EveryShippedTemplateLoadsCleanWithTheRolesItsViewNeeds) 
     }
 
     for (auto& [path, roles] : manifest->items()) {
-        // The screens' own types live above this layer; the screens' tests check them.
-        if (path.starts_with("UI/Screens/")) continue;
+        // The screens' and the world canvases' own types live above this layer; the screens'
+        // tests check them.
+        if (path.starts_with("UI/Screens/") || path.starts_with("UI/World/")) continue;
         LogCapture log;
         engine::GameObject* tpl = engine::Resources::LoadTemplate(path);
         ASSERT_NE(tpl, nullptr) << path;
