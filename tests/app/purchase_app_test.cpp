@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_run.h"
+#include "engine/prefs/sqlite_preference_store.h"
 
 namespace {
 using tidewind::test::CountContaining;
@@ -91,3 +92,52 @@ TEST(PurchaseApp, TheRewardRevealIsDrawn) {
 }
 
 }  // namespace
+
+// The whole loop from the command line: the recorded script taps Play at home and wins the third
+// level, Continue on the win screen goes home, the shop opens and its first Buy buys a bundle; the
+// gold stored grows by the win's and the bundle's gold and a restart keeps it.
+TEST(PurchaseApp, AWinFromHomeThenAShopPurchaseRaisesTheGoldAndARestartKeepsIt) {
+    auto dir = Fresh("home_win_shop");
+    auto data = std::filesystem::path(dir) / "data";
+    auto stored = [&](const char* key) {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open((data / "prefs.db").string());
+        return store ? store->GetInt(key, -1) : -1;
+    };
+    {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open((data / "prefs.db").string());
+        ASSERT_TRUE(store);
+        store->SetInt("Level", 2);
+    }
+    auto recorded = std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels" / "level_03_win.txt";
+    std::ifstream in(recorded);
+    ASSERT_TRUE(in);
+    std::string text, line;
+    int last = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#') last = std::stoi(line);
+        text += line + '\n';
+    }
+    auto script = std::filesystem::path(dir) / "loop.txt";
+    std::ofstream(script) << text << last + 1500 << " tap button Continue\n"
+                          << last + 1900 << " do open shop\n"
+                          << last + 2000 << " tap button Buy\n";
+    int status = -1;
+    auto lines = RunLines("--headless --seed 1 --frames " + std::to_string(last + 2400) + " --data-dir " +
+                              data.string() + " --input-script " + script.string(),
+                          status);
+    ASSERT_EQ(status, 0);
+    size_t at = 0;
+    for (const char* step : {"[GameMachine] Enter GameMainMenuState", "[GameMachine] Enter GamePlayingState",
+                             "[WinSystem] Level 3 won", "[GameMachine] Enter GameMainMenuState",
+                             "[Store] Payment for", "completed"}) {
+        bool found = false;
+        for (; at < lines.size() && !found; ++at) found = lines[at].find(step) != std::string::npos;
+        ASSERT_TRUE(found) << step;
+    }
+    EXPECT_EQ(stored("Level"), 3);
+    int gold = stored("economy_item_quantity_1");
+    EXPECT_GT(gold, 100 + 1000) << "the start's 100, the win's reward and the bundle's gold";
+    RunLines("--headless --frames 60 --data-dir " + data.string(), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(stored("economy_item_quantity_1"), gold);
+}
