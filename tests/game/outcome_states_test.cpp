@@ -326,3 +326,29 @@ TEST_F(OutcomeStatesTest, ATapOnAButtonThatIsNotShownLogsOneWarning) {
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(State(), "GamePlayingState");
 }
+
+// The fail offer on the revive screen's continue page: priced by the store, bought through it, and
+// its gold granted once, at the revive's placement.
+TEST_F(OutcomeStatesTest, TheFailOfferIsPricedByTheStoreAndItsPurchaseGrantedOnce) {
+    Boot(3);
+    auto economy = Root()->Resolve<EconomyModule>();
+    economy->Set({.Item = Item::Gold, .Units = 10});
+    Machine().RequestStateChange(std::string("GameReviveState"));
+    Seconds(2.0f);
+    GiveUpOnTheHudPanel();
+    ASSERT_TRUE(Layer().IsActive<ReviveMonitor>());
+    TapButton("GiveUp");  // the reason page: on to the continue page, where the offer is
+    Seconds(1.0f);
+    StatefulComponent* offer = nullptr;
+    for (auto* view : Layer().Get<ReviveMonitor>()->gameObject()->GetComponentsInChildren<StatefulComponent>())
+        if (view->gameObject()->name() == "Offer") offer = view;
+    ASSERT_NE(offer, nullptr);
+    auto* price = StatefulComponentExtensions::GetText(offer, TextRole::Price);
+    ASSERT_NE(price, nullptr);
+    EXPECT_NE(price->Value().find("0.99"), std::string::npos) << price->Value();
+    TapButton("Buy");
+    Seconds(3.0f);  // the store answers after 1.5 s
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 10 + 1000);
+    Seconds(3.0f);
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 10 + 1000) << "granted once";
+}

@@ -1,35 +1,29 @@
 #include "screens/outcome/gold_counters.h"
 
-#include "engine/bus/message_bus.h"
 #include "engine/di/object_resolver.h"
-#include "services/economy/economy_module.h"
-#include "ui/stateful/stateful_view.h"
+#include "engine/log/log.h"
+#include "screens/rewards/economy_monitor.h"
+#include "ui/monitors/monitors.h"
 
 namespace tidewind {
 
 void GoldCounters::Inject(engine::IObjectResolver& resolver) {
-    _economy = resolver.TryResolve<EconomyModule>();
-    _bus = resolver.TryResolve<engine::MessageBus>();
+    _monitors = resolver.TryResolve<Monitors>();
 }
 
-void GoldCounters::Add(StatefulComponent* view, const char*) {
+void GoldCounters::Add(StatefulComponent* view, const char* placement) {
     if (!view) return;
-    for (auto& v : _views)
-        if (v.Get() == view) return;
-    if (_views.empty() && _bus) {
-        _subscriptions += _bus->Subscribe<EconomyUpdateMessage>([this](const EconomyUpdateMessage& m) {
-            if (m.Transaction.Item == Item::Gold) Refresh();
-        });
+    // looked up here: the economy screen may be built after this one
+    auto* economy = _monitors ? _monitors->TryGet<EconomyMonitor>() : nullptr;
+    if (!economy) {
+        engine::Log::Warning("[GoldCounters] No economy screen: the gold counter of {} stays as it is", placement);
+        return;
     }
-    _views.emplace_back(view);
-    Refresh();
+    economy->AddItemView(Item::Gold, view, placement);
 }
 
 void GoldCounters::Refresh() {
-    if (!_economy) return;
-    auto text = std::to_string(_economy->GetAmount(Item::Gold));
-    for (auto& v : _views)
-        if (auto* view = v.Get()) StatefulComponentExtensions::SetText(view, TextRole::Quantity, text);
+    if (auto* economy = _monitors ? _monitors->TryGet<EconomyMonitor>() : nullptr) economy->UpdateViews(Item::Gold);
 }
 
 }  // namespace tidewind

@@ -1,18 +1,16 @@
 #pragma once
 #include <memory>
-#include <vector>
 
-#include "engine/bus/subscription.h"
 #include "ui/stateful/stateful_component.h"
 
 namespace tidewind {
-class EconomyModule;
+class Monitors;
 namespace engine {
 class IObjectResolver;
-class MessageBus;
 }  // namespace engine
 
-// The gold balance shown on an end-of-level screen: the counter text follows every change.
+// The gold balance shown on an end-of-level screen: counters of the economy screen, so they count
+// and take the coin fly-in like every other gold counter, and open the shop at their placement.
 class GoldCounters {
 public:
     void Inject(engine::IObjectResolver& resolver);
@@ -20,10 +18,7 @@ public:
     void Refresh();
 
 private:
-    std::shared_ptr<EconomyModule> _economy;
-    std::shared_ptr<engine::MessageBus> _bus;
-    std::vector<engine::Handle<StatefulComponent>> _views;
-    engine::DisposableBag _subscriptions;
+    std::shared_ptr<Monitors> _monitors;
 };
 
 }  // namespace tidewind

@@ -12,11 +12,14 @@
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "gameplay/outcome/outcome_systems.h"
+#include "screens/shop/shop_monitor.h"
 #include "services/ads/ads_module.h"
 #include "services/economy/economy_module.h"
 #include "services/economy/placements.h"
 #include "services/haptics/haptic_module.h"
 #include "services/lives/life_module.h"
+#include "services/purchasing/fulfill_purchase_handler.h"
+#include "services/purchasing/purchasing_module.h"
 #include "services/scenes/scene_module.h"
 #include "ui/monitors/monitors.h"
 
@@ -125,11 +128,14 @@ void ReviveVariantBase::Inject(engine::IObjectResolver& resolver) {
     _lifeModule = resolver.TryResolve<LifeModule>();
     _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
     _bus = resolver.TryResolve<engine::MessageBus>();
+    _purchasingModule = resolver.TryResolve<PurchasingModule>();
+    _fulfillPurchaseHandler = resolver.TryResolve<FulfillPurchaseHandler>();
     _gold->Inject(resolver);
 }
 
 void ReviveVariantBase::SetUpShared() {
     _prices.Build(_sheets.get());
+    ListenForOffer();
 }
 
 void ReviveVariantBase::ActivatePrice() {
@@ -165,11 +171,22 @@ void ReviveVariantBase::GiveUp() {
 }
 
 void ReviveVariantBase::ShowOfferPrice(StatefulComponent* offer) {
-    if (offer) Ext::SetText(offer, TextRole::Price, "");
+    if (!offer) return;
+    SetPrice(offer, _purchasingModule ? _purchasingModule->GetProductMetadata(FailOfferProductId)
+                                      : ProductMetadata{});
 }
 
 void ReviveVariantBase::BuyOffer() {
-    engine::Log::Info("[Revive] The store is not open: {} is not offered", FailOfferProductId);
+    if (_purchasingModule) _purchasingModule->StartPurchase(FailOfferProductId, "", Placements::Revive);
+}
+
+void ReviveVariantBase::ListenForOffer() {
+    if (!_purchasingModule) return;
+    _purchasingModule->AddPurchaseListener(FailOfferProductId, [this](const FulfillPurchaseArgs& args) {
+        // a completion while this screen is not shown is the purchase layer's to grant
+        if (!gameObject()->activeInHierarchy() || !_fulfillPurchaseHandler) return;
+        _fulfillPurchaseHandler->HandlePurchase(args, Placements::Revive);
+    });
 }
 
 bool ReviveMultiplePageVariant::OffersRewarded() const {

@@ -14,6 +14,8 @@
 #include "ui/monitors/monitor_base.h"
 
 namespace tidewind {
+class FulfillPurchaseHandler;
+class PurchasingModule;
 class AdsModule;
 class EconomyModule;
 class GameMachine;
@@ -67,8 +69,11 @@ protected:
     void ReviveForGold(LoseReason reason);
     void Revived(LoseReason reason, bool rewarded);
     void GiveUp();
+    // The fail offer: its store price, its purchase, and its payouts granted here while this
+    // screen is shown (else by the purchase layer).
     void ShowOfferPrice(StatefulComponent* offer);
     void BuyOffer();
+    void ListenForOffer();
     LoseReason CurrentLoseReason() const;
     int CurrentLevel() const;
 
@@ -81,6 +86,8 @@ protected:
     std::shared_ptr<LifeModule> _lifeModule;
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
     std::shared_ptr<engine::MessageBus> _bus;
+    std::shared_ptr<PurchasingModule> _purchasingModule;
+    std::shared_ptr<FulfillPurchaseHandler> _fulfillPurchaseHandler;
     FreshOnCopy<GoldCounters> _gold;
     RevivePrices _prices;
 };

@@ -42,12 +42,6 @@ bool Drawable(char32_t c) {
     return c >= 0x20 && c != 0x7f;
 }
 
-void SetPrice(StatefulComponent* view, const ProductMetadata& metadata) {
-    auto* price = Ext::GetText(view, TextRole::Price);
-    if (price)
-        Extensions::SetTextWithoutInvalidChars(price->StyledText.Get(), metadata.LocalizedPriceString,
-                                               Drawable);
-}
 
 void SetFontMaterial(StatefulComponent* view, TextRole role, const engine::MaterialPtr& material) {
     if (!material) return;
@@ -59,6 +53,13 @@ std::string Times(double quantity) {
     return fmt::format("x{}", static_cast<long long>(quantity));
 }
 }  // namespace
+
+void SetPrice(StatefulComponent* view, const ProductMetadata& metadata) {
+    auto* price = StatefulComponentExtensions::GetText(view, TextRole::Price);
+    if (price)
+        Extensions::SetTextWithoutInvalidChars(price->StyledText.Get(), metadata.LocalizedPriceString,
+                                               Drawable);
+}
 
 void ShopMonitor::Inject(engine::IObjectResolver& resolver) {
     MonitorBase::Inject(resolver);

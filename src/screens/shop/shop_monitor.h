@@ -27,6 +27,10 @@ class GameMachine;
 class PurchasingModule;
 class SheetContainer;
 
+// A store price in the view's Price text, without the characters its font cannot draw (empty
+// when the store has none).
+void SetPrice(StatefulComponent* view, const ProductMetadata& metadata);
+
 // The shop: page 0 of the home pager and, through ShowPopup, a popup over any screen. Lists the
 // store's bundles and products with prices, buys them through the store, presents what a
 // purchase granted, and offers free gold for a rewarded video once a day.
