@@ -181,7 +181,14 @@ TEST_F(LiveOpsModuleTest, AnEventThatCanNoLongerShowIsCompletedBeforeItsWindowEn
     now = At(1, 12, 5);
     module->Update();
     EXPECT_EQ(coin->completed, 1);
-    EXPECT_FALSE(Row(LiveOps::CoinRush).IntervalTimestampUtc.HasValue()) << "no interval: no cooldown";
+    // no interval of its own, but the rest of its window is spent: it cannot join that window again
+    EXPECT_EQ(Row(LiveOps::CoinRush).IntervalTimestampUtc.Value(), At(1, 22));
+    coin->show = true;
+    module->Update();
+    EXPECT_FALSE(module->IsJoined(LiveOps::CoinRush)) << "the same window pays once";
+    now = At(1, 22);
+    module->Update();
+    EXPECT_TRUE(module->IsJoined(LiveOps::CoinRush)) << "a new window";
 }
 
 TEST_F(LiveOpsModuleTest, HomeActionsRunOneAfterAnotherInPriorityOrderAndACancelledOneIsSkipped) {

@@ -48,6 +48,8 @@ TEST_F(UiTemplatesTest, EveryShippedTemplateLoadsCleanWithTheRolesItsViewNeeds) 
     for (auto& [path, roles] : manifest->items()) {
         // The screens' own types live above this layer; the screens' tests check them.
         if (path.starts_with("UI/Screens/")) continue;
+        // so do the live-op screens', loaded by the game's own test of every event's screen
+        if (path.starts_with("UI/LiveOps/")) continue;
         LogCapture log;
         engine::GameObject* tpl = engine::Resources::LoadTemplate(path);
         ASSERT_NE(tpl, nullptr) << path;
