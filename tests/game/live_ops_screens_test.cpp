@@ -21,6 +21,8 @@
 #include "liveops/deeplink/deep_link_module.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "platform/links/deep_links.h"
+#include "platform/notifications/local_notifications.h"
+#include "services/notifications/notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
 #include "screens/home/home_navigation_monitor.h"
@@ -274,4 +276,32 @@ TEST_F(LiveOpsScreensTest, TheDailyGoldGiftIsClaimedOnTheFirstHomeEntryOfTheDay)
     EXPECT_TRUE(HomeReady());
     EXPECT_EQ(Amount(Item::Gold), gold + sheets().Constants->GetInt(GameConstant::DailyReward));
     EXPECT_TRUE(Prefs::LastDailyRewardTimestamp.HasValue());
+}
+
+TEST_F(LiveOpsScreensTest, ANotificationsRewardsAreOfferedUntilClaimedAndGrantedOnce) {
+    Prefs::Level.Set(20);
+    GameApp::Configure();
+    // scheduled in an earlier run, then tapped
+    int id = static_cast<int>(Notifications::Reminder48H);
+    platform::LocalNotifications::Schedule({id, "t", "x", "gold,100:nosuch,5:life,-3", engine::DateTimeOffset::Now()});
+    platform::LocalNotifications::SetTapped(id);
+    platform::PublisherSdk::Instance().Initialize();
+    engine::SceneManager::LoadScene(0);
+    RunUntil([this] { return Registry() && Registry()->IsActive<RewardClaimMonitor>(); });
+    ASSERT_TRUE(Registry() && Registry()->IsActive<RewardClaimMonitor>()) << State();
+    auto* claim = Registry()->Get<RewardClaimMonitor>();
+    EXPECT_EQ(claim->Args().Title, "Welcome back!");
+    EXPECT_EQ(claim->Args().Placement, "notification_reward");
+    int gold = Amount(Item::Gold);
+    Frames(30);
+    Tap(claim->View(), ButtonRole::Claim);
+    RunUntil([this] { return HomeReady(); });
+    ASSERT_TRUE(HomeReady());
+    EXPECT_EQ(Amount(Item::Gold), gold + 100);
+    // the next home entry of the run: nothing is offered again
+    auto again = Scheduler().ApplyHomeActions();
+    RunUntil([&] { return again.IsCompleted(); }, 120);
+    EXPECT_TRUE(again.IsCompleted());
+    EXPECT_FALSE(Registry()->IsActive<RewardClaimMonitor>());
+    EXPECT_EQ(Amount(Item::Gold), gold + 100);
 }
