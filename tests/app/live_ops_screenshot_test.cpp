@@ -53,8 +53,8 @@ TEST(LiveOpsScreenshot, ALinkOpensTheEventsScreenOverTheHome) {
             store->SetInt("Level", 20);
             if (c.dailyOn) store->SetString("InstallTimestamp", "2020-01-01T00:00:00.0000000+00:00");
         }
-        std::string options = "--frames 420 --data-dir " + (dir / "data").string() + " --deep-link tidewind://event/" +
-                              c.event;
+        std::string options =
+            "--frames 420 --data-dir " + (dir / "data").string() + " --deep-link tidewind://event/" + c.event;
         if (c.dailyOn) {
             std::ofstream(dir / "remote.json") << R"({"items": {"DailyRewardsConfig": {"Active": true}}})";
             options += " --remote-config " + (dir / "remote.json").string();
@@ -65,8 +65,9 @@ TEST(LiveOpsScreenshot, ALinkOpensTheEventsScreenOverTheHome) {
         ASSERT_NE(picture.surface, nullptr) << c.event;
         for (const auto& spot : c.spots) {
             auto colour = picture.At(spot.x, 959 - spot.yFromTop);
-            EXPECT_LT(Angle(colour, Hex(spot.colour)), 0.12f) << c.event << ": " << spot.what << " reads " << colour[0]
-                                                            << " " << colour[1] << " " << colour[2];
+            EXPECT_LT(Angle(colour, Hex(spot.colour)), 0.12f)
+                << c.event << ": " << spot.what << " reads " << colour[0] << " " << colour[1] << " "
+                << colour[2];
         }
     }
 }

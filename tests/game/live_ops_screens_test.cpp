@@ -22,7 +22,6 @@
 #include "liveops/scheduler/live_ops_module.h"
 #include "platform/links/deep_links.h"
 #include "platform/notifications/local_notifications.h"
-#include "services/notifications/notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
 #include "screens/home/home_navigation_monitor.h"
@@ -30,8 +29,9 @@
 #include "screens/overlays/transition_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "screens/rewards/reward_claim_monitor.h"
-#include "services/purchasing/purchasing_module.h"
 #include "services/economy/economy_module.h"
+#include "services/notifications/notifications.h"
+#include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
 #include "ui/stateful/role_utils.h"
 
@@ -127,9 +127,12 @@ TEST_F(LiveOpsScreensTest, EveryEventOfTheListOpensItsScreenInTheHost) {
         LiveOps event;
         TextRole shownText;  // a text the screen fills on set-up
     } cases[] = {
-        {LiveOps::DailyRewards, TextRole::Title},     {LiveOps::ChooseOne, TextRole::All},
-        {LiveOps::StarterBundleOffer, TextRole::Price}, {LiveOps::ParisOffer, TextRole::Price},
-        {LiveOps::NoAdsOffer, TextRole::Price},        {LiveOps::PiggyBank, TextRole::Target},
+        {LiveOps::DailyRewards, TextRole::Title},
+        {LiveOps::ChooseOne, TextRole::All},
+        {LiveOps::StarterBundleOffer, TextRole::Price},
+        {LiveOps::ParisOffer, TextRole::Price},
+        {LiveOps::NoAdsOffer, TextRole::Price},
+        {LiveOps::PiggyBank, TextRole::Target},
         {LiveOps::CoinRush, TextRole::Desc},
     };
     for (const auto& c : cases) {
@@ -142,7 +145,8 @@ TEST_F(LiveOpsScreensTest, EveryEventOfTheListOpensItsScreenInTheHost) {
         auto* text = StatefulComponentExtensions::GetText(view, c.shownText);
         ASSERT_NE(text, nullptr) << EnumName(c.event);
         EXPECT_FALSE(text->Value().empty()) << EnumName(c.event) << " " << static_cast<int>(c.shownText);
-        for (const auto& e : log.Entries()) EXPECT_LT(e.level, engine::LogLevel::Warning) << EnumName(c.event) << ": " << e.text;
+        for (const auto& e : log.Entries())
+            EXPECT_LT(e.level, engine::LogLevel::Warning) << EnumName(c.event) << ": " << e.text;
         CloseHost();
         EXPECT_FALSE(HostOpen()) << EnumName(c.event);
     }
@@ -157,9 +161,10 @@ TEST_F(LiveOpsScreensTest, ADeepLinkOpensAJoinedEventAndExplainsTheOthers) {
         LiveOps opened;  // None: nothing in the host
         bool unavailable;
     } cases[] = {
-        {"tidewind://event/coinrush&event/BattlePass", LiveOps::CoinRush, false},  // the first event part wins
-        {"tidewind://event/LavaQuest", LiveOps::None, true},                      // its slot shows the coin rush
-        {"tidewind://event/7", LiveOps::None, false},                              // names only
+        {"tidewind://event/coinrush&event/BattlePass", LiveOps::CoinRush,
+         false},                                              // the first event part wins
+        {"tidewind://event/LavaQuest", LiveOps::None, true},  // its slot shows the coin rush
+        {"tidewind://event/7", LiveOps::None, false},         // names only
         {"tidewind://event/NoSuchEvent", LiveOps::None, false},
         {"http://event/CoinRush", LiveOps::None, false},
     };
@@ -210,7 +215,8 @@ TEST_F(LiveOpsScreensTest, ACoinRushBoughtWhileItsScreenClosedStillUnlocksItAndE
     EXPECT_EQ(Amount(Item::Gold), gold + 5000) << "the product's own payout, by the purchase layer";
     Root()->Resolve<PurchasingModule>()->StartPurchase(CoinRush::StoreProductId, "", CoinRush::Placement);
     Frames(200);
-    EXPECT_EQ(Amount(Item::Gold), gold + 10000) << "a second purchase brings its own payout, the first not again";
+    EXPECT_EQ(Amount(Item::Gold), gold + 10000)
+        << "a second purchase brings its own payout, the first not again";
 }
 
 TEST_F(LiveOpsScreensTest, ABoughtStarterBundleLeavesItsSlotAndDoesNotComeBack) {
@@ -283,7 +289,8 @@ TEST_F(LiveOpsScreensTest, ANotificationsRewardsAreOfferedUntilClaimedAndGranted
     GameApp::Configure();
     // scheduled in an earlier run, then tapped
     int id = static_cast<int>(Notifications::Reminder48H);
-    platform::LocalNotifications::Schedule({id, "t", "x", "gold,100:nosuch,5:life,-3", engine::DateTimeOffset::Now()});
+    platform::LocalNotifications::Schedule(
+        {id, "t", "x", "gold,100:nosuch,5:life,-3", engine::DateTimeOffset::Now()});
     platform::LocalNotifications::SetTapped(id);
     platform::PublisherSdk::Instance().Initialize();
     engine::SceneManager::LoadScene(0);
@@ -304,4 +311,45 @@ TEST_F(LiveOpsScreensTest, ANotificationsRewardsAreOfferedUntilClaimedAndGranted
     EXPECT_TRUE(again.IsCompleted());
     EXPECT_FALSE(Registry()->IsActive<RewardClaimMonitor>());
     EXPECT_EQ(Amount(Item::Gold), gold + 100);
+}
+
+TEST_F(LiveOpsScreensTest, WhatAnOfferScreenSellsIsGrantedOnceThroughItsEvent) {
+    BootHome(20);
+    int target = sheets().Constants->GetInt(GameConstant::PiggyBankTargetGold);
+    struct Case {
+        LiveOps event;
+        ButtonRole buy;
+        std::function<void(LiveOpsScreensTest&)> before;
+        int gold;   // gold the purchase brings
+        int piggy;  // the bank's balance afterwards
+    } cases[] = {
+        {LiveOps::ChooseOne, ButtonRole::All, {}, 22000, -1},
+        {LiveOps::ChooseOne, ButtonRole::Small, {}, 3000, -1},
+        {LiveOps::PiggyBank, ButtonRole::Break,
+         [target](LiveOpsScreensTest& t) {
+             EconomyTransaction fill;
+             fill.Placement = "test";
+             fill.Item = Item::PiggyBank;
+             fill.Units = target + 40;
+             t.Root()->Resolve<EconomyModule>()->Add(fill);
+         },
+         target, 40},
+    };
+    for (const auto& c : cases) {
+        if (c.before) c.before(*this);
+        auto* view = Open(c.event);
+        ASSERT_NE(view, nullptr) << EnumName(c.event);
+        int gold = Amount(Item::Gold);
+        Tap(view, c.buy);
+        Frames(200);
+        EXPECT_EQ(Amount(Item::Gold), gold + c.gold)
+            << EnumName(c.event) << ": the event's own grant, and only it";
+        if (c.piggy >= 0) {
+            EXPECT_EQ(Amount(Item::PiggyBank), c.piggy) << "the bank gives its target and keeps the rest";
+        }
+        EXPECT_TRUE(HostOpen()) << EnumName(c.event) << " stays open for another purchase";
+        CloseHost();
+        RunUntil([this] { return !Registry()->IsActive<FulfillRewardMonitor>(); }, 400);
+    }
+    EXPECT_EQ(Prefs::PiggyBankBreakCount.Value(), 1);
 }

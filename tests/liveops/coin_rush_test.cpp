@@ -1,3 +1,5 @@
+#include "liveops/coinrush/coin_rush.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include "engine/di/lifetime_scope.h"
 #include "engine/time/frame_loop.h"
 #include "gameplay/level/level_messages.h"
-#include "liveops/coinrush/coin_rush.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "services/economy/economy_module.h"
 
@@ -29,15 +30,18 @@ struct CoinRushTest : ::testing::Test {
     void SetUp() override {
         Prefs::Level.Set(20);
         sheets->LiveOps = LoadSheet<LiveOpsSheet>(R"([{"Id": "CoinRush", "RefreshMinutes": 600}])");
-        sheets->HomeLiveOps =
-            LoadSheet<HomeLiveOpsSheet>(R"([{"Id": 1, "UnlockLevel": 1, "Position": "Right", "Order": "CoinRush"}])");
+        sheets->HomeLiveOps = LoadSheet<HomeLiveOpsSheet>(
+            R"([{"Id": 1, "UnlockLevel": 1, "Position": "Right", "Order": "CoinRush"}])");
         sheets->CoinRush = LoadSheet<CoinRushSheet>(R"([{"Id": 1, "WinCount": 3, "Reward": 50},
             {"Id": 2, "WinCount": 5, "Reward": 100}, {"Id": 3, "WinCount": 5, "Reward": 150}])");
         engine::ContainerBuilder builder;
         builder.RegisterInstance(sheets).AsSelf();
         builder.RegisterInstance(bus).AsSelf();
         builder.Register<EconomyModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
-        builder.Register<CoinRush>(engine::Lifetime::Singleton).AsSelf().As<LiveOpsBase>().AsImplementedInterfaces();
+        builder.Register<CoinRush>(engine::Lifetime::Singleton)
+            .AsSelf()
+            .As<LiveOpsBase>()
+            .AsImplementedInterfaces();
         builder.Register<LiveOpsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
         scope = builder.Build();
         scheduler = scope->Resolve<LiveOpsModule>();
@@ -49,7 +53,8 @@ struct CoinRushTest : ::testing::Test {
         engine::FrameLoop::Main().Reset();
     }
     void Win(int n = 1) {
-        for (int i = 0; i < n; ++i) bus->Publish(LevelWinMessage{ThemeType::Default, 1, std::make_shared<std::vector<RewardInfo>>()});
+        for (int i = 0; i < n; ++i)
+            bus->Publish(LevelWinMessage{ThemeType::Default, 1, std::make_shared<std::vector<RewardInfo>>()});
     }
     int Gold() { return scope->Resolve<EconomyModule>()->GetAmount(Item::Gold); }
 };
@@ -64,7 +69,9 @@ TEST(CoinRushSteps, WinsShownOnEachStepTable) {
     } cases[] = {{0, {0, 0, 0}}, {7, {3, 4, 0}}, {9, {3, 5, 1}}, {13, {3, 5, 5}}, {40, {3, 5, 5}}};
     const int offsets[3] = {0, 3, 8}, needs[3] = {3, 5, 5};
     for (const auto& c : cases)
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(CoinRush::StepWins(c.wins, offsets[i], needs[i]), c.shown[i]) << c.wins << " step " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(CoinRush::StepWins(c.wins, offsets[i], needs[i]), c.shown[i])
+                << c.wins << " step " << i;
 }
 
 TEST_F(CoinRushTest, WinsCountOnlyWhileJoinedAndCollectNeedsTheRushBought) {
@@ -98,7 +105,8 @@ TEST_F(CoinRushTest, CollectingEveryStepEndsTheRushAndItsKeysGo) {
     EXPECT_FALSE(rush->CanShow()) << "every step taken";
     scheduler->Update();
     EXPECT_FALSE(scheduler->IsJoined(LiveOps::CoinRush));
-    for (const auto* key : {&Prefs::CoinRushActive.Key(), &Prefs::CoinRushProgress.Key(), &Prefs::CoinRushWinCount.Key()})
+    for (const auto* key :
+         {&Prefs::CoinRushActive.Key(), &Prefs::CoinRushProgress.Key(), &Prefs::CoinRushWinCount.Key()})
         EXPECT_FALSE(engine::PlayerPrefs::HasKey(*key)) << *key;
     EXPECT_TRUE(sheets->LiveOps->Find(LiveOps::CoinRush)->IntervalTimestampUtc.Value() > now)
         << "ended early: the rest of the window is spent";

@@ -1,16 +1,19 @@
+#include "liveops/dailyrewards/daily_rewards.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "data/sheet_test_support.h"
-#include "liveops/dailyrewards/daily_rewards.h"
 
 using namespace tidewind;
 using engine::DateTimeOffset;
 
 namespace {
 const engine::TimeSpan kLocal(2, 0, 0);  // a local clock two hours ahead of UTC
-DateTimeOffset Local(int day, int h, int m = 0) { return DateTimeOffset(2026, 3, day, h, m, 0, kLocal); }
+DateTimeOffset Local(int day, int h, int m = 0) {
+    return DateTimeOffset(2026, 3, day, h, m, 0, kLocal);
+}
 }  // namespace
 
 TEST(DailyRewardDay, DueOnceALocalDayFromADayAfterInstallTable) {
@@ -28,9 +31,11 @@ TEST(DailyRewardDay, DueOnceALocalDayFromADayAfterInstallTable) {
         {Local(2, 23, 59), Local(3, 0, 0), true, "a new local date at midnight"},
         {Local(3, 0, 30), Local(3, 1, 0), false, "00:30 local is still the 3rd although UTC is the 2nd"},
         // a marker taken on another clock counts on its own date
-        {DateTimeOffset(2026, 3, 2, 23, 0, 0, engine::TimeSpan()), Local(3, 1, 30), true, "the 2nd in its own zone"},
+        {DateTimeOffset(2026, 3, 2, 23, 0, 0, engine::TimeSpan()), Local(3, 1, 30), true,
+         "the 2nd in its own zone"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DailyRewardDay::IsDue(c.last, c.now, c.now, install), c.due) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(DailyRewardDay::IsDue(c.last, c.now, c.now, install), c.due) << c.why;
 }
 
 TEST(DailyRewardDraw, TheFirstRowWhoseSpanHoldsTheDrawWinsTable) {
@@ -43,9 +48,12 @@ TEST(DailyRewardDraw, TheFirstRowWhoseSpanHoldsTheDrawWinsTable) {
         float r;
         RewardInfo reward;
     } cases[] = {
-        {0, {Item::Gold, 20}},   {50, {Item::Gold, 20}},  // both bounds belong to the row
-        {50.01f, {Item::ShuffleBooster, 1}}, {80, {Item::ShuffleBooster, 1}},
-        {80.5f, {Item::Life, 30}}, {100, {Item::Life, 30}},
+        {0, {Item::Gold, 20}},
+        {50, {Item::Gold, 20}},  // both bounds belong to the row
+        {50.01f, {Item::ShuffleBooster, 1}},
+        {80, {Item::ShuffleBooster, 1}},
+        {80.5f, {Item::Life, 30}},
+        {100, {Item::Life, 30}},
         {100.5f, {}},  // beyond the weights: nothing
     };
     for (auto c : cases) EXPECT_EQ(DailyRewards::RewardAt(sheet.get(), c.r), c.reward) << c.r;

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "data/sheets/liveops_sheets.h"
 #include "engine/bus/message_bus.h"
 #include "engine/di/container_builder.h"
 #include "engine/di/lifetime_scope.h"
-#include "data/sheets/liveops_sheets.h"
 #include "engine/log/log.h"
 #include "liveops/deeplink/deep_link_module.h"
 #include "liveops/homeactions/home_return_offer.h"
@@ -30,10 +30,10 @@ TEST(DeepLinkParse, PartsTypesAndValuesTable) {
     } cases[] = {
         {"tidewind://event/coinrush&event/BattlePass", "Event:coinrush Event:BattlePass"},
         {"tidewind://EVENT/DailyRewards", "Event:DailyRewards"},
-        {"TideWind://event/CoinRush", "Event:CoinRush"},  // the scheme's case does not matter
-        {"tidewind://event", "Event:"},                   // no '/': an empty value
+        {"TideWind://event/CoinRush", "Event:CoinRush"},           // the scheme's case does not matter
+        {"tidewind://event", "Event:"},                            // no '/': an empty value
         {"tidewind://shop/1&event/PiggyBank", "Event:PiggyBank"},  // an unknown type is skipped
-        {"tidewind://0/CoinRush", ""},                              // a type is a name, not a number
+        {"tidewind://0/CoinRush", ""},                             // a type is a name, not a number
         {"tidewind://", ""},
         {"tidewind://&&", ""},
         {"https://event/CoinRush", ""},  // another scheme is not ours
@@ -66,7 +66,8 @@ TEST(DeepLinkActivate, OnlyLinksWithTheSchemeAreAnnouncedAndEveryOtherTextIsLogg
 
 TEST(HomeReturnOfferType, NamesAnEventOrTheSlotsCurrentEvent) {
     auto slots = std::make_shared<HomeLiveOpsSheet>();
-    slots->Load(SheetJson::parse(R"([{"Id": 2, "UnlockLevel": 1, "Position": "Right", "Order": "CoinRush\nLavaQuest"}])"));
+    slots->Load(SheetJson::parse(
+        R"([{"Id": 2, "UnlockLevel": 1, "Position": "Right", "Order": "CoinRush\nLavaQuest"}])"));
     struct Case {
         const char* type;
         std::optional<LiveOps> event;
@@ -75,12 +76,13 @@ TEST(HomeReturnOfferType, NamesAnEventOrTheSlotsCurrentEvent) {
         {"piggybank", LiveOps::PiggyBank},
         {"home_2", LiveOps::CoinRush},
         {"HOME_2", LiveOps::CoinRush},
-        {"home_9", std::nullopt},   // no such slot
+        {"home_9", std::nullopt},  // no such slot
         {"home_x", std::nullopt},
         {"home", std::nullopt},
-        {"7", std::nullopt},        // names only
+        {"7", std::nullopt},  // names only
         {"None", std::nullopt},
         {"Nothing", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(HomeReturnOffer::ResolveType(c.type, slots.get()), c.event) << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(HomeReturnOffer::ResolveType(c.type, slots.get()), c.event) << c.type;
 }

@@ -1,3 +1,5 @@
+#include "liveops/offers/offers.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,7 +8,6 @@
 #include "engine/di/container_builder.h"
 #include "engine/di/lifetime_scope.h"
 #include "liveops/offers/offer_sub_monitors.h"
-#include "liveops/offers/offers.h"
 
 using namespace tidewind;
 
@@ -35,10 +36,11 @@ TEST(ChooseOnePayouts, EachPackAndAllThreeTogether) {
         return total;
     };
     EXPECT_EQ(sum(ChooseOne::AllProductId), (std::map<Item, double>{{Item::Gold, 22000},
-                                                                      {Item::ShuffleBooster, 12},
-                                                                      {Item::UndoBooster, 14},
-                                                                      {Item::CapacityBooster, 8}}));
-    EXPECT_EQ(sum(ChooseOne::SmallProductId), (std::map<Item, double>{{Item::Gold, 3000}, {Item::UndoBooster, 2}}));
+                                                                    {Item::ShuffleBooster, 12},
+                                                                    {Item::UndoBooster, 14},
+                                                                    {Item::CapacityBooster, 8}}));
+    EXPECT_EQ(sum(ChooseOne::SmallProductId),
+              (std::map<Item, double>{{Item::Gold, 3000}, {Item::UndoBooster, 2}}));
     EXPECT_TRUE(ChooseOne::PayoutsOf("com.brolune.tidewind.pack1").empty()) << "not a pack of this offer";
 }
 

@@ -38,9 +38,15 @@ bool CoinRush::Joined() const {
     return scheduler && scheduler->IsJoined(LiveOps::CoinRush);
 }
 
-bool CoinRush::Active() const { return Prefs::CoinRushActive.Value(); }
-int CoinRush::Progress() const { return Prefs::CoinRushProgress.Value(); }
-int CoinRush::WinCount() const { return Prefs::CoinRushWinCount.Value(); }
+bool CoinRush::Active() const {
+    return Prefs::CoinRushActive.Value();
+}
+int CoinRush::Progress() const {
+    return Prefs::CoinRushProgress.Value();
+}
+int CoinRush::WinCount() const {
+    return Prefs::CoinRushWinCount.Value();
+}
 
 void CoinRush::OnLevelWin(const LevelWinMessage&) {
     if (Joined()) Prefs::CoinRushWinCount.Set(WinCount() + 1);
@@ -60,7 +66,9 @@ bool CoinRush::CanShow() const {
     return sheet && Progress() < sheet->Count();
 }
 
-int CoinRush::StepWins(int winCount, int offset, int need) { return std::clamp(winCount - offset, 0, std::max(need, 0)); }
+int CoinRush::StepWins(int winCount, int offset, int need) {
+    return std::clamp(winCount - offset, 0, std::max(need, 0));
+}
 
 bool CoinRush::IsCompleted() const {
     auto* sheet = Sheet();
@@ -84,14 +92,18 @@ engine::Task<> CoinRush::ApplyHomeAction() {
     if (view) StatefulComponentExtensions::SetState(view, StateRole::Force);
 }
 
-bool CoinRush::Collect(int amount, int steps, StatefulComponent* homeView, std::optional<engine::Vector3> from) {
+bool CoinRush::Collect(int amount, int steps, StatefulComponent* homeView,
+                       std::optional<engine::Vector3> from) {
     // the button may still be on screen after the window closed or before the rush was bought
     if (!Active() || !Joined() || steps <= 0) {
-        engine::Log::Warning("[CoinRush] Collect while the coin rush is not running and bought; nothing taken");
+        engine::Log::Warning(
+            "[CoinRush] Collect while the coin rush is not running and bought; nothing taken");
         return false;
     }
     if (auto economy = _resolver.TryResolve<EconomyModule>(); economy && amount > 0) {
-        EconomyTransaction t{Placement, std::nullopt, Item::Gold};
+        EconomyTransaction t;
+        t.Placement = Placement;
+        t.Item = Item::Gold;
         t.Units = amount;
         t.WorldPosition = from;
         t.ParticleCount = 100;

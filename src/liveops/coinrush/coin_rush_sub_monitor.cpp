@@ -80,8 +80,10 @@ engine::Task<> CoinRushSubMonitor::AnimateStep(engine::Handle<StatefulComponent>
     SetState(StateRole::Force);
     float from = need > 0 ? std::clamp(static_cast<float>(need - 1) / need, 0.0f, 1.0f) : 0.0f;
     SetFill(view.Get(), from);
-    co_await engine::Tween::Create(from, 1.0f, 0.5f).WithDelay(0.25f).WithClock(engine::TweenClock::Unscaled).Bind(
-        [view](float f) { SetFill(view.Get(), f); });
+    co_await engine::Tween::Create(from, 1.0f, 0.5f)
+        .WithDelay(0.25f)
+        .WithClock(engine::TweenClock::Unscaled)
+        .Bind([view](float f) { SetFill(view.Get(), f); });
     co_await engine::Delay(0.5f, true);
     if (!self.Get() || !view.Get()) co_return;
     Ext::SetState(view.Get(), StateRole::Unlock);
@@ -90,8 +92,9 @@ engine::Task<> CoinRushSubMonitor::AnimateStep(engine::Handle<StatefulComponent>
     if (auto* fade = GetObject(ObjectRole::Fade))
         if (auto* group = fade->GetComponent<engine::CanvasGroup>()) {
             engine::Handle<engine::CanvasGroup> g(group);
-            co_await engine::Tween::Create(0.0f, 1.0f, 0.5f).WithClock(engine::TweenClock::Unscaled).Bind(
-                [g](float a) {
+            co_await engine::Tween::Create(0.0f, 1.0f, 0.5f)
+                .WithClock(engine::TweenClock::Unscaled)
+                .Bind([g](float a) {
                     if (auto* c = g.Get()) c->alpha = a;
                 });
         }
@@ -104,7 +107,8 @@ engine::Task<> CoinRushSubMonitor::AnimateStep(engine::Handle<StatefulComponent>
 void CoinRushSubMonitor::OnPurchased() {
     engine::Handle<CoinRushSubMonitor> self(this);
     auto purchasing = _purchasing;
-    [](engine::Handle<CoinRushSubMonitor> self, std::shared_ptr<PurchasingModule> purchasing) -> engine::Task<> {
+    [](engine::Handle<CoinRushSubMonitor> self,
+       std::shared_ptr<PurchasingModule> purchasing) -> engine::Task<> {
         while (purchasing && purchasing->IsPurchaseInProgress()) co_await engine::NextFrame();
         auto* screen = self.Get();
         if (!screen) co_return;
@@ -115,7 +119,8 @@ void CoinRushSubMonitor::OnPurchased() {
         screen->SetState(StateRole::Reward);
         screen->SetState(StateRole::Collect);
         if (auto* image = screen->GetImage(ImageRole::Reward)) image->transform()->SetLocalScale({2, 2, 1});
-    }(self, purchasing).Forget();
+    }(self, purchasing)
+                                                            .Forget();
 }
 
 void CoinRushSubMonitor::Collect() {

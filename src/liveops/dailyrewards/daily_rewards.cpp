@@ -33,7 +33,9 @@ bool DailyRewardDay::IsDueNow() {
     return IsDue(last, TimeProvider::Now(), TimeProvider::UtcNow(), Prefs::InstallTimestamp.Value());
 }
 
-void DailyRewardDay::MarkTaken() { Prefs::LastDailyRewardTimestamp.Set(TimeProvider::Now()); }
+void DailyRewardDay::MarkTaken() {
+    Prefs::LastDailyRewardTimestamp.Set(TimeProvider::Now());
+}
 
 namespace {
 DailyRewardsConfig ReadConfig(engine::IObjectResolver& resolver) {
@@ -47,9 +49,13 @@ void DailyRewards::Initialize() {
     _config = ReadConfig(_resolver);
 }
 
-bool DailyRewards::CanShowInHome() const { return _config.Active && DailyRewardDay::IsDueNow(); }
+bool DailyRewards::CanShowInHome() const {
+    return _config.Active && DailyRewardDay::IsDueNow();
+}
 
-std::string DailyRewards::GetHomeText() const { return Localization::Get("common_ready_upper"); }
+std::string DailyRewards::GetHomeText() const {
+    return Localization::Get("common_ready_upper");
+}
 
 RewardInfo DailyRewards::RewardAt(const DailyRewardSheet* sheet, float r) {
     if (!sheet) return {};
@@ -86,7 +92,8 @@ void DailyRewards::GrantReward(RewardInfo reward) {
     if (reward.Item == Item::None || reward.Quantity <= 0) return;
     if (auto economy = _resolver.TryResolve<EconomyModule>()) economy->EnableUpdateInterceptor(reward.Item);
     FulfillPayout payout{reward.Item, static_cast<double>(reward.Quantity)};
-    if (auto handler = _resolver.TryResolve<FulfillPurchaseHandler>()) handler->HandleFreePayout(payout, "daily_rewards");
+    if (auto handler = _resolver.TryResolve<FulfillPurchaseHandler>())
+        handler->HandleFreePayout(payout, "daily_rewards");
     if (auto analytics = _resolver.TryResolve<AnalyticsModule>()) {
         LiveOpsItemTransactionArgs args;
         args.Item = reward.Item;
@@ -100,7 +107,8 @@ void DailyRewards::ShowReward(RewardInfo reward) {
     if (reward.Item == Item::None || reward.Quantity <= 0) return;
     auto monitors = _resolver.TryResolve<Monitors>();
     FulfillPayout payout{reward.Item, static_cast<double>(reward.Quantity)};
-    if (auto* reveal = monitors ? monitors->TryGet<FulfillRewardMonitor>() : nullptr) reveal->Show({payout}).Forget();
+    if (auto* reveal = monitors ? monitors->TryGet<FulfillRewardMonitor>() : nullptr)
+        reveal->Show({payout}).Forget();
 }
 
 void DailyGoldGift::Initialize() {
@@ -126,8 +134,10 @@ engine::Task<> DailyGoldGift::ApplyHomeAction() {
         DailyRewardDay::MarkTaken();
         claimed.TrySetResult();
     });
-    claim->Show({Localization::Get("daily_bonus_title"), Localization::Get("daily_bonus_desc"),
-                 {{Item::Gold, amount}}, "daily_reward"});
+    claim->Show({Localization::Get("daily_bonus_title"),
+                 Localization::Get("daily_bonus_desc"),
+                 {{Item::Gold, amount}},
+                 "daily_reward"});
     co_await claimed.GetTask();
 }
 

@@ -103,7 +103,8 @@ void DailyRewardsSubMonitor::Select(StatefulComponent* box) {
     [](engine::Handle<StatefulComponent> chosen) -> engine::Task<> {
         co_await Reveal(chosen);
         if (auto* b = chosen.Get()) Ext::SetState(b, StateRole::Selected);
-    }(chosen).Forget();
+    }(chosen)
+                                                        .Forget();
     Finish(chosen, reward).Forget();
 }
 

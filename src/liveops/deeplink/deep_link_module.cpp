@@ -13,7 +13,9 @@ DeepLinkModule::DeepLinkModule(engine::IObjectResolver& resolver)
     : _resolver(&resolver),
       _activatedPub(resolver.Resolve<engine::MessageBus>()->GetPublisher<DeepLinkActivatedMessage>()) {}
 
-DeepLinkModule::~DeepLinkModule() { platform::DeepLinks::SetListener(nullptr); }
+DeepLinkModule::~DeepLinkModule() {
+    platform::DeepLinks::SetListener(nullptr);
+}
 
 void DeepLinkModule::Start() {
     platform::DeepLinks::SetListener([this](const std::string& url) { Activate(url); });

@@ -20,7 +20,9 @@ constexpr const char* kBootstrapState = "GameBootstrapState";
 LiveOpsDeepLink::LiveOpsDeepLink(engine::IObjectResolver& resolver)
     : LiveOpsBase(resolver), _sheetContainer(resolver.TryResolve<SheetContainer>()) {}
 
-std::shared_ptr<LiveOpsModule> LiveOpsDeepLink::Scheduler() const { return _resolver.TryResolve<LiveOpsModule>(); }
+std::shared_ptr<LiveOpsModule> LiveOpsDeepLink::Scheduler() const {
+    return _resolver.TryResolve<LiveOpsModule>();
+}
 
 void LiveOpsDeepLink::Initialize() {
     LiveOpsBase::Initialize();
@@ -43,7 +45,8 @@ void LiveOpsDeepLink::OnDeepLink(const DeepLinkActivatedMessage& message) {
     } else if (machine && machine->IsInState(kBootstrapState) && Prefs::Level.Value() >= 2) {
         _deepLinkInfo = *info;
     } else {
-        engine::Log::Info("[LiveOpsDeepLink] Link to \"{}\" dropped: the game is not on its way home", info->Value);
+        engine::Log::Info("[LiveOpsDeepLink] Link to \"{}\" dropped: the game is not on its way home",
+                          info->Value);
     }
 }
 
@@ -63,7 +66,8 @@ bool LiveOpsDeepLink::CanOpen(LiveOps liveOps) const {
     if (!scheduler || !slot || slot->IsLocked() || !scheduler->CanShowInHome(liveOps)) return false;
     // an event that runs in windows shows only its own running window, never a stale one
     if (scheduler->CanAutoJoin(liveOps))
-        return scheduler->IsJoined(liveOps) && !scheduler->CanComplete(liveOps) && scheduler->CanShow(liveOps);
+        return scheduler->IsJoined(liveOps) && !scheduler->CanComplete(liveOps) &&
+               scheduler->CanShow(liveOps);
     return true;
 }
 
@@ -76,7 +80,8 @@ void LiveOpsDeepLink::HandleDeepLink(const DeepLinkInfo& info) {
     }
     auto monitors = _resolver.TryResolve<Monitors>();
     if (CanOpen(*liveOps)) {
-        if (auto scheduler = Scheduler()) scheduler->Show(*liveOps, LiveOpsImpressionTrigger::Automatic).Forget();
+        if (auto scheduler = Scheduler())
+            scheduler->Show(*liveOps, LiveOpsImpressionTrigger::Automatic).Forget();
         return;
     }
     engine::Log::Info("[LiveOpsDeepLink] {} cannot be shown now", EnumName(*liveOps));

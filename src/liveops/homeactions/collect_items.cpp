@@ -82,7 +82,8 @@ engine::Task<> CollectItems::ApplyHomeAction() {
             HomeLiveOpsSlotEntry entry;
             if (!homeHandle.Get() || !homeHandle->TryGetLiveOpsSlot(liveOps, entry) || !entry.View) continue;
             Item item = Extensions::ToItem(liveOps);
-            auto it = std::find_if(rewards.begin(), rewards.end(), [item](const RewardInfo& r) { return r.Item == item; });
+            auto it = std::find_if(rewards.begin(), rewards.end(),
+                                   [item](const RewardInfo& r) { return r.Item == item; });
             if (it == rewards.end() || it->Quantity <= 0) continue;
             bool fromRight = entry.Slot && entry.Slot->Position == HomeSlotPosition::Right;
             CollectEffect(homeHandle, entry.View, fromRight, it->Quantity).Forget();

@@ -35,7 +35,8 @@ engine::Task<> HomeReturnOffer::ApplyHomeAction() {
     if (!row) co_return;
     auto liveOps = ResolveType(row->Type, sheets->HomeLiveOps.get());
     if (!liveOps) {
-        engine::Log::Warning("[HomeReturnOffer] Home popup \"{}\" of level {} names no event", row->Type, row->Id);
+        engine::Log::Warning("[HomeReturnOffer] Home popup \"{}\" of level {} names no event", row->Type,
+                             row->Id);
         co_return;
     }
     if (scheduler->CanShow(*liveOps)) scheduler->Show(*liveOps, LiveOpsImpressionTrigger::Automatic).Forget();

@@ -1,7 +1,8 @@
 #include "liveops/offers/offer_sub_monitors.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "core/data_containers/data.h"
 #include "core/extensions/text_extensions.h"
@@ -19,7 +20,9 @@ namespace tidewind {
 namespace Ext = StatefulComponentExtensions;
 namespace {
 
-bool Drawable(char32_t c) { return c >= 0x20 && c != 0x7f; }
+bool Drawable(char32_t c) {
+    return c >= 0x20 && c != 0x7f;
+}
 
 void CloseHost(Monitors* monitors) {
     if (monitors) monitors->Deactivate<LiveOpsMonitor>(&NoTransition::Instance);
@@ -45,11 +48,12 @@ void OfferSubMonitorBase::Listen(const std::string& productId,
                                  std::function<void(const FulfillPurchaseArgs&)> onPurchased) {
     if (!_purchasing) return;
     engine::Handle<OfferSubMonitorBase> self(this);
-    auto id = _purchasing->AddPurchaseListener(productId, [self, onPurchased](const FulfillPurchaseArgs& args) {
-        auto* screen = self.Get();
-        if (!screen || !screen->gameObject()->activeInHierarchy()) return;
-        onPurchased(args);
-    });
+    auto id =
+        _purchasing->AddPurchaseListener(productId, [self, onPurchased](const FulfillPurchaseArgs& args) {
+            auto* screen = self.Get();
+            if (!screen || !screen->gameObject()->activeInHierarchy()) return;
+            onPurchased(args);
+        });
     _listeners->emplace_back(productId, id);
 }
 
@@ -118,14 +122,23 @@ void NoAdsOfferSubMonitor::Setup() {
         if (auto it = payouts->Collection.find(_productId); it != payouts->Collection.end())
             for (const auto& payout : it->second) {
                 switch (payout.Type) {
-                    case Item::Gold: SetText(TextRole::Gold, std::to_string(static_cast<long long>(payout.Quantity))); break;
-                    case Item::CapacityBooster: show(ObjectRole::Capacity, TextRole::Capacity, payout.Quantity); break;
-                    case Item::ShuffleBooster: show(ObjectRole::Shuffle, TextRole::Shuffle, payout.Quantity); break;
-                    case Item::UndoBooster: show(ObjectRole::Undo, TextRole::Undo, payout.Quantity); break;
+                    case Item::Gold:
+                        SetText(TextRole::Gold, std::to_string(static_cast<long long>(payout.Quantity)));
+                        break;
+                    case Item::CapacityBooster:
+                        show(ObjectRole::Capacity, TextRole::Capacity, payout.Quantity);
+                        break;
+                    case Item::ShuffleBooster:
+                        show(ObjectRole::Shuffle, TextRole::Shuffle, payout.Quantity);
+                        break;
+                    case Item::UndoBooster:
+                        show(ObjectRole::Undo, TextRole::Undo, payout.Quantity);
+                        break;
                     case Item::Boosters:
                         for (auto& [object, text] : boosters) show(object, text, payout.Quantity);
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
     Listen(_productId, [this](const FulfillPurchaseArgs& args) {
@@ -135,7 +148,8 @@ void NoAdsOfferSubMonitor::Setup() {
         [](std::shared_ptr<PurchasingModule> purchasing, Monitors* monitors) -> engine::Task<> {
             while (purchasing && purchasing->IsPurchaseInProgress()) co_await engine::NextFrame();
             CloseHost(monitors);
-        }(purchasing, monitors).Forget();
+        }(purchasing, monitors)
+                                                                                    .Forget();
     });
 }
 
@@ -161,7 +175,8 @@ void PiggyBankSubMonitor::UpdateView() {
     int target = _controller ? _controller->Target() : 0;
     SetText(TextRole::Gold, std::to_string(gold));
     SetText(TextRole::Target, std::to_string(target));
-    float fill = target > 0 ? std::clamp(static_cast<float>(gold) / static_cast<float>(target), 0.0f, 1.0f) : 0.0f;
+    float fill =
+        target > 0 ? std::clamp(static_cast<float>(gold) / static_cast<float>(target), 0.0f, 1.0f) : 0.0f;
     if (auto* image = GetImage(ImageRole::Fill))
         if (auto* rect = image->rectTransform()) rect->SetAnchorMax({fill, 1});
     SetState(fill >= 1 ? StateRole::Complete : StateRole::Uncomplete);

@@ -53,8 +53,9 @@ void ChooseOne::Initialize() {
     _purchasing = _resolver.TryResolve<PurchasingModule>();
     if (!_purchasing) return;
     for (const char* product : {SmallProductId, MediumProductId, BigProductId, AllProductId})
-        _listeners.emplace_back(product, _purchasing->AddPurchaseListener(
-                                             product, [this](const FulfillPurchaseArgs& a) { OnPurchase(a); }));
+        _listeners.emplace_back(product,
+                                _purchasing->AddPurchaseListener(
+                                    product, [this](const FulfillPurchaseArgs& a) { OnPurchase(a); }));
 }
 
 std::vector<FulfillPayout> ChooseOne::PayoutsOf(const std::string& productId) {
@@ -62,7 +63,10 @@ std::vector<FulfillPayout> ChooseOne::PayoutsOf(const std::string& productId) {
         {SmallProductId, {{Item::Gold, 3000}, {Item::UndoBooster, 2}}},
         {MediumProductId, {{Item::Gold, 6500}, {Item::UndoBooster, 4}, {Item::ShuffleBooster, 4}}},
         {BigProductId,
-         {{Item::Gold, 12500}, {Item::UndoBooster, 8}, {Item::ShuffleBooster, 8}, {Item::CapacityBooster, 8}}},
+         {{Item::Gold, 12500},
+          {Item::UndoBooster, 8},
+          {Item::ShuffleBooster, 8},
+          {Item::CapacityBooster, 8}}},
     };
     if (productId == AllProductId) {
         std::vector<FulfillPayout> all;
@@ -88,7 +92,9 @@ bool NoAdsOffer::CanShowInHome() const {
     return !Prefs::NoAds.Value() && Prefs::WatchedInterstitialCount.Value() > 0;
 }
 
-std::string NoAdsOffer::GetHomeText() const { return Localization::Get("common_noads_upper"); }
+std::string NoAdsOffer::GetHomeText() const {
+    return Localization::Get("common_noads_upper");
+}
 
 PiggyBank::PiggyBank(engine::IObjectResolver& resolver) : LiveOpsBase(resolver) {}
 
@@ -109,7 +115,9 @@ int PiggyBank::Gold() const {
     return economy ? economy->GetAmount(Item::PiggyBank) : 0;
 }
 
-int PiggyBank::Target() const { return Constant(_resolver, GameConstant::PiggyBankTargetGold, 0); }
+int PiggyBank::Target() const {
+    return Constant(_resolver, GameConstant::PiggyBankTargetGold, 0);
+}
 
 bool PiggyBank::IsFull() const {
     int target = Target();
@@ -146,14 +154,20 @@ void PiggyBank::OnPurchase(const FulfillPurchaseArgs& args) {
     Prefs::PiggyBankBreakCount.Set(Prefs::PiggyBankBreakCount.Value() + 1);
     auto economy = _resolver.TryResolve<EconomyModule>();
     if (!economy || target <= 0) return;
-    EconomyTransaction spend{Placement, std::nullopt, Item::PiggyBank, Item::IAP};
+    EconomyTransaction spend;
+    spend.Placement = Placement;
+    spend.Item = Item::PiggyBank;
+    spend.ItemUsed = Item::IAP;
     spend.Units = target;
     if (!economy->TryConsume(spend)) {
         engine::Log::Warning("[PiggyBank] The bank holds less than {}; broken with what it holds", target);
         spend.Units = economy->GetAmount(Item::PiggyBank);
         if (spend.Units > 0) economy->TryConsume(spend);
     }
-    EconomyTransaction gold{Placement, std::nullopt, Item::Gold, Item::IAP};
+    EconomyTransaction gold;
+    gold.Placement = Placement;
+    gold.Item = Item::Gold;
+    gold.ItemUsed = Item::IAP;
     gold.Units = target;
     economy->Add(gold);
 }

@@ -6,9 +6,15 @@ std::string g_launchUrl;
 DeepLinks::Listener g_listener;
 }  // namespace
 
-void DeepLinks::SetLaunchUrl(std::string url) { g_launchUrl = std::move(url); }
-const std::string& DeepLinks::AbsoluteUrl() { return g_launchUrl; }
-void DeepLinks::SetListener(Listener listener) { g_listener = std::move(listener); }
+void DeepLinks::SetLaunchUrl(std::string url) {
+    g_launchUrl = std::move(url);
+}
+const std::string& DeepLinks::AbsoluteUrl() {
+    return g_launchUrl;
+}
+void DeepLinks::SetListener(Listener listener) {
+    g_listener = std::move(listener);
+}
 
 void DeepLinks::Deliver(const std::string& url) {
     if (g_listener) g_listener(url);
