@@ -353,3 +353,29 @@ TEST_F(LiveOpsScreensTest, WhatAnOfferScreenSellsIsGrantedOnceThroughItsEvent) {
     }
     EXPECT_EQ(Prefs::PiggyBankBreakCount.Value(), 1);
 }
+
+TEST_F(LiveOpsScreensTest, ABoughtCoinRushWithFullStepsOpensOnEntryAndCollectsTheirGold) {
+    Prefs::Level.Set(20);
+    Prefs::CoinRushActive.Set(true);
+    Prefs::CoinRushWinCount.Set(7);  // steps of 2, 3 and 4 wins: the first two are full
+    GameApp::Configure();
+    platform::PublisherSdk::Instance().Initialize();
+    engine::SceneManager::LoadScene(0);
+    RunUntil([this] { return Registry() && HostOpen(); });
+    ASSERT_TRUE(Registry() && HostOpen()) << State();
+    ASSERT_EQ(Host().CurrentType(), LiveOps::CoinRush);
+    Frames(300);  // the steps fill and their coins fly into the total
+    auto* view = Host().CurrentView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(StatefulComponentExtensions::GetText(view, TextRole::Reward)->Value(), "150");
+    auto* collect = StatefulComponentExtensions::GetButton(view, ButtonRole::Collect);
+    ASSERT_NE(collect, nullptr);
+    EXPECT_TRUE(collect->gameObject()->activeInHierarchy());
+    int gold = Amount(Item::Gold);
+    collect->onClick.Invoke();
+    collect->onClick.Invoke();  // a second tap in the same frame takes nothing more
+    EXPECT_EQ(Amount(Item::Gold), gold + 150);
+    EXPECT_EQ(Prefs::CoinRushProgress.Value(), 2);
+    Frames(2);
+    EXPECT_FALSE(HostOpen());
+}

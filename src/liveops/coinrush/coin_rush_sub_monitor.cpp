@@ -1,6 +1,8 @@
 #include "liveops/coinrush/coin_rush_sub_monitor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "core/prefs/time_provider.h"
 #include "core/vocabulary/extensions.h"
@@ -89,19 +91,63 @@ engine::Task<> CoinRushSubMonitor::AnimateStep(engine::Handle<StatefulComponent>
     Ext::SetState(view.Get(), StateRole::Unlock);
     SetText(TextRole::Reward, "");
     SetState(StateRole::Reward);
+    auto flight = RewardFlight(view);
+    co_await flight;
+    if (!self.Get()) co_return;
+    SetText(TextRole::Reward, std::to_string(CompletedReward()));
+    SetState(StateRole::Collect);
+}
+
+engine::Task<> CoinRushSubMonitor::RewardFlight(engine::Handle<StatefulComponent> step) {
+    engine::Handle<CoinRushSubMonitor> self(this);
     if (auto* fade = GetObject(ObjectRole::Fade))
         if (auto* group = fade->GetComponent<engine::CanvasGroup>()) {
             engine::Handle<engine::CanvasGroup> g(group);
-            co_await engine::Tween::Create(0.0f, 1.0f, 0.5f)
+            engine::Tween::Create(0.0f, 1.0f, 0.5f)
                 .WithClock(engine::TweenClock::Unscaled)
                 .Bind([g](float a) {
                     if (auto* c = g.Get()) c->alpha = a;
                 });
         }
-    co_await engine::Delay(1.3f, true);
-    if (!self.Get()) co_return;
-    SetText(TextRole::Reward, std::to_string(CompletedReward()));
-    SetState(StateRole::Collect);
+    auto* image = GetImage(ImageRole::Reward);
+    auto* from = step.Get() ? Ext::GetImage(step.Get(), ImageRole::Reward) : nullptr;
+    if (!image || !from) {
+        co_await engine::Delay(1.8f, true);
+        co_return;
+    }
+    // the total's coin starts on the step's coin and flies home to where it stood
+    engine::Handle<engine::Transform> coin(image->transform());
+    engine::Vector3 target = coin->position();
+    engine::Vector3 start = from->transform()->position();
+    image->sprite = from->sprite;
+    if (auto* rect = image->rectTransform(); rect && from->rectTransform())
+        rect->SetSizeDelta(from->rectTransform()->sizeDelta());
+    coin->SetPosition(start);
+    coin->SetLocalScale({1, 1, 1});
+    co_await engine::Delay(0.5f, true);
+    if (!self.Get() || !coin.Get()) co_return;
+    // a sideways hop of some 60 canvas units, away from the side the coin starts on
+    float unit = coin->parent() ? coin->parent()->lossyScale().x * 100 : 1;
+    engine::Vector3 side = start.x <= target.x ? coin->right() : -coin->right();
+    engine::Vector3 bend = (side + coin->up() * 0.75f) * (0.2f * std::numbers::pi_v<float> * unit);
+    engine::Tween::Create(1.0f, 2.0f, 0.6f)
+        .WithDelay(0.1f)
+        .WithEase(engine::Ease::InOutSine)
+        .WithClock(engine::TweenClock::Unscaled)
+        .Bind([coin](float s) {
+            if (auto* t = coin.Get()) t->SetLocalScale({s, s, 1});
+        });
+    co_await engine::Tween::Create(0.0f, 1.0f, 0.6f)
+        .WithEase(engine::Ease::InOutSine)
+        .WithClock(engine::TweenClock::Unscaled)
+        .Bind([coin, start, target, bend](float t) {
+            auto* c = coin.Get();
+            if (!c) return;
+            float k = std::clamp(t, 0.0f, 1.0f);
+            float hop = t * std::sin(std::numbers::pi_v<float> * t);
+            c->SetPosition(start + (target - start) * k + bend * hop);
+        });
+    co_await engine::Delay(0.7f, true);
 }
 
 void CoinRushSubMonitor::OnPurchased() {

@@ -31,6 +31,8 @@ private:
     void SetUpStep(StatefulComponent* view, const CoinRushSheetRow& row);
     void OnPurchased();
     engine::Task<> AnimateStep(engine::Handle<StatefulComponent> view, int need);
+    // The step's coin flies into the running total.
+    engine::Task<> RewardFlight(engine::Handle<StatefulComponent> step);
 
     std::shared_ptr<CoinRush> _controller;
     FreshOnCopy<std::vector<ProgressElement>> _completedProgressElements;

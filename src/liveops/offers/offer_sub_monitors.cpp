@@ -15,6 +15,7 @@
 #include "services/purchasing/products.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitors.h"
+#include "ui/stateful/resource_manager_ext.h"
 
 namespace tidewind {
 namespace Ext = StatefulComponentExtensions;
@@ -180,6 +181,13 @@ void PiggyBankSubMonitor::UpdateView() {
     if (auto* image = GetImage(ImageRole::Fill))
         if (auto* rect = image->rectTransform()) rect->SetAnchorMax({fill, 1});
     SetState(fill >= 1 ? StateRole::Complete : StateRole::Uncomplete);
+    // the pig shows its coins once the bank is full
+    auto* piggy = GetObject(ObjectRole::Piggy);
+    auto* pig = piggy ? piggy->GetComponent<engine::Image>() : nullptr;
+    engine::SpritePtr skin;
+    if (pig && ResourceManagerExt::TryLoadSprite(
+                   fill >= 1 ? "Sprites/LiveOps/PiggyFull" : "Sprites/LiveOps/Piggy", skin))
+        pig->sprite = skin;
 }
 
 }  // namespace tidewind
