@@ -53,6 +53,8 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
+#include "liveops/framework/live_ops_screen_types.h"
+#include "platform/links/deep_links.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
@@ -148,6 +150,7 @@ void GameApp::RegisterComponentTypes() {
     RegisterPresentationHelperTypes();
     RegisterMonitorComponents();
     RegisterScreenTypes();
+    RegisterLiveOpsScreenTypes();
 }
 
 void GameApp::Configure() {
@@ -181,6 +184,7 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.seed) engine::Random::InitState(*options.seed);
     Localization::UseLanguage(options.language);
     platform::LocalNotifications::SetTapped(options.notification);
+    platform::DeepLinks::SetLaunchUrl(options.deepLink.value_or(""));
     auto& sdk = platform::PublisherSdk::Instance();
     if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
     if (options.purchaseOutcome)
@@ -281,6 +285,7 @@ void GameApp::ResetEngine() {
     qev::AdNetworkStartup::Reset();
     platform::PublisherSdk::Instance().Reset();
     platform::Store::Instance().Reset();
+    platform::DeepLinks::Reset();
     pivora::ResetFacade();
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();

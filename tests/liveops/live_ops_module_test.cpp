@@ -9,6 +9,7 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/container_builder.h"
 #include "engine/di/lifetime_scope.h"
+#include "engine/log/log.h"
 #include "engine/time/frame_loop.h"
 #include "liveops/framework/live_ops_base.h"
 #include "liveops/scheduler/live_ops_module.h"
@@ -32,10 +33,11 @@ public:
     engine::Task<> ApplyHomeAction() override {
         g_actions.push_back(EnumName(E));
         if (cancel) throw engine::OperationCanceledException();
+        if (fail) throw std::runtime_error("broken");
         if (frames > 0) co_await engine::DelayFrame(frames);
         g_actions.push_back(EnumName(E) + " done");
     }
-    bool show = true, join = true, cancel = false;
+    bool show = true, join = true, cancel = false, fail = false;
     int frames = 0, completed = 0;
 };
 
@@ -181,7 +183,14 @@ TEST_F(LiveOpsModuleTest, AnEventThatCanNoLongerShowIsCompletedBeforeItsWindowEn
     now = At(1, 12, 5);
     module->Update();
     EXPECT_EQ(coin->completed, 1);
-    EXPECT_FALSE(Row(LiveOps::CoinRush).IntervalTimestampUtc.HasValue()) << "no interval: no cooldown";
+    // no interval of its own, but the rest of its window is spent: it cannot join that window again
+    EXPECT_EQ(Row(LiveOps::CoinRush).IntervalTimestampUtc.Value(), At(1, 22));
+    coin->show = true;
+    module->Update();
+    EXPECT_FALSE(module->IsJoined(LiveOps::CoinRush)) << "the same window pays once";
+    now = At(1, 22);
+    module->Update();
+    EXPECT_TRUE(module->IsJoined(LiveOps::CoinRush)) << "a new window";
 }
 
 TEST_F(LiveOpsModuleTest, HomeActionsRunOneAfterAnotherInPriorityOrderAndACancelledOneIsSkipped) {
@@ -205,4 +214,19 @@ TEST_F(LiveOpsModuleTest, HomeActionsRunOneAfterAnotherInPriorityOrderAndACancel
     EXPECT_EQ(g_actions, (std::vector<std::string>{"DeepLink", "DeepLink done", "DailyGoldGift", "DailyGoldGift done",
                                                    "DailyRewards", "DailyRewards done", "CoinRush", "StarterBundleOffer",
                                                    "StarterBundleOffer done", "HomeReturnOffer", "HomeReturnOffer done"}));
+}
+
+TEST_F(LiveOpsModuleTest, AFailingHomeActionIsLoggedOnceAndThePassGoesOn) {
+    using Link = TestEvent<LiveOps::DeepLink>;
+    using Back = TestEvent<LiveOps::HomeReturnOffer>;
+    Build<Link, Coin, Back>("[]", "[]");
+    static_cast<Coin*>(module->Instance(LiveOps::CoinRush))->fail = true;
+    engine::LogCapture log;
+    auto pass = module->ApplyHomeActions();
+    for (int i = 0; i < 10 && !pass.IsCompleted(); ++i) engine::FrameLoop::Main().Step(1.0f / 60);
+    ASSERT_TRUE(pass.IsCompleted());
+    EXPECT_FALSE(pass.IsFaulted()) << "the home screen's caller never sees the error";
+    EXPECT_EQ(g_actions, (std::vector<std::string>{"DeepLink", "DeepLink done", "CoinRush", "HomeReturnOffer",
+                                                   "HomeReturnOffer done"}));
+    EXPECT_EQ(log.Count("Home action of CoinRush failed: broken"), 1u);
 }

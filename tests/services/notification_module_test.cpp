@@ -110,7 +110,10 @@ TEST(NotificationRewardsTest, RewardDataTable) {
         {"gold,100", {{Item::Gold, 100}}},
         {"gold,250:boosters,1", {{Item::Gold, 250}, {Item::Boosters, 1}}},
         {"GOLD,5", {{Item::Gold, 5}}},
-        {"gold", {{Item::Gold, 0}}},
+        // a missing, zero or negative quantity, a number for an item and a pseudo-item grant nothing
+        {"gold", {}},
+        {"gold,0:life,-5:life,3", {{Item::Life, 3}}},
+        {"1,100:iap,2:rv,2:none,4", {}},
         {"::gold,7:", {{Item::Gold, 7}}},
         {"nosuchitem,5:gold,1", {{Item::Gold, 1}}},
         {"gold,lots:boosters,2", {{Item::Boosters, 2}}},

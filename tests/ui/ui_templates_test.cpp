@@ -49,6 +49,8 @@ TEST_F(UiTemplatesTest, EveryShippedTemplateLoadsCleanWithTheRolesItsViewNeeds) 
         // The screens' and the world canvases' own types live above this layer; the screens'
         // tests check them.
         if (path.starts_with("UI/Screens/") || path.starts_with("UI/World/")) continue;
+        // so do the live-op screens', loaded by the game's own test of every event's screen
+        if (path.starts_with("UI/LiveOps/")) continue;
         LogCapture log;
         engine::GameObject* tpl = engine::Resources::LoadTemplate(path);
         ASSERT_NE(tpl, nullptr) << path;

@@ -39,7 +39,8 @@ const char* CommandLine::Usage() {
            "  --size WxH             window size (default 540x960)\n"
            "  --language NAME        phrases in this language, for example German (default: the desktop's "
            "locale)\n"
-           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or cancelled\n";
+           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or cancelled\n"
+           "  --deep-link URL        open the game as a tidewind:// link would\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -93,6 +94,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 cl.purchaseOutcome = v;
             else
                 cl.errors.push_back("--purchase-outcome takes completed, failed or cancelled, not \"" + v + "\"");
+        } else if (arg == "--deep-link") {
+            if (value(v)) cl.deepLink = v;
         } else if (arg == "--notification") {
             int n = 0;
             if (!value(v)) continue;

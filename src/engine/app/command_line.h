@@ -24,6 +24,8 @@ struct CommandLine {
     std::optional<std::string> language;
     // The id of the notification the player tapped to open the game.
     std::optional<int> notification;
+    // The link that launched the game ("tidewind://event/CoinRush").
+    std::optional<std::string> deepLink;
     // How the store stand-in ends a purchase: "completed", "failed" or "cancelled".
     std::optional<std::string> purchaseOutcome;
     bool help = false;

@@ -1,6 +1,10 @@
 #include "liveops/deeplink/deep_link_module.h"
 
+#include <cctype>
+
+#include "engine/log/log.h"
 #include "engine/prefs/enum_text.h"
+#include "platform/links/deep_links.h"
 #include "services/analytics/analytics_module.h"
 
 namespace tidewind {
@@ -9,19 +13,38 @@ DeepLinkModule::DeepLinkModule(engine::IObjectResolver& resolver)
     : _resolver(&resolver),
       _activatedPub(resolver.Resolve<engine::MessageBus>()->GetPublisher<DeepLinkActivatedMessage>()) {}
 
+DeepLinkModule::~DeepLinkModule() {
+    platform::DeepLinks::SetListener(nullptr);
+}
+
+void DeepLinkModule::Start() {
+    platform::DeepLinks::SetListener([this](const std::string& url) { Activate(url); });
+    if (const auto& launch = platform::DeepLinks::AbsoluteUrl(); !launch.empty()) Activate(launch);
+}
+
+bool DeepLinkModule::HasScheme(std::string_view url) {
+    std::string_view scheme = Scheme;
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+}
+
 std::vector<DeepLinkInfo> DeepLinkModule::Parse(const std::string& absoluteUrl) {
     std::vector<DeepLinkInfo> infos;
-    // the scheme is dropped unread
-    std::string_view rest = absoluteUrl.size() > SchemeLength
-                                ? std::string_view(absoluteUrl).substr(SchemeLength)
-                                : std::string_view{};
+    // a link comes from outside the game: another app's link is no concern of ours
+    if (!HasScheme(absoluteUrl)) return infos;
+    std::string_view rest = std::string_view(absoluteUrl).substr(SchemeLength);
     while (!rest.empty()) {
         auto amp = rest.find('&');
         auto part = rest.substr(0, amp);
         rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
         auto slash = part.find('/');
         auto type = engine::EnumFromName<DeepLinkType>(part.substr(0, slash), true);
-        if (!type) continue;
+        if (!type) {
+            engine::Log::Warning("[DeepLinkModule] Link part \"{}\" has no known type; skipped", part);
+            continue;
+        }
         std::string value;
         if (slash != std::string_view::npos) {
             auto after = part.substr(slash + 1);
@@ -33,6 +56,10 @@ std::vector<DeepLinkInfo> DeepLinkModule::Parse(const std::string& absoluteUrl) 
 }
 
 void DeepLinkModule::Activate(const std::string& absoluteUrl) {
+    if (!HasScheme(absoluteUrl)) {
+        engine::Log::Warning("[DeepLinkModule] \"{}\" is not a {} link; ignored", absoluteUrl, Scheme);
+        return;
+    }
     auto infos = Parse(absoluteUrl);
     if (auto analytics = _resolver->TryResolve<AnalyticsModule>()) {
         std::string link = absoluteUrl.size() > SchemeLength ? absoluteUrl.substr(SchemeLength) : "";

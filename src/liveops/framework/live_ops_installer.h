@@ -2,11 +2,24 @@
 #include "core/bootstrap/installer_base.h"
 #include "engine/di/container_builder.h"
 #include "liveops/framework/live_ops_base.h"
+// home actions, daily rewards, offers and coin rush
+#include "liveops/coinrush/coin_rush.h"
+#include "liveops/dailyrewards/daily_rewards.h"
+#include "liveops/deeplink/live_ops_deep_link.h"
+#include "liveops/homeactions/collect_items.h"
+#include "liveops/homeactions/home_return_offer.h"
+#include "liveops/homeactions/lava_quest_join_offer.h"
+#include "liveops/homeactions/notification_reward.h"
+#include "liveops/homeactions/welcome_back_offer.h"
+#include "liveops/offers/offers.h"
 
 namespace tidewind {
 
 // The live-ops events in their priority order; the events arrive with their features.
-using LiveOpsEvents = engine::TypeList<>;
+using LiveOpsEvents = engine::TypeList<
+    // home actions, daily rewards, offers and coin rush
+    LiveOpsDeepLink, NotificationReward, DailyGoldGift, DailyRewards, WelcomeBackOffer, CoinRush, NoAdsOffer,
+    PiggyBank, ParisOffer, LavaQuestJoinOffer, CollectItems, ChooseOne, StarterBundleOffer, HomeReturnOffer>;
 
 // Registers every live-ops event as itself, as LiveOpsBase and as its interfaces.
 class LiveOpsInstaller : public InstallerBase {
@@ -17,7 +30,10 @@ public:
 private:
     template <class... T>
     static void Register(engine::ContainerBuilder& builder, engine::TypeList<T...>) {
-        (builder.Register<T>(engine::Lifetime::Singleton).AsSelf().template As<LiveOpsBase>().AsImplementedInterfaces(),
+        (builder.Register<T>(engine::Lifetime::Singleton)
+             .AsSelf()
+             .template As<LiveOpsBase>()
+             .AsImplementedInterfaces(),
          ...);
         (void)builder;
     }

@@ -1,6 +1,7 @@
 #include "liveops/scheduler/live_ops_module.h"
 
 #include "core/prefs/time_provider.h"
+#include "core/vocabulary/enum_names.h"
 #include "core/vocabulary/extensions.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/async/loop_awaiters.h"
@@ -143,6 +144,8 @@ void LiveOpsModule::Join(LiveOps liveOps) {
 void LiveOpsModule::Complete(LiveOps liveOps) {
     auto* row = Row(liveOps);
     if (!row) return;
+    auto windowEnd = row->RefreshTimestampUtc.HasValue() ? row->RefreshTimestampUtc.Value()
+                                                          : engine::DateTimeOffset::MinValue();
     row->RefreshTimestampUtc.DeleteValue();
     auto* e = Instance(liveOps);
     // reported before the event forgets what it counted
@@ -150,6 +153,11 @@ void LiveOpsModule::Complete(LiveOps liveOps) {
     if (_sheetContainer && _sheetContainer->HomeLiveOps)
         if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(liveOps)) slot->MoveToNext();
     if (row->HasPostCompletionCooldown()) row->IntervalTimestampUtc.Set(UtcNow().AddMinutes(row->IntervalMinutes));
+    // Ended early (bought out, all steps taken): the rest of its window is spent, so a slot that
+    // comes round again cannot join the same window a second time and pay it twice.
+    if (windowEnd > UtcNow() &&
+        (!row->IntervalTimestampUtc.HasValue() || row->IntervalTimestampUtc.Value() < windowEnd))
+        row->IntervalTimestampUtc.Set(windowEnd);
     if (e) e->Complete();
 }
 
@@ -168,8 +176,16 @@ void LiveOpsModule::Update() {
         if (Instance(e) && IsJoined(e) && (!CanShow(e) || CanComplete(e))) Complete(e);
     for (LiveOps e : _order)
         if (Instance(e)) UpdateSchedule(e);
-    for (LiveOps e : _order)
-        if (Instance(e) && CanJoin(e) && CanAutoJoin(e)) Join(e);
+    for (LiveOps e : _order) {
+        if (!Instance(e) || !CanJoin(e) || !CanAutoJoin(e)) continue;
+        // An event with nothing to show (a bought one-time offer) would only be completed on the
+        // next entry and come round again: its slot passes straight to the next event instead.
+        if (!CanShow(e)) {
+            if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(e)) slot->MoveToNext();
+            continue;
+        }
+        Join(e);
+    }
 }
 
 engine::Task<> LiveOpsModule::ApplyHomeActions() {
@@ -181,6 +197,9 @@ engine::Task<> LiveOpsModule::ApplyHomeActions() {
             co_await action;
         } catch (const engine::OperationCanceledException&) {
             // a cancelled action is skipped; the pass goes on
+        } catch (const std::exception& error) {
+            // one broken event must not keep the player's home locked: the others still run
+            engine::Log::Error("[LiveOpsModule] Home action of {} failed: {}", EnumName(e), error.what());
         }
         auto monitors = _resolver.TryResolve<Monitors>();
         while (monitors && monitors->IsActive<LiveOpsMonitor>()) co_await engine::NextFrame();

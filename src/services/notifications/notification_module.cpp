@@ -94,10 +94,12 @@ std::vector<NotificationModule::RespondRewardArgs> NotificationModule::ParseRewa
         start = end + 1;
         if (part.empty()) continue;
         size_t comma = part.find(',');
-        auto item = ParseEnum<Item>(part.substr(0, comma));
+        // names only, and only what a player can hold: a number or a pseudo-item grants nothing
+        auto item = engine::EnumFromName<Item>(TrimBlanks(part.substr(0, comma)), true);
+        bool real = item && *item != Item::None && *item != Item::IAP && *item != Item::RV;
         std::optional<int> quantity =
-            comma == std::string::npos ? 0 : ParseInvariantInt(part.substr(comma + 1));
-        if (!item || !quantity) {
+            comma == std::string::npos ? std::nullopt : ParseInvariantInt(part.substr(comma + 1));
+        if (!real || !quantity || *quantity <= 0) {
             // the data comes back from outside the game: a bad part is skipped, never the rest
             engine::Log::Warning(
                 "[NotificationModule] Reward \"{}\" of a notification is not an item and quantity", part);

@@ -1,0 +1,28 @@
+#include "platform/links/deep_links.h"
+
+namespace tidewind::platform {
+namespace {
+std::string g_launchUrl;
+DeepLinks::Listener g_listener;
+}  // namespace
+
+void DeepLinks::SetLaunchUrl(std::string url) {
+    g_launchUrl = std::move(url);
+}
+const std::string& DeepLinks::AbsoluteUrl() {
+    return g_launchUrl;
+}
+void DeepLinks::SetListener(Listener listener) {
+    g_listener = std::move(listener);
+}
+
+void DeepLinks::Deliver(const std::string& url) {
+    if (g_listener) g_listener(url);
+}
+
+void DeepLinks::Reset() {
+    g_launchUrl.clear();
+    g_listener = nullptr;
+}
+
+}  // namespace tidewind::platform
