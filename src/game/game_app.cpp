@@ -57,6 +57,7 @@
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
 #include "screens/screen_types.h"
+#include "liveops/eventviews/event_view_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
@@ -144,6 +145,7 @@ void GameApp::RegisterComponentTypes() {
     RegisterPresentationHelperTypes();
     RegisterMonitorComponents();
     RegisterScreenTypes();
+    RegisterTimedEventViewTypes();
 }
 
 void GameApp::Configure() {

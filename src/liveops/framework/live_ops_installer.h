@@ -2,11 +2,16 @@
 #include "core/bootstrap/installer_base.h"
 #include "engine/di/container_builder.h"
 #include "liveops/framework/live_ops_base.h"
+#include "liveops/battlepass/battle_pass.h"
+#include "liveops/collectionbar/collection_bar.h"
+#include "liveops/streaktower/streak_tower.h"
+#include "liveops/weeklymissions/weekly_missions.h"
 
 namespace tidewind {
 
 // The live-ops events in their priority order; the events arrive with their features.
-using LiveOpsEvents = engine::TypeList<>;
+using LiveOpsEvents = engine::TypeList<
+    CollectionBar, StreakTower, WeeklyMissions, BattlePass>;
 
 // Registers every live-ops event as itself, as LiveOpsBase and as its interfaces.
 class LiveOpsInstaller : public InstallerBase {
