@@ -151,7 +151,7 @@ void BattlePassSubMonitor::FillPart(StatefulComponent* part, const BattlePassShe
         engine::Handle<StatefulComponent> p(part);
         button->onClick.AddListener([this, p, id, paid] { Claim(p.Get(), id, paid); });
     }
-    if (auto* activate = Ext::GetButton(part, ButtonRole::Activate)) {
+    if (auto* activate = paid && Ext::HasButton(part, ButtonRole::Activate) ? Ext::GetButton(part, ButtonRole::Activate) : nullptr) {
         activate->onClick.RemoveAllListeners();
         activate->onClick.AddListener([this] { OpenBuyView(); });
     }

@@ -98,7 +98,8 @@ int CollectionBar::TokensFor(ThemeType theme) const {
 }
 
 engine::Task<> CollectionBar::ApplyHomeAction() {
-    if (!_bus) return engine::CompletedTask();
+    // nothing to claim outside a window: the home entry is not held up by the widget's wait
+    if (!_bus || IsLocked()) return engine::CompletedTask();
     return _bus->PublishAsync(CollectionBarUpdateMessage{});
 }
 

@@ -12,6 +12,7 @@
 #include "liveops/eventviews/event_scroll_view.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "screens/liveops/live_ops_monitor.h"
+#include "services/views/live_ops_scheduler.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitors.h"
 
@@ -37,6 +38,7 @@ void StreakTowerSubMonitor::Inject(engine::IObjectResolver& resolver) {
     _model = resolver.TryResolve<StreakTower>();
     _shop = resolver.TryResolve<Shop>();
     _payouts = resolver.TryResolve<Payouts>();
+    _scheduler = resolver.TryResolve<ILiveOpsScheduler>();
 }
 
 void StreakTowerSubMonitor::Setup() {
@@ -48,6 +50,7 @@ void StreakTowerSubMonitor::Setup() {
     }
     if (auto* bg = GetObject(ObjectRole::Background)) _background = dynamic_cast<engine::RectTransform*>(bg->transform());
     _info->Bind(View());
+    if (_model) SetText(TextRole::WinStreak, std::to_string(_model->Save().CurrentWinStreak));
     BuildStages();
     UpdatePlayer().Forget();
     PlaceBackground();
@@ -55,6 +58,7 @@ void StreakTowerSubMonitor::Setup() {
 
 void StreakTowerSubMonitor::Render() {
     SubMonitorBase::Render();
+    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::StreakTower));
     PlaceBackground();
 }
 

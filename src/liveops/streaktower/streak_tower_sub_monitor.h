@@ -11,6 +11,7 @@
 namespace tidewind {
 
 class EventScrollView;
+class ILiveOpsScheduler;
 class LiveOpsMonitor;
 class Payouts;
 class SheetContainer;
@@ -47,6 +48,7 @@ private:
     std::shared_ptr<StreakTower> _model;
     std::shared_ptr<Shop> _shop;
     std::shared_ptr<Payouts> _payouts;
+    std::shared_ptr<ILiveOpsScheduler> _scheduler;
     FreshOnCopy<EventInfoPanel> _info;
     FreshOnCopy<engine::MotionGroup> _motions;
     FreshOnCopy<engine::CancellationTokenSource> _destroyed;

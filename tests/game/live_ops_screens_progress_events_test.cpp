@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
+#include "core/states/game_machine.h"
+#include "engine/log/log.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/frame_loop.h"
+#include "game/game_app.h"
+#include "gameplay/level/level_messages.h"
+#include "liveops/battlepass/battle_pass.h"
+#include "liveops/battlepass/battle_pass_sub_monitor.h"
+#include "liveops/collectionbar/collection_bar.h"
+#include "liveops/collectionbar/collection_bar_views.h"
+#include "liveops/scheduler/live_ops_module.h"
+#include "liveops/streaktower/streak_tower.h"
+#include "liveops/streaktower/streak_tower_sub_monitor.h"
+#include "liveops/weeklymissions/weekly_missions.h"
+#include "liveops/weeklymissions/weekly_missions_sub_monitor.h"
+#include "platform/sdk/publisher_sdk.h"
+#include "screens/home/home_monitor.h"
+#include "screens/home/home_navigation_monitor.h"
+#include "screens/liveops/live_ops_monitor.h"
+#include "screens/overlays/transition_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
+#include "services/economy/economy_module.h"
+#include "ui/monitors/monitors.h"
+
+using namespace tidewind;
+
+namespace {
+
+// The whole game booted in this process into its home, past the level that opens every
+// progress event's home slot, with the streak tower switched on.
+struct ProgressEventsGameTest : ::testing::Test {
+    void SetUp() override {
+        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    }
+    void TearDown() override { GameApp::ResetEngine(); }
+
+    void Boot(platform::PublisherSdk::RemoteItems items = {}) {
+        items.push_back({"StreakTowerConfig", R"({"Active": true})"});
+        Prefs::Level.Set(19);
+        // a Wednesday morning, inside every progress event's window (the weekly ones included)
+        auto at = engine::DateTimeOffset(2026, 12, 30, 9, 0, 0, engine::TimeSpan());
+        TimeProvider::Offset.Set(at - engine::DateTimeOffset::UtcNow());
+        GameApp::Configure();
+        platform::PublisherSdk::Instance().SetRemoteItems(items);
+        platform::PublisherSdk::Instance().Initialize();
+        engine::SceneManager::LoadScene(0);
+        WaitHome();
+    }
+    void WaitHome() {
+        for (int i = 0; i < 1500 && !HomeReady(); ++i) Frames(1);
+        ASSERT_TRUE(HomeReady()) << State();
+    }
+    bool HomeReady() {
+        auto* nav = Registry() ? Registry()->TryGet<HomeNavigationMonitor>() : nullptr;
+        auto* curtain = Registry() ? Registry()->TryGet<TransitionMonitor>() : nullptr;
+        return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf() && nav->Layout() &&
+               nav->Layout()->IsInputActive() && !(curtain && curtain->gameObject()->activeSelf()) && !HostOpen() &&
+               !RevealOpen();
+    }
+    engine::LifetimeScope* Root() {
+        auto* scope = ScopeH::FindScope<BootstrapScope>();
+        return scope ? scope->Container() : nullptr;
+    }
+    Monitors* Registry() { return Root() ? Root()->TryResolve<Monitors>().get() : nullptr; }
+    std::string State() { return Root() ? Root()->Resolve<GameMachine>()->ActiveStateName() : ""; }
+    template <class T>
+    std::shared_ptr<T> Get() {
+        return Root()->Resolve<T>();
+    }
+    bool HostOpen() { return Registry() && Registry()->IsActive<LiveOpsMonitor>(); }
+    bool RevealOpen() {
+        auto* reveal = Registry() ? Registry()->TryGet<FulfillRewardMonitor>() : nullptr;
+        return reveal && reveal->gameObject()->activeSelf();
+    }
+    StatefulComponent* Open(LiveOps liveOps) {
+        auto task = Get<LiveOpsModule>()->Show(liveOps, LiveOpsImpressionTrigger::Manual);
+        for (int i = 0; i < 60 && !task.IsCompleted(); ++i) Frames(1);
+        EXPECT_TRUE(task.IsCompleted());
+        return task.IsCompleted() ? task.Result() : nullptr;
+    }
+    void CloseHost() {
+        Frames(40);  // past the host's close guard
+        Get<LiveOpsModule>();
+        if (auto* host = Registry()->Get<LiveOpsMonitor>()) host->OnCloseClicked();
+        Frames(2);
+    }
+    static void Frames(int n) { engine::FrameLoop::Main().Run(n); }
+};
+
+TEST_F(ProgressEventsGameTest, EveryProgressEventJoinsAtHomeAndOpensItsScreenInTheHost) {
+    Boot();
+    struct Case {
+        LiveOps liveOps;
+        std::function<bool(StatefulComponent*)> isScreen;
+    };
+    const Case cases[] = {
+        {LiveOps::WeeklyMissions, [](StatefulComponent* v) { return v->GetComponent<WeeklyMissionsSubMonitor>() != nullptr; }},
+        {LiveOps::StreakTower, [](StatefulComponent* v) { return v->GetComponent<StreakTowerSubMonitor>() != nullptr; }},
+        {LiveOps::BattlePass, [](StatefulComponent* v) { return v->GetComponent<BattlePassSubMonitor>() != nullptr; }},
+        {LiveOps::CollectionBar, [](StatefulComponent* v) { return v->GetComponent<CollectionBarSubMonitor>() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Get<LiveOpsModule>()->IsJoined(c.liveOps)) << EnumName(c.liveOps);
+        engine::LogCapture log;
+        auto* view = Open(c.liveOps);
+        ASSERT_NE(view, nullptr) << EnumName(c.liveOps);
+        EXPECT_TRUE(HostOpen()) << EnumName(c.liveOps);
+        EXPECT_TRUE(c.isScreen(view)) << EnumName(c.liveOps);
+        Frames(30);  // its render steps run
+        for (const auto& e : log.Entries())
+            EXPECT_LT(e.level, engine::LogLevel::Warning) << EnumName(c.liveOps) << ": " << e.text;
+        CloseHost();
+        EXPECT_FALSE(HostOpen()) << EnumName(c.liveOps);
+    }
+}
+
+TEST_F(ProgressEventsGameTest, ThreeWinsMoveTheKeysTheBarAndTheTowerAsTheNextHomeEntryShows) {
+    Boot();
+    auto economy = Get<EconomyModule>();
+    auto pass = Get<BattlePass>();
+    auto bar = Get<CollectionBar>();
+    auto tower = Get<StreakTower>();
+    int gold = economy->GetAmount(Item::Gold);
+    for (int win = 0; win < 3; ++win) {
+        // the win as the level's win state publishes it, and its screen paying the shared list
+        auto rewards = std::make_shared<std::vector<RewardInfo>>();
+        Get<engine::MessageBus>()->Publish(LevelWinMessage{ThemeType::Default, win + 1, rewards});
+        std::vector<Item> items;
+        for (const auto& r : *rewards) items.push_back(r.Item);
+        EXPECT_NE(std::find(items.begin(), items.end(), Item::BattlePassKey), items.end()) << win;
+        EXPECT_NE(std::find(items.begin(), items.end(), Item::CollectionBarToken), items.end()) << win;
+        for (const auto& r : *rewards)
+            if (r.Item == Item::BattlePassKey) {
+                EconomyTransaction t;
+                t.Item = r.Item;
+                t.Units = r.Quantity;
+                economy->Add(t);
+            }
+    }
+    EXPECT_EQ(pass->GetCurrentLevel(), 1) << "three keys fill the first level of 3";
+    EXPECT_EQ(pass->GetTotalKeyCount(), 0);
+    EXPECT_EQ(bar->GetTotalTokenCount(), 3);
+    EXPECT_EQ(tower->Save().CurrentWinStreak, 3);
+    EXPECT_EQ(tower->Save().PreviousWinStreak, 0) << "the climb waits for the screen";
+
+    Get<GameMachine>()->RequestStateChange("GameStartState");
+    for (int i = 0; i < 600 && State() != "GamePlayingState"; ++i) Frames(1);
+    ASSERT_EQ(State(), "GamePlayingState");
+    Get<GameMachine>()->RequestStateChange("GameMainMenuState");
+    for (int i = 0; i < 600 && HomeReady(); ++i) Frames(1);
+    // the tower's chest of stage 2 opens on this entry: the climb plays, then the reveal
+    bool chestShown = false;
+    for (int i = 0; i < 1500 && !HomeReady(); ++i) {
+        Frames(1);
+        if (RevealOpen()) {
+            chestShown = true;
+            if (auto* reveal = Registry()->Get<FulfillRewardMonitor>())
+                if (auto* claim = reveal->GetButton(ButtonRole::Claim); claim && claim->gameObject()->activeInHierarchy())
+                    claim->onClick.Invoke();
+        }
+    }
+    ASSERT_TRUE(HomeReady()) << State();
+    EXPECT_TRUE(Get<LiveOpsModule>()->IsJoined(LiveOps::StreakTower));
+    EXPECT_EQ(tower->Save().CurrentWinStreak, 3);
+    EXPECT_TRUE(chestShown);
+    EXPECT_EQ(tower->Save().PreviousWinStreak, 3) << "the screen showed the climb";
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + 30) << "stage 2's chest";
+    EXPECT_FALSE(economy->IsUpdateIntercepted(Item::Gold));
+    auto* widget = Registry()->Get<HomeMonitor>()->GetComponentInChildren<CollectionBarHomeElement>(true);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->IsInClaim());
+    EXPECT_EQ(widget->CurrentTokenCount(), 3) << "the widget shows the tokens on the first milestone";
+}
+
+}  // namespace
