@@ -10,6 +10,7 @@
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
 #include "core/states/game_machine.h"
+#include "data/sheet_test_support.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
@@ -100,7 +101,88 @@ struct ProgressEventsGameTest : ::testing::Test {
         Frames(2);
     }
     static void Frames(int n) { engine::FrameLoop::Main().Run(n); }
+    // A level played and left again: the next home entry runs every event's home action;
+    // a reveal that opens is claimed.
+    bool ReenterHome() {
+        Get<GameMachine>()->RequestStateChange("GameStartState");
+        for (int i = 0; i < 600 && State() != "GamePlayingState"; ++i) Frames(1);
+        Get<GameMachine>()->RequestStateChange("GameMainMenuState");
+        for (int i = 0; i < 600 && HomeReady(); ++i) Frames(1);
+        bool revealed = false;
+        for (int i = 0; i < 1500 && !HomeReady(); ++i) {
+            Frames(1);
+            if (!RevealOpen()) continue;
+            revealed = true;
+            if (auto* claim = Registry()->Get<FulfillRewardMonitor>()->GetButton(ButtonRole::Claim);
+                claim && claim->gameObject()->activeInHierarchy())
+                claim->onClick.Invoke();
+        }
+        EXPECT_TRUE(HomeReady()) << State();
+        return revealed;
+    }
+    void SetTokens(int tokens) {
+        EconomyTransaction t;
+        t.Item = Item::CollectionBarToken;
+        t.Units = tokens;
+        Get<EconomyModule>()->Set(t);
+    }
 };
+
+TEST(CollectionBarWidgetTiming, ASegmentFillsInProportionButNeverFasterThanItsFloor) {
+    struct Case {
+        float from, to, seconds;
+    };
+    for (auto c : {Case{0.2f, 1.0f, 0.68f}, Case{0.f, 1.f, 0.85f}, Case{0.6f, 0.8f, 0.4f}, Case{0.5f, 0.5f, 0.4f}})
+        EXPECT_NEAR(CollectionBarHomeElement::SegmentSeconds(c.from, c.to), c.seconds, 1e-5) << c.from << " to " << c.to;
+}
+
+TEST_F(ProgressEventsGameTest, TheHomeWidgetClaimsEveryFilledMilestoneAndFillsTheBarSegmentBySegment) {
+    Boot({{"CollectionBarSheet", test::WrapRemote(R"([{"Id": 1, "Reward": "Gold:25", "Token": 5},
+        {"Id": 2, "Reward": "ShuffleBooster:1", "Token": 10}, {"Id": 3, "Reward": "Gold:50", "Token": 20}])")},
+          {"CollectionBarConstantsSheet", test::WrapRemote(R"([{"Id": "CollectionBarTokenPayout", "Value": "25"},
+        {"Id": "CollectionBarTokenHardPayout", "Value": "1"}, {"Id": "CollectionBarTokenSuperHardPayout", "Value": "3"}])")}});
+    auto* widget = Registry()->Get<HomeMonitor>()->GetComponentInChildren<CollectionBarHomeElement>(true);
+    ASSERT_NE(widget, nullptr);
+    struct Case {
+        const char* name;
+        ThemeType theme;
+        std::vector<CollectionBarHomeElement::Segment> segments;  // seconds left out
+        bool revealed;
+        int barTokens, barId;
+    };
+    const Case cases[] = {
+        {"+25 over 3 held: two milestones filled, the third shows 13/20", ThemeType::Default,
+         {{1, 3, 5, 5}, {2, 0, 10, 10}}, true, 13, 3},
+        {"+1 over 3 held: one segment, nothing to claim", ThemeType::Hard, {{1, 3, 4, 5}}, false, 4, 1},
+    };
+    for (const auto& c : cases) {
+        for (int id = 1; id <= 3; ++id) Get<SheetContainer>()->CollectionBar->Find(id)->Claim.DeleteValue();
+        SetTokens(3);
+        widget->SetupBar();
+        int gold = Get<EconomyModule>()->GetAmount(Item::Gold);
+        auto rewards = std::make_shared<std::vector<RewardInfo>>();
+        Get<engine::MessageBus>()->Publish(LevelWinMessage{c.theme, 1, rewards});
+        ASSERT_TRUE(widget->IsUpdateRequired()) << c.name;
+        EXPECT_EQ(ReenterHome(), c.revealed) << c.name;
+        ASSERT_EQ(widget->PlayedSegments().size(), c.segments.size()) << c.name;
+        for (size_t i = 0; i < c.segments.size(); ++i) {
+            const auto& played = widget->PlayedSegments()[i];
+            EXPECT_EQ(played.Id, c.segments[i].Id) << c.name << " " << i;
+            EXPECT_EQ(played.From, c.segments[i].From) << c.name << " " << i;
+            EXPECT_EQ(played.To, c.segments[i].To) << c.name << " " << i;
+            EXPECT_GE(played.Seconds, CollectionBarHomeElement::MinSegmentSeconds) << c.name << " " << i;
+        }
+        EXPECT_EQ(widget->CurrentTokenCount(), c.barTokens) << c.name;
+        ASSERT_TRUE(widget->CurrentProgressData());
+        EXPECT_EQ(widget->CurrentProgressData()->Id, c.barId) << c.name;
+        EXPECT_FALSE(widget->IsInClaim()) << c.name;
+        EXPECT_FALSE(Get<EconomyModule>()->IsUpdateIntercepted(Item::Gold)) << c.name << ": counters released";
+        if (c.revealed) {
+            EXPECT_EQ(Get<EconomyModule>()->GetAmount(Item::Gold), gold + 25) << c.name;
+            EXPECT_EQ(widget->ShownPayouts(), (std::vector<FulfillPayout>{{Item::Gold, 25}, {Item::ShuffleBooster, 1}})) << c.name;
+        }
+    }
+}
 
 TEST_F(ProgressEventsGameTest, EveryProgressEventJoinsAtHomeAndOpensItsScreenInTheHost) {
     Boot();
