@@ -34,6 +34,8 @@
 #include "screens/overlays/transition_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/economy/economy_module.h"
+#include "services/purchasing/fulfill_purchase_handler.h"
+#include "services/purchasing/purchasing_types.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
@@ -267,6 +269,36 @@ TEST_F(ProgressEventsGameTest, ThreeWinsMoveTheKeysTheBarAndTheTowerAsTheNextHom
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->IsInClaim());
     EXPECT_EQ(widget->CurrentTokenCount(), 3) << "the widget shows the tokens on the first milestone";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgressEventsGameTest, ThePassBoughtAfterItsScreenClosedIsStillOpenedAndPaidOnce) {
+    Boot();
+    auto pass = Get<BattlePass>();
+    auto economy = Get<EconomyModule>();
+    ASSERT_FALSE(pass->Premium.Value());
+    FulfillPurchaseArgs args{"com.brolune.tidewind.battlepass", {{Item::BattlePassKey, 1}}, "T-pass", "battle_pass"};
+    for (int delivery = 0; delivery < 2; ++delivery) Get<engine::MessageBus>()->Publish(FulfillPurchaseMessage{args});
+    EXPECT_TRUE(pass->Premium.Value()) << "no screen listened: the pass opens all the same";
+    EXPECT_TRUE(Get<FulfillPurchaseHandler>()->IsFulfilled("T-pass")) << "the payouts are the purchase layer's";
+
+    // with the pass open, a reached paid reward is claimed once; a second tap pays nothing
+    auto* view = Open(LiveOps::BattlePass);
+    ASSERT_NE(view, nullptr);
+    EconomyTransaction keys;
+    keys.Item = Item::BattlePassKey;
+    keys.Units = 3;
+    economy->Set(keys);
+    ASSERT_EQ(pass->GetCurrentLevel(), 1);
+    int gold = economy->GetAmount(Item::Gold);
+    EXPECT_TRUE(pass->Claim(0, true));
+    EXPECT_FALSE(pass->Claim(0, true));
+    EXPECT_FALSE(pass->Claim(1, false)) << "row 1 is not reached";
+    EXPECT_GT(economy->GetAmount(Item::Gold), gold);
+    CloseHost();
 }
 
 }  // namespace
