@@ -60,6 +60,7 @@
 #include "platform/store/store.h"
 #include "screens/level/conveyor_view_element.h"
 #include "screens/screen_types.h"
+#include "liveops/eventviews/event_view_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
@@ -151,6 +152,7 @@ void GameApp::RegisterComponentTypes() {
     RegisterMonitorComponents();
     RegisterScreenTypes();
     RegisterLiveOpsScreenTypes();
+    RegisterTimedEventViewTypes();
 }
 
 void GameApp::Configure() {

@@ -164,7 +164,8 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
         for (const auto& e : log.Entries()) EXPECT_LT(e.level, LogLevel::Warning) << path << ": " << e.text;
         auto* view = tpl->GetComponent<StatefulComponent>();
         ASSERT_NE(view, nullptr) << path;
-        if (screen) EXPECT_NE(tpl->GetComponent<MonitorBase>(), nullptr) << path;
+        // a live-op's screen is a sub-screen its host loads
+        if (screen) EXPECT_TRUE(tpl->GetComponent<MonitorBase>() || tpl->GetComponent<SubMonitorBase>()) << path;
         using Has = bool (StatefulComponent::*)(int32_t) const;
         static const std::map<std::string, std::pair<RoleUtils::Marker, Has>> kinds{
             {"images", {RoleUtils::ImageRoleType(), &StatefulComponent::HasImage}},

@@ -12,6 +12,11 @@
 #include "liveops/homeactions/notification_reward.h"
 #include "liveops/homeactions/welcome_back_offer.h"
 #include "liveops/offers/offers.h"
+// battle pass, collection bar, streak tower and weekly missions
+#include "liveops/battlepass/battle_pass.h"
+#include "liveops/collectionbar/collection_bar.h"
+#include "liveops/streaktower/streak_tower.h"
+#include "liveops/weeklymissions/weekly_missions.h"
 
 namespace tidewind {
 
@@ -19,7 +24,9 @@ namespace tidewind {
 using LiveOpsEvents = engine::TypeList<
     // home actions, daily rewards, offers and coin rush
     LiveOpsDeepLink, NotificationReward, DailyGoldGift, DailyRewards, WelcomeBackOffer, CoinRush, NoAdsOffer,
-    PiggyBank, ParisOffer, LavaQuestJoinOffer, CollectItems, ChooseOne, StarterBundleOffer, HomeReturnOffer>;
+    PiggyBank, ParisOffer, LavaQuestJoinOffer, CollectItems, ChooseOne, StarterBundleOffer, HomeReturnOffer,
+    // battle pass, collection bar, streak tower and weekly missions
+    CollectionBar, StreakTower, WeeklyMissions, BattlePass>;
 
 // Registers every live-ops event as itself, as LiveOpsBase and as its interfaces.
 class LiveOpsInstaller : public InstallerBase {

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
+#include "core/states/game_machine.h"
+#include "data/sheet_test_support.h"
+#include "engine/log/log.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/frame_loop.h"
+#include "game/game_app.h"
+#include "gameplay/level/level_messages.h"
+#include "liveops/battlepass/battle_pass.h"
+#include "liveops/battlepass/battle_pass_sub_monitor.h"
+#include "liveops/collectionbar/collection_bar.h"
+#include "liveops/collectionbar/collection_bar_views.h"
+#include "liveops/scheduler/live_ops_module.h"
+#include "liveops/streaktower/streak_tower.h"
+#include "liveops/streaktower/streak_tower_sub_monitor.h"
+#include "liveops/weeklymissions/weekly_missions.h"
+#include "liveops/weeklymissions/weekly_missions_sub_monitor.h"
+#include "platform/sdk/publisher_sdk.h"
+#include "screens/home/home_monitor.h"
+#include "screens/home/home_navigation_monitor.h"
+#include "screens/liveops/live_ops_monitor.h"
+#include "screens/overlays/transition_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
+#include "services/economy/economy_module.h"
+#include "services/purchasing/fulfill_purchase_handler.h"
+#include "services/purchasing/purchasing_types.h"
+#include "ui/monitors/monitors.h"
+
+using namespace tidewind;
+
+namespace {
+
+// The whole game booted in this process into its home, past the level that opens every
+// progress event's home slot, with the streak tower switched on.
+struct ProgressEventsGameTest : ::testing::Test {
+    void SetUp() override {
+        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    }
+    void TearDown() override { GameApp::ResetEngine(); }
+
+    void Boot(platform::PublisherSdk::RemoteItems items = {}) {
+        items.push_back({"StreakTowerConfig", R"({"Active": true})"});
+        Prefs::Level.Set(19);
+        // a Wednesday morning, inside every progress event's window (the weekly ones included)
+        auto at = engine::DateTimeOffset(2026, 12, 30, 9, 0, 0, engine::TimeSpan());
+        TimeProvider::Offset.Set(at - engine::DateTimeOffset::UtcNow());
+        GameApp::Configure();
+        platform::PublisherSdk::Instance().SetRemoteItems(items);
+        platform::PublisherSdk::Instance().Initialize();
+        engine::SceneManager::LoadScene(0);
+        WaitHome();
+    }
+    void WaitHome() {
+        for (int i = 0; i < 1500 && !HomeReady(); ++i) Frames(1);
+        ASSERT_TRUE(HomeReady()) << State();
+    }
+    bool HomeReady() {
+        auto* nav = Registry() ? Registry()->TryGet<HomeNavigationMonitor>() : nullptr;
+        auto* curtain = Registry() ? Registry()->TryGet<TransitionMonitor>() : nullptr;
+        return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf() && nav->Layout() &&
+               nav->Layout()->IsInputActive() && !(curtain && curtain->gameObject()->activeSelf()) && !HostOpen() &&
+               !RevealOpen();
+    }
+    engine::LifetimeScope* Root() {
+        auto* scope = ScopeH::FindScope<BootstrapScope>();
+        return scope ? scope->Container() : nullptr;
+    }
+    Monitors* Registry() { return Root() ? Root()->TryResolve<Monitors>().get() : nullptr; }
+    std::string State() { return Root() ? Root()->Resolve<GameMachine>()->ActiveStateName() : ""; }
+    template <class T>
+    std::shared_ptr<T> Get() {
+        return Root()->Resolve<T>();
+    }
+    bool HostOpen() { return Registry() && Registry()->IsActive<LiveOpsMonitor>(); }
+    bool RevealOpen() {
+        auto* reveal = Registry() ? Registry()->TryGet<FulfillRewardMonitor>() : nullptr;
+        return reveal && reveal->gameObject()->activeSelf();
+    }
+    StatefulComponent* Open(LiveOps liveOps) {
+        auto task = Get<LiveOpsModule>()->Show(liveOps, LiveOpsImpressionTrigger::Manual);
+        for (int i = 0; i < 60 && !task.IsCompleted(); ++i) Frames(1);
+        EXPECT_TRUE(task.IsCompleted());
+        return task.IsCompleted() ? task.Result() : nullptr;
+    }
+    void CloseHost() {
+        Frames(40);  // past the host's close guard
+        Get<LiveOpsModule>();
+        if (auto* host = Registry()->Get<LiveOpsMonitor>()) host->OnCloseClicked();
+        Frames(2);
+    }
+    static void Frames(int n) { engine::FrameLoop::Main().Run(n); }
+    // A level played and left again: the next home entry runs every event's home action;
+    // a reveal that opens is claimed.
+    bool ReenterHome() {
+        Get<GameMachine>()->RequestStateChange("GameStartState");
+        for (int i = 0; i < 600 && State() != "GamePlayingState"; ++i) Frames(1);
+        Get<GameMachine>()->RequestStateChange("GameMainMenuState");
+        for (int i = 0; i < 600 && HomeReady(); ++i) Frames(1);
+        bool revealed = false;
+        for (int i = 0; i < 1500 && !HomeReady(); ++i) {
+            Frames(1);
+            if (!RevealOpen()) continue;
+            revealed = true;
+            if (auto* claim = Registry()->Get<FulfillRewardMonitor>()->GetButton(ButtonRole::Claim);
+                claim && claim->gameObject()->activeInHierarchy())
+                claim->onClick.Invoke();
+        }
+        EXPECT_TRUE(HomeReady()) << State();
+        return revealed;
+    }
+    void SetTokens(int tokens) {
+        EconomyTransaction t;
+        t.Item = Item::CollectionBarToken;
+        t.Units = tokens;
+        Get<EconomyModule>()->Set(t);
+    }
+};
+
+TEST(CollectionBarWidgetTiming, ASegmentFillsInProportionButNeverFasterThanItsFloor) {
+    struct Case {
+        float from, to, seconds;
+    };
+    for (auto c : {Case{0.2f, 1.0f, 0.68f}, Case{0.f, 1.f, 0.85f}, Case{0.6f, 0.8f, 0.4f}, Case{0.5f, 0.5f, 0.4f}})
+        EXPECT_NEAR(CollectionBarHomeElement::SegmentSeconds(c.from, c.to), c.seconds, 1e-5) << c.from << " to " << c.to;
+}
+
+TEST_F(ProgressEventsGameTest, TheHomeWidgetClaimsEveryFilledMilestoneAndFillsTheBarSegmentBySegment) {
+    Boot({{"CollectionBarSheet", test::WrapRemote(R"([{"Id": 1, "Reward": "Gold:25", "Token": 5},
+        {"Id": 2, "Reward": "ShuffleBooster:1", "Token": 10}, {"Id": 3, "Reward": "Gold:50", "Token": 20}])")},
+          {"CollectionBarConstantsSheet", test::WrapRemote(R"([{"Id": "CollectionBarTokenPayout", "Value": "25"},
+        {"Id": "CollectionBarTokenHardPayout", "Value": "1"}, {"Id": "CollectionBarTokenSuperHardPayout", "Value": "3"}])")}});
+    auto* widget = Registry()->Get<HomeMonitor>()->GetComponentInChildren<CollectionBarHomeElement>(true);
+    ASSERT_NE(widget, nullptr);
+    struct Case {
+        const char* name;
+        ThemeType theme;
+        std::vector<CollectionBarHomeElement::Segment> segments;  // seconds left out
+        bool revealed;
+        int barTokens, barId;
+    };
+    const Case cases[] = {
+        {"+25 over 3 held: two milestones filled, the third shows 13/20", ThemeType::Default,
+         {{1, 3, 5, 5}, {2, 0, 10, 10}}, true, 13, 3},
+        {"+1 over 3 held: one segment, nothing to claim", ThemeType::Hard, {{1, 3, 4, 5}}, false, 4, 1},
+    };
+    for (const auto& c : cases) {
+        for (int id = 1; id <= 3; ++id) Get<SheetContainer>()->CollectionBar->Find(id)->Claim.DeleteValue();
+        SetTokens(3);
+        widget->SetupBar();
+        int gold = Get<EconomyModule>()->GetAmount(Item::Gold);
+        auto rewards = std::make_shared<std::vector<RewardInfo>>();
+        Get<engine::MessageBus>()->Publish(LevelWinMessage{c.theme, 1, rewards});
+        ASSERT_TRUE(widget->IsUpdateRequired()) << c.name;
+        EXPECT_EQ(ReenterHome(), c.revealed) << c.name;
+        ASSERT_EQ(widget->PlayedSegments().size(), c.segments.size()) << c.name;
+        for (size_t i = 0; i < c.segments.size(); ++i) {
+            const auto& played = widget->PlayedSegments()[i];
+            EXPECT_EQ(played.Id, c.segments[i].Id) << c.name << " " << i;
+            EXPECT_EQ(played.From, c.segments[i].From) << c.name << " " << i;
+            EXPECT_EQ(played.To, c.segments[i].To) << c.name << " " << i;
+            EXPECT_GE(played.Seconds, CollectionBarHomeElement::MinSegmentSeconds) << c.name << " " << i;
+        }
+        EXPECT_EQ(widget->CurrentTokenCount(), c.barTokens) << c.name;
+        ASSERT_TRUE(widget->CurrentProgressData());
+        EXPECT_EQ(widget->CurrentProgressData()->Id, c.barId) << c.name;
+        EXPECT_FALSE(widget->IsInClaim()) << c.name;
+        EXPECT_FALSE(Get<EconomyModule>()->IsUpdateIntercepted(Item::Gold)) << c.name << ": counters released";
+        if (c.revealed) {
+            EXPECT_EQ(Get<EconomyModule>()->GetAmount(Item::Gold), gold + 25) << c.name;
+            EXPECT_EQ(widget->ShownPayouts(), (std::vector<FulfillPayout>{{Item::Gold, 25}, {Item::ShuffleBooster, 1}})) << c.name;
+        }
+    }
+}
+
+TEST_F(ProgressEventsGameTest, EveryProgressEventJoinsAtHomeAndOpensItsScreenInTheHost) {
+    Boot();
+    struct Case {
+        LiveOps liveOps;
+        std::function<bool(StatefulComponent*)> isScreen;
+    };
+    const Case cases[] = {
+        {LiveOps::WeeklyMissions, [](StatefulComponent* v) { return v->GetComponent<WeeklyMissionsSubMonitor>() != nullptr; }},
+        {LiveOps::StreakTower, [](StatefulComponent* v) { return v->GetComponent<StreakTowerSubMonitor>() != nullptr; }},
+        {LiveOps::BattlePass, [](StatefulComponent* v) { return v->GetComponent<BattlePassSubMonitor>() != nullptr; }},
+        {LiveOps::CollectionBar, [](StatefulComponent* v) { return v->GetComponent<CollectionBarSubMonitor>() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Get<LiveOpsModule>()->IsJoined(c.liveOps)) << EnumName(c.liveOps);
+        engine::LogCapture log;
+        auto* view = Open(c.liveOps);
+        ASSERT_NE(view, nullptr) << EnumName(c.liveOps);
+        EXPECT_TRUE(HostOpen()) << EnumName(c.liveOps);
+        EXPECT_TRUE(c.isScreen(view)) << EnumName(c.liveOps);
+        Frames(30);  // its render steps run
+        for (const auto& e : log.Entries())
+            EXPECT_LT(e.level, engine::LogLevel::Warning) << EnumName(c.liveOps) << ": " << e.text;
+        CloseHost();
+        EXPECT_FALSE(HostOpen()) << EnumName(c.liveOps);
+    }
+}
+
+TEST_F(ProgressEventsGameTest, ThreeWinsMoveTheKeysTheBarAndTheTowerAsTheNextHomeEntryShows) {
+    Boot();
+    auto economy = Get<EconomyModule>();
+    auto pass = Get<BattlePass>();
+    auto bar = Get<CollectionBar>();
+    auto tower = Get<StreakTower>();
+    int gold = economy->GetAmount(Item::Gold);
+    for (int win = 0; win < 3; ++win) {
+        // the win as the level's win state publishes it, and its screen paying the shared list
+        auto rewards = std::make_shared<std::vector<RewardInfo>>();
+        Get<engine::MessageBus>()->Publish(LevelWinMessage{ThemeType::Default, win + 1, rewards});
+        std::vector<Item> items;
+        for (const auto& r : *rewards) items.push_back(r.Item);
+        EXPECT_NE(std::find(items.begin(), items.end(), Item::BattlePassKey), items.end()) << win;
+        EXPECT_NE(std::find(items.begin(), items.end(), Item::CollectionBarToken), items.end()) << win;
+        for (const auto& r : *rewards)
+            if (r.Item == Item::BattlePassKey) {
+                EconomyTransaction t;
+                t.Item = r.Item;
+                t.Units = r.Quantity;
+                economy->Add(t);
+            }
+    }
+    EXPECT_EQ(pass->GetCurrentLevel(), 1) << "three keys fill the first level of 3";
+    EXPECT_EQ(pass->GetTotalKeyCount(), 0);
+    EXPECT_EQ(bar->GetTotalTokenCount(), 3);
+    EXPECT_EQ(tower->Save().CurrentWinStreak, 3);
+    EXPECT_EQ(tower->Save().PreviousWinStreak, 0) << "the climb waits for the screen";
+
+    Get<GameMachine>()->RequestStateChange("GameStartState");
+    for (int i = 0; i < 600 && State() != "GamePlayingState"; ++i) Frames(1);
+    ASSERT_EQ(State(), "GamePlayingState");
+    Get<GameMachine>()->RequestStateChange("GameMainMenuState");
+    for (int i = 0; i < 600 && HomeReady(); ++i) Frames(1);
+    // the tower's chest of stage 2 opens on this entry: the climb plays, then the reveal
+    bool chestShown = false;
+    for (int i = 0; i < 1500 && !HomeReady(); ++i) {
+        Frames(1);
+        if (RevealOpen()) {
+            chestShown = true;
+            if (auto* reveal = Registry()->Get<FulfillRewardMonitor>())
+                if (auto* claim = reveal->GetButton(ButtonRole::Claim); claim && claim->gameObject()->activeInHierarchy())
+                    claim->onClick.Invoke();
+        }
+    }
+    ASSERT_TRUE(HomeReady()) << State();
+    EXPECT_TRUE(Get<LiveOpsModule>()->IsJoined(LiveOps::StreakTower));
+    EXPECT_EQ(tower->Save().CurrentWinStreak, 3);
+    EXPECT_TRUE(chestShown);
+    EXPECT_EQ(tower->Save().PreviousWinStreak, 3) << "the screen showed the climb";
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + 30) << "stage 2's chest";
+    EXPECT_FALSE(economy->IsUpdateIntercepted(Item::Gold));
+    auto* widget = Registry()->Get<HomeMonitor>()->GetComponentInChildren<CollectionBarHomeElement>(true);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->IsInClaim());
+    EXPECT_EQ(widget->CurrentTokenCount(), 3) << "the widget shows the tokens on the first milestone";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgressEventsGameTest, ThePassBoughtAfterItsScreenClosedIsStillOpenedAndPaidOnce) {
+    Boot();
+    auto pass = Get<BattlePass>();
+    auto economy = Get<EconomyModule>();
+    ASSERT_FALSE(pass->Premium.Value());
+    FulfillPurchaseArgs args{"com.brolune.tidewind.battlepass", {{Item::BattlePassKey, 1}}, "T-pass", "battle_pass"};
+    for (int delivery = 0; delivery < 2; ++delivery) Get<engine::MessageBus>()->Publish(FulfillPurchaseMessage{args});
+    EXPECT_TRUE(pass->Premium.Value()) << "no screen listened: the pass opens all the same";
+    EXPECT_TRUE(Get<FulfillPurchaseHandler>()->IsFulfilled("T-pass")) << "the payouts are the purchase layer's";
+
+    // with the pass open, a reached paid reward is claimed once; a second tap pays nothing
+    auto* view = Open(LiveOps::BattlePass);
+    ASSERT_NE(view, nullptr);
+    EconomyTransaction keys;
+    keys.Item = Item::BattlePassKey;
+    keys.Units = 3;
+    economy->Set(keys);
+    ASSERT_EQ(pass->GetCurrentLevel(), 1);
+    int gold = economy->GetAmount(Item::Gold);
+    EXPECT_TRUE(pass->Claim(0, true));
+    EXPECT_FALSE(pass->Claim(0, true));
+    EXPECT_FALSE(pass->Claim(1, false)) << "row 1 is not reached";
+    EXPECT_GT(economy->GetAmount(Item::Gold), gold);
+    CloseHost();
+}
+
+}  // namespace
