@@ -53,6 +53,8 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
+#include "liveops/ladders/ladder_sub_monitors.h"
+#include "liveops/lavaquest/lava_quest_sub_monitor.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
@@ -144,6 +146,8 @@ void GameApp::RegisterComponentTypes() {
     RegisterPresentationHelperTypes();
     RegisterMonitorComponents();
     RegisterScreenTypes();
+    RegisterLavaQuestScreenTypes();
+    RegisterLadderScreenTypes();
 }
 
 void GameApp::Configure() {

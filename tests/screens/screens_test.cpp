@@ -162,7 +162,8 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
         for (const auto& e : log.Entries()) EXPECT_LT(e.level, LogLevel::Warning) << path << ": " << e.text;
         auto* view = tpl->GetComponent<StatefulComponent>();
         ASSERT_NE(view, nullptr) << path;
-        EXPECT_NE(tpl->GetComponent<MonitorBase>(), nullptr) << path;
+        // a screen of the layer, or a live-op's screen that its host loads
+        EXPECT_TRUE(tpl->GetComponent<MonitorBase>() || tpl->GetComponent<SubMonitorBase>()) << path;
         using Has = bool (StatefulComponent::*)(int32_t) const;
         static const std::map<std::string, std::pair<RoleUtils::Marker, Has>> kinds{
             {"images", {RoleUtils::ImageRoleType(), &StatefulComponent::HasImage}},
