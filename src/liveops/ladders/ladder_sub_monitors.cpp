@@ -161,6 +161,16 @@ void LadderSubMonitorBase::AddPackElement(const LadderPack& pack) {
     int id = pack.Id;
     Ext::SetButtonListener(element, ButtonRole::Buy, [this, id] { OnPackPressed(id); });
     _progressElements->push_back(element);
+    (*_elementIds)[element->gameObject()->GetInstanceID()] = pack.Id;
+}
+
+std::optional<int> LadderSubMonitorBase::CurrentId() const {
+    for (auto& e : *_progressElements)
+        if (auto* v = e.Get()) {
+            auto it = _elementIds->find(v->gameObject()->GetInstanceID());
+            return it == _elementIds->end() ? std::nullopt : std::optional<int>(it->second);
+        }
+    return std::nullopt;
 }
 
 std::vector<StatefulComponent*> LadderSubMonitorBase::PackElements() const {
@@ -213,7 +223,8 @@ engine::Task<> LadderSubMonitorBase::UpdateProgressView(bool withMotion) {
 }
 
 void LadderSubMonitorBase::OnPackPressed(int rowId) {
-    if (_claiming) return;
+    // only the pack at the top is taken, once, until it has left the ladder
+    if (_claiming || CurrentId() != rowId) return;
     auto pack = Pack(rowId);
     if (!pack) return;
     if (pack->IsFree()) {

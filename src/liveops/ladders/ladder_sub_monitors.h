@@ -54,6 +54,8 @@ public:
     void OnPackPressed(int rowId);
     void OnPurchase(const FulfillPurchaseArgs& args);
     std::optional<int> TargetId() const { return *_targetId; }
+    // The row of the pack at the top of the ladder.
+    std::optional<int> CurrentId() const;
     // The pack elements on screen, the current pack first.
     std::vector<StatefulComponent*> PackElements() const;
 
@@ -85,6 +87,8 @@ protected:
     std::shared_ptr<FulfillPurchaseHandler> _fulfillPurchaseHandler;
     FreshOnCopy<std::deque<engine::Handle<StatefulComponent>>> _progressElements;
     FreshOnCopy<std::map<int, std::string>> _productIdByTier;
+    // The row of each pack element, by the element's object.
+    FreshOnCopy<std::map<int, int>> _elementIds;
 
 private:
     engine::Task<> Claim(LadderPack pack, std::optional<FulfillPurchaseArgs> purchase);
