@@ -13,6 +13,7 @@
 #include "game/debug/console_methods.h"
 #include "gameplay/features/boosters.h"
 #include "gameplay/level/scene_scope.h"
+#include "liveops/scheduler/live_ops_module.h"
 #include "services/purchasing/products.h"
 #include "services/purchasing/purchasing_module.h"
 #include "screens/meta/rate_us_monitor.h"
@@ -73,6 +74,11 @@ void OpenScreen(std::string_view name) {
     if (name == "rateus") {
         if (auto* popup = monitors->Get<RateUsMonitor>()) popup->Show({}, {});
         return;
+    }
+    // a live-op's name opens its screen in the live-op host, as its home entry does
+    if (auto event = ParseEnum<LiveOps>(name); event && *event != LiveOps::None) {
+        if (auto scheduler = scope->Container()->TryResolve<LiveOpsModule>())
+            return scheduler->Show(*event, LiveOpsImpressionTrigger::Manual).Forget();
     }
     engine::Log::Warning("[InputScript] no screen \"{}\" to open", name);
 }

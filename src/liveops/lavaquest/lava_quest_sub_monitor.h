@@ -30,7 +30,7 @@ public:
     std::vector<Ref<StatefulComponent>> Stages;
     // Canvas units per layout unit: the crowd's grid and the hop arcs are authored in
     // layout units.
-    float UnitScale = 60;
+    float UnitScale = 85;
 
     void Inject(engine::IObjectResolver& resolver) override;
     void Setup() override;
