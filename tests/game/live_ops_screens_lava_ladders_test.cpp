@@ -209,6 +209,8 @@ TEST_F(LavaLadderScreensTest, AScriptedRunJoinsWinsTenLevelsAndIsPaidTheGrandPri
     CloseHost();
 
     auto bus = Root()->Resolve<engine::MessageBus>();
+    // the middle of every row's range: a field of 10 at the top
+    quest->SetDraw([](int lo, int hi) { return (lo + hi) / 2; });
     int grandPrize = Prefs::LavaQuestGame.Value().GrandPrize;
     for (int level = 1; level <= 10; ++level) {
         bus->Publish(LevelWinMessage{});
@@ -219,8 +221,8 @@ TEST_F(LavaLadderScreensTest, AScriptedRunJoinsWinsTenLevelsAndIsPaidTheGrandPri
     ASSERT_TRUE(quest->ProgressTo());
     auto won = *quest->ProgressTo();
     EXPECT_EQ(won.Status, LavaQuestStatus::Win);
-    EXPECT_GT(won.EarnedPrize, 0);
-    EXPECT_EQ(won.EarnedPrize, grandPrize / won.PlayerCount);
+    EXPECT_EQ(won.PlayerCount, 10);
+    EXPECT_EQ(won.EarnedPrize, grandPrize / 10);
     EXPECT_FALSE(Prefs::LavaQuestGame.HasValue());
 
     // back home: the result plays, and the prize comes once the host closes
