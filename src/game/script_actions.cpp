@@ -14,12 +14,12 @@
 #include "gameplay/features/boosters.h"
 #include "gameplay/level/scene_scope.h"
 #include "liveops/scheduler/live_ops_module.h"
-#include "services/purchasing/products.h"
-#include "services/purchasing/purchasing_module.h"
 #include "screens/meta/rate_us_monitor.h"
 #include "screens/meta/settings_page_monitor.h"
 #include "screens/meta/support_monitor.h"
 #include "screens/shop/shop_monitor.h"
+#include "services/purchasing/products.h"
+#include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
