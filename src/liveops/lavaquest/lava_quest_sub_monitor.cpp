@@ -76,6 +76,15 @@ int LavaQuestSubMonitor::EliminatedCount(int fromFigures, int toFigures, int fro
     return std::max(0, std::min(atLeast, fromPlayers - toPlayers));
 }
 
+void LavaQuestSubMonitor::SetProfileAvatar(StatefulComponent* view) {
+    if (!_avatars || !view) return;
+    try {
+        Ext::SetImage(view, ImageRole::Avatar, _avatars->GetProfileAvatar(Prefs::PlayerProfile.Value()));
+    } catch (const std::out_of_range&) {
+        // an avatar id the asset no longer lists keeps the template's picture
+    }
+}
+
 int LavaQuestSubMonitor::GrandPrize() const {
     return _controller ? _controller->GetNewGame().GrandPrize : 0;
 }
@@ -157,11 +166,7 @@ void LavaQuestSubMonitor::ShowSearch() {
     auto* search = _searchView->Get();
     Ext::SetFormattedText(search, TextRole::GrandPrize, {std::to_string(GrandPrize())});
     if (!_avatars) return;
-    try {
-        Ext::SetImage(Ext::GetInnerComponent(search, InnerComponentRole::MainPlayer), ImageRole::Avatar,
-                      _avatars->GetProfileAvatar(Prefs::PlayerProfile.Value()));
-    } catch (const std::out_of_range&) {
-    }
+    SetProfileAvatar(Ext::GetInnerComponent(search, InnerComponentRole::MainPlayer));
     std::vector<engine::SpritePtr> sprites;
     for (auto& [id, data] : _avatars->Characters) sprites.push_back(data.Sprite);
     if (sprites.empty()) return;
@@ -240,11 +245,7 @@ void LavaQuestSubMonitor::CreatePlayers(const LavaQuestGame& game) {
 
 void LavaQuestSubMonitor::SetPlayerAvatars() {
     if (!_avatars || _players->empty()) return;
-    try {
-        Ext::SetImage(_mainPlayer->Get(), ImageRole::Avatar,
-                      _avatars->GetProfileAvatar(Prefs::PlayerProfile.Value()));
-    } catch (const std::out_of_range&) {
-    }
+    SetProfileAvatar(_mainPlayer->Get());
     std::vector<engine::Handle<StatefulComponent>> others(_players->begin() + 1, _players->end());
     ShuffleWith(others, *_random);
     std::vector<engine::SpritePtr> sprites;
@@ -423,21 +424,16 @@ void LavaQuestSubMonitor::ShowWin(const LavaQuestGame& game) {
     auto* win = _winView->Get();
     int others = game.PlayerCount - 1;
     Ext::SetFormattedText(win, TextRole::Share, {std::to_string(others)});
-    if (auto* prize = Ext::GetText(win, TextRole::Prize)) {
+    if (Ext::HasText(win, TextRole::Prize)) {
         engine::Handle<StatefulComponent> view(win);
-        engine::Tween::Create(0.0f, static_cast<float>(game.EarnedPrize), 1.0f).Bind([view](float v) {
-            Ext::SetText(view.Get(), TextRole::Prize, std::to_string(static_cast<int>(v)));
-        });
-        (void)prize;
+        engine::Tween::Create(0.0f, static_cast<float>(game.EarnedPrize), 1.0f)
+            .WithClock(engine::TweenClock::Unscaled)
+            .Bind([view](float v) {
+                Ext::SetText(view.Get(), TextRole::Prize, std::to_string(static_cast<int>(v)));
+            });
     }
     Ext::SetFormattedText(win, TextRole::GrandPrize, {std::to_string(game.GrandPrize)});
-    if (_avatars) {
-        try {
-            Ext::SetImage(Ext::GetInnerComponent(win, InnerComponentRole::MainPlayer), ImageRole::Avatar,
-                          _avatars->GetProfileAvatar(Prefs::PlayerProfile.Value()));
-        } catch (const std::out_of_range&) {
-        }
-    }
+    SetProfileAvatar(Ext::GetInnerComponent(win, InnerComponentRole::MainPlayer));
     auto* list = Ext::GetContainer(win, ContainerRole::Player);
     auto* container = list ? list->Container.Get() : nullptr;
     if (!container || others <= 0) return;

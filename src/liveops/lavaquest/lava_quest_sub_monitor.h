@@ -64,6 +64,7 @@ private:
     void ShowInfo();
     void CloseHost();
     int GrandPrize() const;
+    void SetProfileAvatar(StatefulComponent* view);
     engine::Task<> ApplyJumpMotion(engine::Handle<StatefulComponent> element, HopArgs hop,
                                    engine::CancellationToken token);
     void ApplySinkMotion(StatefulComponent* element, engine::CancellationToken token);
