@@ -8,6 +8,8 @@
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
 #include "core/vocabulary/enum_names.h"
+#include "data/sheet_test_support.h"
+#include "data/sheets/sheet_container.h"
 #include "engine/bus/message_bus.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
@@ -392,4 +394,45 @@ TEST_F(LavaLadderScreensTest, APriceTierNamesAProductOfItsLadderAndAnUnknownOneS
         CloseHost();
     }
     EXPECT_EQ(Open<LadderSubMonitorBase>(LiveOps::LondonTrip)->ProductIdByTier().size(), 8u);
+}
+
+TEST_F(LavaLadderScreensTest, ALadderLongerThanItsSlotsAndAnUnknownTierAreToldOnceAndPlayOn) {
+    BootHome();
+    auto sheets = Root()->Resolve<SheetContainer>();
+    sheets->GarageSale = test::LoadSheet<GarageSaleSheet>(R"([
+      {"Id": 1, "Items": [{"Type": "Gold", "Quantity": 10}], "Price": 0},
+      {"Id": 2, "Items": [{"Type": "Gold", "Quantity": 20}], "Price": 9},
+      {"Id": 3, "Items": [{"Type": "Gold", "Quantity": 30}], "Price": 0},
+      {"Id": 4, "Items": [{"Type": "Gold", "Quantity": 40}], "Price": 0},
+      {"Id": 5, "Items": [{"Type": "Gold", "Quantity": 50}], "Price": 0},
+      {"Id": 6, "Items": [{"Type": "Gold", "Quantity": 60}], "Price": 0},
+      {"Id": 7, "Items": [{"Type": "Gold", "Quantity": 70}], "Price": 0}])");
+    engine::LogCapture log;
+    auto* sale = Open<GarageSaleSubMonitor>(LiveOps::GarageSale);
+    ASSERT_NE(sale, nullptr);
+    Frames(2);
+    EXPECT_TRUE(log.Contains("[GarageSale] 7 packs left but 5 slots"));
+    EXPECT_TRUE(log.Contains("[GarageSale] Pack 2 has price tier 9, which no product sells"));
+    auto packs = sale->PackElements();
+    ASSERT_EQ(packs.size(), 7u);
+    for (size_t i = 0; i < packs.size(); ++i) EXPECT_EQ(packs[i]->gameObject()->activeSelf(), i < 5) << i;
+
+    Tap(packs[0], ButtonRole::Buy);
+    Seconds(1);
+    EXPECT_TRUE(sale->PackElements()[4]->gameObject()->activeSelf()) << "row 6 moved into the last slot";
+    EXPECT_FALSE(sale->PackElements()[5]->gameObject()->activeSelf());
+
+    Tap(sale->PackElements()[0], ButtonRole::Buy);
+    EXPECT_FALSE(sale->TargetId()) << "nothing sells tier 9";
+    EXPECT_TRUE(log.Contains("[GarageSale] Pack 2 has no product for price tier 9"));
+    EXPECT_EQ(Prefs::GarageSaleProgress.Value(), 1);
+}
+
+TEST_F(LavaLadderScreensTest, TheShippedLavaTemplateHasItsElevenStagesAndEnoughLava) {
+    BootHome();
+    engine::LogCapture log;
+    auto* lava = Open<LavaQuestSubMonitor>(LiveOps::LavaQuest);
+    ASSERT_NE(lava, nullptr);
+    EXPECT_EQ(lava->Stages.size(), 11u);
+    EXPECT_FALSE(log.Contains("[LavaQuestSubMonitor] The template has"));
 }

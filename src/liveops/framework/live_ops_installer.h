@@ -19,7 +19,10 @@ public:
 private:
     template <class... T>
     static void Register(engine::ContainerBuilder& builder, engine::TypeList<T...>) {
-        (builder.Register<T>(engine::Lifetime::Singleton).AsSelf().template As<LiveOpsBase>().AsImplementedInterfaces(),
+        (builder.Register<T>(engine::Lifetime::Singleton)
+             .AsSelf()
+             .template As<LiveOpsBase>()
+             .AsImplementedInterfaces(),
          ...);
         (void)builder;
     }

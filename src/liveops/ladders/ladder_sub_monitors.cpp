@@ -188,12 +188,15 @@ engine::Task<> LadderSubMonitorBase::UpdateProgressView(bool withMotion) {
     std::vector<engine::Task<>> slides;
     std::vector<engine::Handle<StatefulComponent>> alive;
     for (auto& e : *_progressElements)
-        if (e.Get() && e.Get()->gameObject()->activeSelf()) alive.push_back(e);
+        if (e.Get()) alive.push_back(e);
     int shown = 0;
     for (size_t i = 0; i < alive.size(); ++i) {
-        if (i >= Containers.size() || !Containers[i].Get()) break;
-        ++shown;
         auto element = alive[i];
+        // a pack without a slot waits hidden until the ladder moves up to it
+        bool placed = i < Containers.size() && Containers[i].Get();
+        element.Get()->gameObject()->SetActive(placed);
+        if (!placed) continue;
+        ++shown;
         StateRole state = i == 0 ? StateRole::Unlock : StateRole::Lock;
         auto target = Containers[i].Get()->position();
         // the pack just added at the bottom appears in place

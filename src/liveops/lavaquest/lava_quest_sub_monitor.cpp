@@ -11,6 +11,7 @@
 #include "core/vocabulary/extensions.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/animator.h"
@@ -76,6 +77,20 @@ int LavaQuestSubMonitor::EliminatedCount(int fromFigures, int toFigures, int fro
     return std::max(0, std::min(atLeast, fromPlayers - toPlayers));
 }
 
+void LavaQuestSubMonitor::CheckTemplate() const {
+    // a template short of platforms or lava points still plays: the last one is used again
+    size_t stages = 0;
+    for (auto& stage : Stages) stages += Ext::GetObject(stage.Get(), ObjectRole::Point) != nullptr;
+    auto* points = Ext::GetObject(_gameView->Get(), ObjectRole::EliminatePoints);
+    int eliminate = points && points->Transform() ? points->Transform()->childCount() : 0;
+    if (stages != static_cast<size_t>(LavaQuest::MaxGameLevel) + 1 ||
+        eliminate < LavaQuest::MaxPlayerElementCount)
+        engine::Log::Warning(
+            "[LavaQuestSubMonitor] The template has {} stages with a point (needs {}) and {} "
+            "elimination points (needs {})",
+            stages, LavaQuest::MaxGameLevel + 1, eliminate, LavaQuest::MaxPlayerElementCount);
+}
+
 void LavaQuestSubMonitor::SetProfileAvatar(StatefulComponent* view) {
     if (!_avatars || !view) return;
     try {
@@ -98,6 +113,7 @@ void LavaQuestSubMonitor::Setup() {
     *_failView = GetInnerComponent(InnerComponentRole::Fail);
     *_winView = GetInnerComponent(InnerComponentRole::Win);
     int grandPrize = GrandPrize();
+    CheckTemplate();
 
     Ext::SetButtonListener(_infoView->Get(), ButtonRole::Continue, [this] {
         if (*_infoCancellation) (*_infoCancellation)->Cancel();

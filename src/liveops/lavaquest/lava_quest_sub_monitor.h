@@ -65,6 +65,7 @@ private:
     void CloseHost();
     int GrandPrize() const;
     void SetProfileAvatar(StatefulComponent* view);
+    void CheckTemplate() const;
     engine::Task<> ApplyJumpMotion(engine::Handle<StatefulComponent> element, HopArgs hop,
                                    engine::CancellationToken token);
     void ApplySinkMotion(StatefulComponent* element, engine::CancellationToken token);
