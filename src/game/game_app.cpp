@@ -55,6 +55,8 @@
 #include "liveops/framework/live_ops_installer.h"
 #include "liveops/framework/live_ops_screen_types.h"
 #include "platform/links/deep_links.h"
+#include "liveops/ladders/ladder_sub_monitors.h"
+#include "liveops/lavaquest/lava_quest_sub_monitor.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
@@ -153,6 +155,8 @@ void GameApp::RegisterComponentTypes() {
     RegisterScreenTypes();
     RegisterLiveOpsScreenTypes();
     RegisterTimedEventViewTypes();
+    RegisterLavaQuestScreenTypes();
+    RegisterLadderScreenTypes();
 }
 
 void GameApp::Configure() {

@@ -14,12 +14,13 @@
 #include "game/debug/console_methods.h"
 #include "gameplay/features/boosters.h"
 #include "gameplay/level/scene_scope.h"
-#include "services/purchasing/products.h"
-#include "services/purchasing/purchasing_module.h"
+#include "liveops/scheduler/live_ops_module.h"
 #include "screens/meta/rate_us_monitor.h"
 #include "screens/meta/settings_page_monitor.h"
 #include "screens/meta/support_monitor.h"
 #include "screens/shop/shop_monitor.h"
+#include "services/purchasing/products.h"
+#include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
@@ -77,6 +78,11 @@ void OpenScreen(std::string_view name) {
     if (name == "rateus") {
         if (auto* popup = monitors->Get<RateUsMonitor>()) popup->Show({}, {});
         return;
+    }
+    // a live-op's name opens its screen in the live-op host, as its home entry does
+    if (auto event = ParseEnum<LiveOps>(name); event && *event != LiveOps::None) {
+        if (auto scheduler = scope->Container()->TryResolve<LiveOpsModule>())
+            return scheduler->Show(*event, LiveOpsImpressionTrigger::Manual).Forget();
     }
     engine::Log::Warning("[InputScript] no screen \"{}\" to open", name);
 }

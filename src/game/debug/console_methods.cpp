@@ -17,6 +17,7 @@
 #include "services/ads/ads_module.h"
 #include "services/economy/economy_module.h"
 #include "services/localization/localization.h"
+#include "liveops/lavaquest/lava_quest.h"
 
 namespace tidewind {
 
@@ -190,9 +191,7 @@ void ConsoleMethods::Register() {
         Log::Info("Conveyor speed multiplier set.");
     });
     Add("setlavaquestlevel", {Int("level", 0)}, [](const Args& a) {
-        auto game = Prefs::LavaQuestGame.Value();
-        game.CurrentLevel = a.Int(0);
-        Prefs::LavaQuestGame.Set(game);
+        LavaQuest::SetStoredLevel(a.Int(0));
         Log::Info("Lava Quest level set.");
     });
     Add("activatedeeplink", {Text("url")}, [](const Args& a) {

@@ -12,7 +12,8 @@ LiveOpsBase::LiveOpsBase(engine::IObjectResolver& resolver)
 void LiveOpsBase::Initialize() {
     if (!_bus) return;
     _subscriptions += _bus->Subscribe<LevelWinMessage>([this](const LevelWinMessage& m) { OnLevelWin(m); });
-    _subscriptions += _bus->Subscribe<LevelLoseMessage>([this](const LevelLoseMessage& m) { OnLevelLose(m); });
+    _subscriptions +=
+        _bus->Subscribe<LevelLoseMessage>([this](const LevelLoseMessage& m) { OnLevelLose(m); });
     _subscriptions += _bus->Subscribe<LoginMessage>([this](const LoginMessage& m) { OnLogin(m); });
 }
 

@@ -44,7 +44,9 @@ public:
     virtual bool CanShow() const { return true; }
     virtual bool CanShowInHome() const { return true; }
     // Extra analytics values of the event; none by default.
-    virtual std::optional<std::map<std::string, std::string>> GetAnalyticsData() const { return std::nullopt; }
+    virtual std::optional<std::map<std::string, std::string>> GetAnalyticsData() const {
+        return std::nullopt;
+    }
     virtual LiveOpsEventCompletedArgs GetEventCompletedData() const { return {}; }
     // The short text of the event's home entry while it is not joined.
     virtual std::string GetHomeText() const { return {}; }

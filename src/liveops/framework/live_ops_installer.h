@@ -17,6 +17,9 @@
 #include "liveops/collectionbar/collection_bar.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "liveops/weeklymissions/weekly_missions.h"
+// lava quest, garage sale and London trip
+#include "liveops/ladders/ladder_events.h"
+#include "liveops/lavaquest/lava_quest.h"
 
 namespace tidewind {
 
@@ -26,7 +29,9 @@ using LiveOpsEvents = engine::TypeList<
     LiveOpsDeepLink, NotificationReward, DailyGoldGift, DailyRewards, WelcomeBackOffer, CoinRush, NoAdsOffer,
     PiggyBank, ParisOffer, LavaQuestJoinOffer, CollectItems, ChooseOne, StarterBundleOffer, HomeReturnOffer,
     // battle pass, collection bar, streak tower and weekly missions
-    CollectionBar, StreakTower, WeeklyMissions, BattlePass>;
+    CollectionBar, StreakTower, WeeklyMissions, BattlePass,
+    // lava quest, garage sale and London trip
+    LavaQuest, GarageSale, LondonTrip>;
 
 // Registers every live-ops event as itself, as LiveOpsBase and as its interfaces.
 class LiveOpsInstaller : public InstallerBase {

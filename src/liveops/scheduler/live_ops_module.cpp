@@ -29,9 +29,9 @@ constexpr LiveOps kSchedulerOrder[] = {
 
 const std::map<LiveOps, int>& PriorityTable() {
     static const std::map<LiveOps, int> table{
-        {LiveOps::CollectionBar, 50},    {LiveOps::LavaQuest, 49},         {LiveOps::DailyRewards, 90},
+        {LiveOps::CollectionBar, 50},     {LiveOps::LavaQuest, 49},           {LiveOps::DailyRewards, 90},
         {LiveOps::HomeReturnOffer, -100}, {LiveOps::NotificationReward, 100}, {LiveOps::WelcomeBackOffer, 80},
-        {LiveOps::DeepLink, 110},        {LiveOps::StreakTower, 48},       {LiveOps::DailyGoldGift, 90},
+        {LiveOps::DeepLink, 110},         {LiveOps::StreakTower, 48},         {LiveOps::DailyGoldGift, 90},
     };
     return table;
 }
@@ -149,7 +149,9 @@ void LiveOpsModule::Complete(LiveOps liveOps) {
     row->RefreshTimestampUtc.DeleteValue();
     auto* e = Instance(liveOps);
     // reported before the event forgets what it counted
-    if (_analyticsModule) _analyticsModule->LiveOpsEventCompleted(liveOps, e ? e->GetEventCompletedData() : LiveOpsEventCompletedArgs{});
+    if (_analyticsModule)
+        _analyticsModule->LiveOpsEventCompleted(liveOps,
+                                                e ? e->GetEventCompletedData() : LiveOpsEventCompletedArgs{});
     if (_sheetContainer && _sheetContainer->HomeLiveOps)
         if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(liveOps)) slot->MoveToNext();
     if (row->HasPostCompletionCooldown()) row->IntervalTimestampUtc.Set(UtcNow().AddMinutes(row->IntervalMinutes));
@@ -203,7 +205,8 @@ engine::Task<> LiveOpsModule::ApplyHomeActions() {
         }
         auto monitors = _resolver.TryResolve<Monitors>();
         while (monitors && monitors->IsActive<LiveOpsMonitor>()) co_await engine::NextFrame();
-        while (monitors && IsMonitorActiveByName(*monitors, kRewardRevealMonitor)) co_await engine::NextFrame();
+        while (monitors && IsMonitorActiveByName(*monitors, kRewardRevealMonitor))
+            co_await engine::NextFrame();
     }
 }
 
