@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -57,7 +58,10 @@ struct LavaLadderScreensTest : ::testing::Test {
         GameApp::Configure();
         platform::PublisherSdk::Instance().Initialize();
         engine::SceneManager::LoadScene(0);
-        for (int i = 0; i < 900 && !HomeReady(); ++i) Frames(1);
+        for (int i = 0; i < 900 && !HomeReady(); ++i) {
+            test::ClaimHomePopup();  // the daily gold gift, claimed as a player would
+            Frames(1);
+        }
         ASSERT_TRUE(HomeReady());
     }
     bool HomeReady() {
@@ -228,7 +232,6 @@ TEST_F(LavaLadderScreensTest, AScriptedRunJoinsWinsTenLevelsAndIsPaidTheGrandPri
     EXPECT_FALSE(Prefs::LavaQuestGame.HasValue());
 
     // back home: the result plays, and the prize comes once the host closes
-    int before = Gold();
     bool done = false;
     auto pass = [&]() -> engine::Task<> {
         auto actions = scheduler->ApplyHomeActions();
@@ -236,8 +239,15 @@ TEST_F(LavaLadderScreensTest, AScriptedRunJoinsWinsTenLevelsAndIsPaidTheGrandPri
         done = true;
     };
     pass().Forget();
-    for (int i = 0; i < 30 && !Host()->CurrentView(); ++i) Frames(1);
-    ASSERT_NE(Host()->CurrentView(), nullptr);
+    // the home actions ahead of it in priority go first (a reward popup is claimed)
+    for (int i = 0; i < 300 && !Host()->CurrentView(); ++i) {
+        test::ClaimHomePopup();
+        Frames(1);
+    }
+    std::string shown;
+    for (auto* m : Registry()->ActiveMonitors()) shown += " " + m->gameObject()->name();
+    ASSERT_NE(Host()->CurrentView(), nullptr) << shown << " done " << done;
+    int before = Gold();  // after what the earlier home actions paid
     Seconds(6);
     view = Host()->CurrentView();
     EXPECT_EQ(view->StateHistory.back(), Role(StateRole::Win));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -65,8 +66,12 @@ struct ProgressEventsGameTest : ::testing::Test {
         WaitHome();
     }
     void WaitHome() {
-        for (int i = 0; i < 1500 && !HomeReady(); ++i) Frames(1);
-        ASSERT_TRUE(HomeReady()) << State();
+        for (int i = 0; i < 1500 && !HomeReady(); ++i) {
+            test::ClaimHomePopup();  // the daily gold gift, claimed as a player would
+            Frames(1);
+        }
+        ASSERT_TRUE(HomeReady()) << State() << (HostOpen() ? ", a live-op popup open" : "")
+                                 << (RevealOpen() ? ", a reward reveal open" : "") << ShownScreens();
     }
     bool HomeReady() {
         auto* nav = Registry() ? Registry()->TryGet<HomeNavigationMonitor>() : nullptr;
@@ -84,6 +89,12 @@ struct ProgressEventsGameTest : ::testing::Test {
     template <class T>
     std::shared_ptr<T> Get() {
         return Root()->Resolve<T>();
+    }
+    std::string ShownScreens() {
+        std::string names;
+        if (Registry())
+            for (auto* m : Registry()->ActiveMonitors()) names += ", " + m->gameObject()->name();
+        return names;
     }
     bool HostOpen() { return Registry() && Registry()->IsActive<LiveOpsMonitor>(); }
     bool RevealOpen() {

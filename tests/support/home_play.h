@@ -7,6 +7,8 @@
 #include "engine/di/lifetime_scope.h"
 #include "screens/home/home_monitor.h"
 #include "screens/overlays/transition_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
+#include "screens/rewards/reward_claim_monitor.h"
 #include "screens/tutorial/level_tutorials.h"
 #include "ui/widgets/ui_elements.h"
 #include "ui/monitors/monitors.h"
@@ -45,6 +47,22 @@ inline bool ClaimTutorialCard() {
         }
     }
     return false;
+}
+
+// Taps Claim on a reward popup or reveal a home action opened (the daily gold gift, a
+// notification's rewards, what an event paid), as a player does before going on; true when it did.
+inline bool ClaimHomePopup() {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto* root = scope ? scope->Container() : nullptr;
+    auto monitors = root ? root->TryResolve<Monitors>() : nullptr;
+    if (!monitors) return false;
+    MonitorBase* popup = nullptr;
+    if (monitors->IsActive<RewardClaimMonitor>()) popup = monitors->TryGet<RewardClaimMonitor>();
+    else if (monitors->IsActive<FulfillRewardMonitor>()) popup = monitors->TryGet<FulfillRewardMonitor>();
+    auto* button = popup ? popup->GetButton(ButtonRole::Claim) : nullptr;
+    if (!button || !button->gameObject()->activeInHierarchy() || !button->IsInteractable()) return false;
+    button->onClick.Invoke();
+    return true;
 }
 
 }  // namespace tidewind::test

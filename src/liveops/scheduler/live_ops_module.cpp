@@ -156,8 +156,9 @@ void LiveOpsModule::Complete(LiveOps liveOps) {
         if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(liveOps)) slot->MoveToNext();
     if (row->HasPostCompletionCooldown()) row->IntervalTimestampUtc.Set(UtcNow().AddMinutes(row->IntervalMinutes));
     // Ended early (bought out, all steps taken): the rest of its window is spent, so a slot that
-    // comes round again cannot join the same window a second time and pay it twice.
-    if (windowEnd > UtcNow() &&
+    // comes round again cannot join the same window a second time and pay it twice. An event with
+    // a cooldown of its own after completing (a lava quest run) keeps that one.
+    else if (windowEnd > UtcNow() &&
         (!row->IntervalTimestampUtc.HasValue() || row->IntervalTimestampUtc.Value() < windowEnd))
         row->IntervalTimestampUtc.Set(windowEnd);
     if (e) e->Complete();
