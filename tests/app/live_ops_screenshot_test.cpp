@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app_run.h"
 #include "engine/prefs/sqlite_preference_store.h"
 #include "screenshot_support.h"
@@ -44,7 +46,9 @@ TEST(LiveOpsScreenshot, ALinkOpensTheEventsScreenOverTheHome) {
         {"StarterBundleOffer", false, {{"gift", 230, 440, 0xE76F51}, {"buy button", 200, 690, 0x3BB373}}},
     };
     for (const auto& c : cases) {
-        auto dir = fs::path(testing::TempDir()) / (std::string("liveops_shot_") + c.event);
+        // per process: ctest may run this test and its own run under a virtual display at once
+        auto dir = fs::path(testing::TempDir()) /
+                   (std::string("liveops_shot_") + c.event + "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
         {
@@ -69,5 +73,6 @@ TEST(LiveOpsScreenshot, ALinkOpensTheEventsScreenOverTheHome) {
                 << c.event << ": " << spot.what << " reads " << colour[0] << " " << colour[1] << " "
                 << colour[2];
         }
+        fs::remove_all(dir);
     }
 }

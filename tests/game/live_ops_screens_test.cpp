@@ -19,6 +19,7 @@
 #include "liveops/coinrush/coin_rush.h"
 #include "liveops/dailyrewards/daily_rewards_sub_monitor.h"
 #include "liveops/deeplink/deep_link_module.h"
+#include "liveops/deeplink/live_ops_deep_link.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "platform/links/deep_links.h"
 #include "platform/notifications/local_notifications.h"
@@ -378,4 +379,18 @@ TEST_F(LiveOpsScreensTest, ABoughtCoinRushWithFullStepsOpensOnEntryAndCollectsTh
     EXPECT_EQ(Prefs::CoinRushProgress.Value(), 2);
     Frames(2);
     EXPECT_FALSE(HostOpen());
+}
+
+TEST_F(LiveOpsScreensTest, ALaunchLinkOfAPlayerStartingInALevelIsDropped) {
+    engine::LogCapture log;
+    Prefs::Level.Set(1);  // the start goes straight into the level
+    GameApp::Configure();
+    platform::DeepLinks::SetLaunchUrl("tidewind://event/CoinRush");
+    platform::PublisherSdk::Instance().Initialize();
+    engine::SceneManager::LoadScene(0);
+    RunUntil([this] { return State() == "GamePlayingState"; });
+    EXPECT_EQ(log.Count("Link to \"CoinRush\" dropped"), 1u);
+    auto* link = dynamic_cast<LiveOpsDeepLink*>(Scheduler().Instance(LiveOps::DeepLink));
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->Pending().has_value());
 }

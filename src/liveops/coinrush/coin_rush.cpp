@@ -12,20 +12,11 @@
 
 namespace tidewind {
 
-CoinRush::CoinRush(engine::IObjectResolver& resolver) : LiveOpsBase(resolver) {}
-
-CoinRush::~CoinRush() {
-    if (_purchasing && _listener) _purchasing->RemovePurchaseListener(StoreProductId, _listener);
-}
-
 void CoinRush::Initialize() {
     LiveOpsBase::Initialize();
-    _purchasing = _resolver.TryResolve<PurchasingModule>();
     // Heard here rather than by the screen: a purchase that completes after the screen has
     // closed (or at the next start) still unlocks the gold it was bought for.
-    if (_purchasing)
-        _listener = _purchasing->AddPurchaseListener(StoreProductId,
-                                                     [this](const FulfillPurchaseArgs& a) { OnPurchase(a); });
+    _purchases.Listen(_resolver, StoreProductId, [this](const FulfillPurchaseArgs& a) { OnPurchase(a); });
 }
 
 const CoinRushSheet* CoinRush::Sheet() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include "liveops/framework/event_purchases.h"
 #include "liveops/framework/live_ops_base.h"
 #include "services/purchasing/purchasing_module.h"
 
@@ -14,8 +15,7 @@ public:
     static constexpr const char* StoreProductId = "com.brolune.tidewind.coinrush2";
     static constexpr const char* Placement = "coin_rush_complete";
 
-    explicit CoinRush(engine::IObjectResolver& resolver);
-    ~CoinRush() override;
+    using LiveOpsBase::LiveOpsBase;
     LiveOps Type() const override { return LiveOps::CoinRush; }
     void Initialize() override;
     void Complete() override;
@@ -40,8 +40,7 @@ protected:
 private:
     void OnPurchase(const FulfillPurchaseArgs& args);
     bool Joined() const;
-    std::shared_ptr<PurchasingModule> _purchasing;
-    PurchasingModule::ListenerId _listener = 0;
+    EventPurchases _purchases;
 };
 
 }  // namespace tidewind

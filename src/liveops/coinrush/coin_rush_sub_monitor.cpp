@@ -117,7 +117,9 @@ engine::Task<> CoinRushSubMonitor::RewardFlight(engine::Handle<StatefulComponent
     }
     // the total's coin starts on the step's coin and flies home to where it stood
     engine::Handle<engine::Transform> coin(image->transform());
-    engine::Vector3 target = coin->position();
+    // steps that fill together share the one total coin: its home is read before any flight moves it
+    if (_flights++ == 0) _rewardHome = coin->position();
+    engine::Vector3 target = _rewardHome;
     engine::Vector3 start = from->transform()->position();
     image->sprite = from->sprite;
     if (auto* rect = image->rectTransform(); rect && from->rectTransform())
@@ -125,7 +127,11 @@ engine::Task<> CoinRushSubMonitor::RewardFlight(engine::Handle<StatefulComponent
     coin->SetPosition(start);
     coin->SetLocalScale({1, 1, 1});
     co_await engine::Delay(0.5f, true);
-    if (!self.Get() || !coin.Get()) co_return;
+    if (!self.Get()) co_return;
+    if (!coin.Get()) {
+        --_flights;
+        co_return;
+    }
     // a sideways hop of some 60 canvas units, away from the side the coin starts on
     float unit = coin->parent() ? coin->parent()->lossyScale().x * 100 : 1;
     engine::Vector3 side = start.x <= target.x ? coin->right() : -coin->right();
@@ -148,6 +154,7 @@ engine::Task<> CoinRushSubMonitor::RewardFlight(engine::Handle<StatefulComponent
             c->SetPosition(start + (target - start) * k + bend * hop);
         });
     co_await engine::Delay(0.7f, true);
+    if (self.Get()) --_flights;
 }
 
 void CoinRushSubMonitor::OnPurchased() {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/views/fresh_on_copy.h"
+#include "engine/math/math.h"
 #include "liveops/offers/offer_sub_monitors.h"
 
 namespace tidewind {
@@ -36,6 +37,8 @@ private:
 
     std::shared_ptr<CoinRush> _controller;
     FreshOnCopy<std::vector<ProgressElement>> _completedProgressElements;
+    int _flights = 0;
+    engine::Vector3 _rewardHome;
 };
 
 }  // namespace tidewind

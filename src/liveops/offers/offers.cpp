@@ -41,21 +41,10 @@ bool AlreadyGranted(engine::IObjectResolver& resolver, const FulfillPurchaseArgs
 
 }  // namespace
 
-ChooseOne::ChooseOne(engine::IObjectResolver& resolver) : LiveOpsBase(resolver) {}
-
-ChooseOne::~ChooseOne() {
-    if (_purchasing)
-        for (auto& [product, id] : _listeners) _purchasing->RemovePurchaseListener(product, id);
-}
-
 void ChooseOne::Initialize() {
     LiveOpsBase::Initialize();
-    _purchasing = _resolver.TryResolve<PurchasingModule>();
-    if (!_purchasing) return;
     for (const char* product : {SmallProductId, MediumProductId, BigProductId, AllProductId})
-        _listeners.emplace_back(product,
-                                _purchasing->AddPurchaseListener(
-                                    product, [this](const FulfillPurchaseArgs& a) { OnPurchase(a); }));
+        _purchases.Listen(_resolver, product, [this](const FulfillPurchaseArgs& a) { OnPurchase(a); });
 }
 
 std::vector<FulfillPayout> ChooseOne::PayoutsOf(const std::string& productId) {
@@ -96,18 +85,9 @@ std::string NoAdsOffer::GetHomeText() const {
     return Localization::Get("common_noads_upper");
 }
 
-PiggyBank::PiggyBank(engine::IObjectResolver& resolver) : LiveOpsBase(resolver) {}
-
-PiggyBank::~PiggyBank() {
-    if (_purchasing && _listener) _purchasing->RemovePurchaseListener(StoreProductId, _listener);
-}
-
 void PiggyBank::Initialize() {
     LiveOpsBase::Initialize();
-    _purchasing = _resolver.TryResolve<PurchasingModule>();
-    if (_purchasing)
-        _listener = _purchasing->AddPurchaseListener(StoreProductId,
-                                                     [this](const FulfillPurchaseArgs& a) { OnPurchase(a); });
+    _purchases.Listen(_resolver, StoreProductId, [this](const FulfillPurchaseArgs& a) { OnPurchase(a); });
 }
 
 int PiggyBank::Gold() const {

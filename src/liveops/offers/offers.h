@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/items/fulfill_payout.h"
+#include "liveops/framework/event_purchases.h"
 #include "liveops/framework/live_ops_base.h"
 #include "services/purchasing/purchasing_module.h"
 
@@ -26,8 +27,7 @@ public:
     static constexpr const char* AllProductId = "com.brolune.tidewind.chooseoneall";
     static constexpr const char* Placement = "choose_one_offer";
 
-    explicit ChooseOne(engine::IObjectResolver& resolver);
-    ~ChooseOne() override;
+    using LiveOpsBase::LiveOpsBase;
     LiveOps Type() const override { return LiveOps::ChooseOne; }
     void Initialize() override;
 
@@ -36,8 +36,7 @@ public:
 
 private:
     void OnPurchase(const FulfillPurchaseArgs& args);
-    std::shared_ptr<PurchasingModule> _purchasing;
-    std::vector<std::pair<std::string, PurchasingModule::ListenerId>> _listeners;
+    EventPurchases _purchases;
 };
 
 // The one-time starter bundle: gone for good once bought.
@@ -67,8 +66,7 @@ public:
     static constexpr const char* Placement = "piggy_bank_purchase";
     static constexpr int PopupIntervalAfterBreak = 5;
 
-    explicit PiggyBank(engine::IObjectResolver& resolver);
-    ~PiggyBank() override;
+    using LiveOpsBase::LiveOpsBase;
     LiveOps Type() const override { return LiveOps::PiggyBank; }
     void Initialize() override;
     bool CanShow() const override { return false; }
@@ -83,8 +81,7 @@ public:
 
 private:
     void OnPurchase(const FulfillPurchaseArgs& args);
-    std::shared_ptr<PurchasingModule> _purchasing;
-    PurchasingModule::ListenerId _listener = 0;
+    EventPurchases _purchases;
 };
 
 }  // namespace tidewind
