@@ -320,3 +320,31 @@ TEST_F(ProgressEventsGameTest, ThePassBoughtAfterItsScreenClosedIsStillOpenedAnd
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgressEventsGameTest, AMissionClaimedOnItsScreenPaysOnceAndItsBlocksFillTheBar) {
+    Boot();
+    for (int win = 0; win < 3; ++win)
+        Get<engine::MessageBus>()->Publish(
+            LevelWinMessage{ThemeType::Default, win + 1, std::make_shared<std::vector<RewardInfo>>()});
+    auto* view = Open(LiveOps::WeeklyMissions);
+    ASSERT_NE(view, nullptr);
+    auto* screen = view->GetComponent<WeeklyMissionsSubMonitor>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->SelectedDay(), 2) << "Monday's window, on Wednesday morning";
+    screen->ShowMissions(1);
+    auto economy = Get<EconomyModule>();
+    int gold = economy->GetAmount(Item::Gold);
+    screen->ClaimMission(1);  // day 1's "win 3": 10 blocks and 20 gold
+    screen->ClaimMission(1);
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + 20);
+    EXPECT_EQ(Get<WeeklyMissions>()->BlockCount(), 10);
+    std::string badge;
+    Get<WeeklyMissions>()->CanShowNotificationBadge(badge);
+    EXPECT_EQ(badge, "1") << "only day 2's streak of three is left to claim";
+    Frames(30);
+    CloseHost();
+}
+
+}  // namespace
