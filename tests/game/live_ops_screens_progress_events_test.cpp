@@ -77,8 +77,8 @@ struct ProgressEventsGameTest : ::testing::Test {
         auto* nav = Registry() ? Registry()->TryGet<HomeNavigationMonitor>() : nullptr;
         auto* curtain = Registry() ? Registry()->TryGet<TransitionMonitor>() : nullptr;
         return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf() && nav->Layout() &&
-               nav->Layout()->IsInputActive() && !(curtain && curtain->gameObject()->activeSelf()) && !HostOpen() &&
-               !RevealOpen();
+               nav->Layout()->IsInputActive() && !(curtain && curtain->gameObject()->activeSelf()) &&
+               !HostOpen() && !RevealOpen();
     }
     engine::LifetimeScope* Root() {
         auto* scope = ScopeH::FindScope<BootstrapScope>();
@@ -145,14 +145,17 @@ TEST(CollectionBarWidgetTiming, ASegmentFillsInProportionButNeverFasterThanItsFl
     struct Case {
         float from, to, seconds;
     };
-    for (auto c : {Case{0.2f, 1.0f, 0.68f}, Case{0.f, 1.f, 0.85f}, Case{0.6f, 0.8f, 0.4f}, Case{0.5f, 0.5f, 0.4f}})
-        EXPECT_NEAR(CollectionBarHomeElement::SegmentSeconds(c.from, c.to), c.seconds, 1e-5) << c.from << " to " << c.to;
+    for (auto c :
+         {Case{0.2f, 1.0f, 0.68f}, Case{0.f, 1.f, 0.85f}, Case{0.6f, 0.8f, 0.4f}, Case{0.5f, 0.5f, 0.4f}})
+        EXPECT_NEAR(CollectionBarHomeElement::SegmentSeconds(c.from, c.to), c.seconds, 1e-5)
+            << c.from << " to " << c.to;
 }
 
 TEST_F(ProgressEventsGameTest, TheHomeWidgetClaimsEveryFilledMilestoneAndFillsTheBarSegmentBySegment) {
     Boot({{"CollectionBarSheet", test::WrapRemote(R"([{"Id": 1, "Reward": "Gold:25", "Token": 5},
         {"Id": 2, "Reward": "ShuffleBooster:1", "Token": 10}, {"Id": 3, "Reward": "Gold:50", "Token": 20}])")},
-          {"CollectionBarConstantsSheet", test::WrapRemote(R"([{"Id": "CollectionBarTokenPayout", "Value": "25"},
+          {"CollectionBarConstantsSheet",
+           test::WrapRemote(R"([{"Id": "CollectionBarTokenPayout", "Value": "25"},
         {"Id": "CollectionBarTokenHardPayout", "Value": "1"}, {"Id": "CollectionBarTokenSuperHardPayout", "Value": "3"}])")}});
     auto* widget = Registry()->Get<HomeMonitor>()->GetComponentInChildren<CollectionBarHomeElement>(true);
     ASSERT_NE(widget, nullptr);
@@ -164,8 +167,12 @@ TEST_F(ProgressEventsGameTest, TheHomeWidgetClaimsEveryFilledMilestoneAndFillsTh
         int barTokens, barId;
     };
     const Case cases[] = {
-        {"+25 over 3 held: two milestones filled, the third shows 13/20", ThemeType::Default,
-         {{1, 3, 5, 5}, {2, 0, 10, 10}}, true, 13, 3},
+        {"+25 over 3 held: two milestones filled, the third shows 13/20",
+         ThemeType::Default,
+         {{1, 3, 5, 5}, {2, 0, 10, 10}},
+         true,
+         13,
+         3},
         {"+1 over 3 held: one segment, nothing to claim", ThemeType::Hard, {{1, 3, 4, 5}}, false, 4, 1},
     };
     for (const auto& c : cases) {
@@ -189,10 +196,13 @@ TEST_F(ProgressEventsGameTest, TheHomeWidgetClaimsEveryFilledMilestoneAndFillsTh
         ASSERT_TRUE(widget->CurrentProgressData());
         EXPECT_EQ(widget->CurrentProgressData()->Id, c.barId) << c.name;
         EXPECT_FALSE(widget->IsInClaim()) << c.name;
-        EXPECT_FALSE(Get<EconomyModule>()->IsUpdateIntercepted(Item::Gold)) << c.name << ": counters released";
+        EXPECT_FALSE(Get<EconomyModule>()->IsUpdateIntercepted(Item::Gold))
+            << c.name << ": counters released";
         if (c.revealed) {
             EXPECT_EQ(Get<EconomyModule>()->GetAmount(Item::Gold), gold + 25) << c.name;
-            EXPECT_EQ(widget->ShownPayouts(), (std::vector<FulfillPayout>{{Item::Gold, 25}, {Item::ShuffleBooster, 1}})) << c.name;
+            EXPECT_EQ(widget->ShownPayouts(),
+                      (std::vector<FulfillPayout>{{Item::Gold, 25}, {Item::ShuffleBooster, 1}}))
+                << c.name;
         }
     }
 }
@@ -204,10 +214,14 @@ TEST_F(ProgressEventsGameTest, EveryProgressEventJoinsAtHomeAndOpensItsScreenInT
         std::function<bool(StatefulComponent*)> isScreen;
     };
     const Case cases[] = {
-        {LiveOps::WeeklyMissions, [](StatefulComponent* v) { return v->GetComponent<WeeklyMissionsSubMonitor>() != nullptr; }},
-        {LiveOps::StreakTower, [](StatefulComponent* v) { return v->GetComponent<StreakTowerSubMonitor>() != nullptr; }},
-        {LiveOps::BattlePass, [](StatefulComponent* v) { return v->GetComponent<BattlePassSubMonitor>() != nullptr; }},
-        {LiveOps::CollectionBar, [](StatefulComponent* v) { return v->GetComponent<CollectionBarSubMonitor>() != nullptr; }},
+        {LiveOps::WeeklyMissions,
+         [](StatefulComponent* v) { return v->GetComponent<WeeklyMissionsSubMonitor>() != nullptr; }},
+        {LiveOps::StreakTower,
+         [](StatefulComponent* v) { return v->GetComponent<StreakTowerSubMonitor>() != nullptr; }},
+        {LiveOps::BattlePass,
+         [](StatefulComponent* v) { return v->GetComponent<BattlePassSubMonitor>() != nullptr; }},
+        {LiveOps::CollectionBar,
+         [](StatefulComponent* v) { return v->GetComponent<CollectionBarSubMonitor>() != nullptr; }},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Get<LiveOpsModule>()->IsJoined(c.liveOps)) << EnumName(c.liveOps);
@@ -265,7 +279,8 @@ TEST_F(ProgressEventsGameTest, ThreeWinsMoveTheKeysTheBarAndTheTowerAsTheNextHom
         if (RevealOpen()) {
             chestShown = true;
             if (auto* reveal = Registry()->Get<FulfillRewardMonitor>())
-                if (auto* claim = reveal->GetButton(ButtonRole::Claim); claim && claim->gameObject()->activeInHierarchy())
+                if (auto* claim = reveal->GetButton(ButtonRole::Claim);
+                    claim && claim->gameObject()->activeInHierarchy())
                     claim->onClick.Invoke();
         }
     }
@@ -291,10 +306,13 @@ TEST_F(ProgressEventsGameTest, ThePassBoughtAfterItsScreenClosedIsStillOpenedAnd
     auto pass = Get<BattlePass>();
     auto economy = Get<EconomyModule>();
     ASSERT_FALSE(pass->Premium.Value());
-    FulfillPurchaseArgs args{"com.brolune.tidewind.battlepass", {{Item::BattlePassKey, 1}}, "T-pass", "battle_pass"};
-    for (int delivery = 0; delivery < 2; ++delivery) Get<engine::MessageBus>()->Publish(FulfillPurchaseMessage{args});
+    FulfillPurchaseArgs args{
+        "com.brolune.tidewind.battlepass", {{Item::BattlePassKey, 1}}, "T-pass", "battle_pass"};
+    for (int delivery = 0; delivery < 2; ++delivery)
+        Get<engine::MessageBus>()->Publish(FulfillPurchaseMessage{args});
     EXPECT_TRUE(pass->Premium.Value()) << "no screen listened: the pass opens all the same";
-    EXPECT_TRUE(Get<FulfillPurchaseHandler>()->IsFulfilled("T-pass")) << "the payouts are the purchase layer's";
+    EXPECT_TRUE(Get<FulfillPurchaseHandler>()->IsFulfilled("T-pass"))
+        << "the payouts are the purchase layer's";
 
     // with the pass open, a reached paid reward is claimed once; a second tap pays nothing
     auto* view = Open(LiveOps::BattlePass);
@@ -309,6 +327,34 @@ TEST_F(ProgressEventsGameTest, ThePassBoughtAfterItsScreenClosedIsStillOpenedAnd
     EXPECT_FALSE(pass->Claim(0, true));
     EXPECT_FALSE(pass->Claim(1, false)) << "row 1 is not reached";
     EXPECT_GT(economy->GetAmount(Item::Gold), gold);
+    CloseHost();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgressEventsGameTest, AMissionClaimedOnItsScreenPaysOnceAndItsBlocksFillTheBar) {
+    Boot();
+    for (int win = 0; win < 3; ++win)
+        Get<engine::MessageBus>()->Publish(
+            LevelWinMessage{ThemeType::Default, win + 1, std::make_shared<std::vector<RewardInfo>>()});
+    auto* view = Open(LiveOps::WeeklyMissions);
+    ASSERT_NE(view, nullptr);
+    auto* screen = view->GetComponent<WeeklyMissionsSubMonitor>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->SelectedDay(), 2) << "Monday's window, on Wednesday morning";
+    screen->ShowMissions(1);
+    auto economy = Get<EconomyModule>();
+    int gold = economy->GetAmount(Item::Gold);
+    screen->ClaimMission(1);  // day 1's "win 3": 10 blocks and 20 gold
+    screen->ClaimMission(1);
+    EXPECT_EQ(economy->GetAmount(Item::Gold), gold + 20);
+    EXPECT_EQ(Get<WeeklyMissions>()->BlockCount(), 10);
+    std::string badge;
+    Get<WeeklyMissions>()->CanShowNotificationBadge(badge);
+    EXPECT_EQ(badge, "1") << "only day 2's streak of three is left to claim";
+    Frames(30);
     CloseHost();
 }
 

@@ -1,9 +1,10 @@
+#include "liveops/battlepass/battle_pass.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "gameplay/level/level_messages.h"
-#include "liveops/battlepass/battle_pass.h"
 #include "liveops/timed_event_fixture.h"
 
 using namespace tidewind;
@@ -13,7 +14,8 @@ namespace {
 std::string Rows(int count, int keys = 10) {
     std::string rows = "[";
     for (int i = 0; i < count; ++i)
-        rows += (i ? "," : "") + std::string("{\"Id\": ") + std::to_string(i) + R"(, "Free": "Gold:10", "Paid": "Gold:20\nUndoBooster:1", "KeyCount": )" +
+        rows += (i ? "," : "") + std::string("{\"Id\": ") + std::to_string(i) +
+                R"(, "Free": "Gold:10", "Paid": "Gold:20\nUndoBooster:1", "KeyCount": )" +
                 std::to_string(keys) + "}";
     return rows + "]";
 }
@@ -23,12 +25,7 @@ struct BattlePassTest : test::TimedEventTest<BattlePass> {
         Start({{"Sheets/Local/BattlePass", Rows(rows)}});
         Join();
     }
-    void SetKeys(int keys) {
-        EconomyTransaction t;
-        t.Item = Item::BattlePassKey;
-        t.Units = keys;
-        economy->Set(t);
-    }
+    void SetKeys(int keys) { SetBalance(Item::BattlePassKey, keys); }
     const BattlePass::Row& Row(int id) { return *sheets->BattlePass->Find(id); }
     std::vector<RewardInfo> Win(ThemeType theme) {
         auto rewards = std::make_shared<std::vector<RewardInfo>>();

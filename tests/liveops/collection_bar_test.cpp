@@ -1,6 +1,7 @@
+#include "liveops/collectionbar/collection_bar.h"
+
 #include <gtest/gtest.h>
 
-#include "liveops/collectionbar/collection_bar.h"
 #include "liveops/timed_event_fixture.h"
 
 using namespace tidewind;
@@ -19,12 +20,7 @@ struct CollectionBarTest : test::TimedEventTest<CollectionBar> {
         Start({{"Sheets/Local/CollectionBar", kBar}});
         Join();
     }
-    void SetTokens(int tokens) {
-        EconomyTransaction t;
-        t.Item = Item::CollectionBarToken;
-        t.Units = tokens;
-        economy->Set(t);
-    }
+    void SetTokens(int tokens) { SetBalance(Item::CollectionBarToken, tokens); }
     static std::vector<int> Ids(const std::vector<const CollectionBar::Row*>& rows) {
         std::vector<int> ids;
         for (auto* r : rows) ids.push_back(r->Id);

@@ -1,9 +1,10 @@
+#include "liveops/streaktower/streak_tower.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/async/task.h"
 #include "engine/time/frame_loop.h"
 #include "gameplay/level/level_messages.h"
-#include "liveops/streaktower/streak_tower.h"
 #include "liveops/timed_event_fixture.h"
 
 using namespace tidewind;
@@ -93,7 +94,8 @@ TEST_F(StreakTowerTest, AChestIsClaimedOnceEvenWhenTheStreakRanPastItsStart) {
     EXPECT_EQ(Amount(Item::Gold), gold + 60);
     EXPECT_EQ(Amount(Item::ShuffleBooster), 1);
     EXPECT_TRUE(stage->Claim.Value());
-    EXPECT_FALSE(economy->IsUpdateIntercepted(Item::Gold)) << "no reveal could release the counters: released here";
+    EXPECT_FALSE(economy->IsUpdateIntercepted(Item::Gold))
+        << "no reveal could release the counters: released here";
     Lose();  // back to 3, the chest's start
     EXPECT_FALSE(event->TryGetClaimableStage(stage)) << "a chest opens once a window";
     RunHomeAction();

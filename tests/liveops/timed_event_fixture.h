@@ -46,7 +46,10 @@ struct TimedEventTest : ServicesTest {
             b.Register<AnalyticsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
             b.Register<FulfillPurchaseHandler>(engine::Lifetime::Singleton).AsSelf();
             b.Register<LiveOpsModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
-            b.Register<Event>(engine::Lifetime::Singleton).AsSelf().template As<LiveOpsBase>().AsImplementedInterfaces();
+            b.Register<Event>(engine::Lifetime::Singleton)
+                .AsSelf()
+                .template As<LiveOpsBase>()
+                .AsImplementedInterfaces();
         });
         economy = Get<EconomyModule>();
         liveOps = Get<LiveOpsModule>();
@@ -63,6 +66,13 @@ struct TimedEventTest : ServicesTest {
     }
     void Leave() { Row().RefreshTimestampUtc.DeleteValue(); }
     int Amount(Item item) { return economy->GetAmount(item); }
+    // A balance as the economy's Set leaves it (no add or consume message).
+    void SetBalance(Item item, int units) {
+        EconomyTransaction t;
+        t.Item = item;
+        t.Units = units;
+        economy->Set(t);
+    }
 };
 
 }  // namespace tidewind::test

@@ -1,3 +1,5 @@
+#include "liveops/weeklymissions/weekly_missions.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/outcome/outcome_messages.h"
 #include "liveops/timed_event_fixture.h"
-#include "liveops/weeklymissions/weekly_missions.h"
 #include "services/ads/ads_provider.h"
 
 using namespace tidewind;
@@ -39,7 +40,9 @@ struct WeeklyMissionsTest : test::TimedEventTest<WeeklyMissions> {
         event->SetLocalClock([this] { return local; });
         Join();
     }
-    const WeeklyMissions::Elem& Mission(int day, int index) { return sheets->WeeklyMissions->Find(day)->Elements[index]; }
+    const WeeklyMissions::Elem& Mission(int day, int index) {
+        return sheets->WeeklyMissions->Find(day)->Elements[index];
+    }
     void Win(ThemeType theme = ThemeType::Default) { Bus().Publish(LevelWinMessage{theme, 1, nullptr}); }
 };
 
@@ -63,23 +66,45 @@ TEST_F(WeeklyMissionsTest, EachMessageFeedsItsCounterWhileJoinedOnly) {
     };
     const Case cases[] = {
         {"a default win", [](auto& t) { t.Win(); }, [](auto& p) { return p.WinCount; }, 1},
-        {"a colour theme counts as a plain win", [](auto& t) { t.Win(ThemeType::Blue); }, [](auto& p) { return p.WinCount; }, 1},
-        {"a hard win is not a plain win", [](auto& t) { t.Win(ThemeType::Hard); }, [](auto& p) { return p.WinCount; }, 0},
+        {"a colour theme counts as a plain win", [](auto& t) { t.Win(ThemeType::Blue); },
+         [](auto& p) { return p.WinCount; }, 1},
+        {"a hard win is not a plain win", [](auto& t) { t.Win(ThemeType::Hard); },
+         [](auto& p) { return p.WinCount; }, 0},
         {"a hard win", [](auto& t) { t.Win(ThemeType::Hard); }, [](auto& p) { return p.WinHardCount; }, 1},
-        {"a super-hard win", [](auto& t) { t.Win(ThemeType::SuperHard); }, [](auto& p) { return p.WinSuperHardCount; }, 1},
-        {"any win raises the streak", [](auto& t) { t.Win(ThemeType::Hard); }, [](auto& p) { return p.WinStreak; }, 1},
-        {"capacity", [](auto& t) { t.Bus().Publish(BoosterCompletedMessage{BoosterType::Capacity}); }, [](auto& p) { return p.UseCapacityCount; }, 1},
-        {"shuffle", [](auto& t) { t.Bus().Publish(BoosterCompletedMessage{BoosterType::Shuffle}); }, [](auto& p) { return p.UseShuffleCount; }, 1},
-        {"undo", [](auto& t) { t.Bus().Publish(BoosterCompletedMessage{BoosterType::Undo}); }, [](auto& p) { return p.UseUndoCount; }, 1},
+        {"a super-hard win", [](auto& t) { t.Win(ThemeType::SuperHard); },
+         [](auto& p) { return p.WinSuperHardCount; }, 1},
+        {"any win raises the streak", [](auto& t) { t.Win(ThemeType::Hard); },
+         [](auto& p) { return p.WinStreak; }, 1},
+        {"capacity", [](auto& t) { t.Bus().Publish(BoosterCompletedMessage{BoosterType::Capacity}); },
+         [](auto& p) { return p.UseCapacityCount; }, 1},
+        {"shuffle", [](auto& t) { t.Bus().Publish(BoosterCompletedMessage{BoosterType::Shuffle}); },
+         [](auto& p) { return p.UseShuffleCount; }, 1},
+        {"undo", [](auto& t) { t.Bus().Publish(BoosterCompletedMessage{BoosterType::Undo}); },
+         [](auto& p) { return p.UseUndoCount; }, 1},
         {"gold spent", gold(false, Item::Gold, 70), [](auto& p) { return p.SpendGolds; }, 70},
         {"gold earned", gold(true, Item::Gold, 30), [](auto& p) { return p.EarnGolds; }, 30},
         {"lives earned are not gold", gold(true, Item::Life, 3), [](auto& p) { return p.EarnGolds; }, 0},
-        {"a revive", [](auto& t) { t.Bus().Publish(ReviveMessage{}); }, [](auto& p) { return p.ReviveCount; }, 1},
-        {"a reveal counts its blocks", [](auto& t) { t.Bus().Publish(HiddenBlockRevealMessage{4}); }, [](auto& p) { return p.RevealCount; }, 4},
-        {"a watched multiplier", [](auto& t) { t.Bus().Publish(RewardedVideoPostShowMessage{"level_win_multiplier", true}); }, [](auto& p) { return p.MultiplierCount; }, 1},
-        {"an unwatched multiplier", [](auto& t) { t.Bus().Publish(RewardedVideoPostShowMessage{"level_win_multiplier", false}); }, [](auto& p) { return p.MultiplierCount; }, 0},
-        {"another placement", [](auto& t) { t.Bus().Publish(RewardedVideoPostShowMessage{"revive_1", true}); }, [](auto& p) { return p.MultiplierCount; }, 0},
-        {"a login", [](auto& t) { t.Bus().Publish(LoginMessage{}); }, [](auto& p) { return p.LoginCount; }, 1},
+        {"a revive", [](auto& t) { t.Bus().Publish(ReviveMessage{}); }, [](auto& p) { return p.ReviveCount; },
+         1},
+        {"a reveal counts its blocks", [](auto& t) { t.Bus().Publish(HiddenBlockRevealMessage{4}); },
+         [](auto& p) { return p.RevealCount; }, 4},
+        {"a watched multiplier",
+         [](auto& t) {
+             t.Bus().Publish(RewardedVideoPostShowMessage{"level_win_multiplier", true});
+         },
+         [](auto& p) { return p.MultiplierCount; }, 1},
+        {"an unwatched multiplier",
+         [](auto& t) {
+             t.Bus().Publish(RewardedVideoPostShowMessage{"level_win_multiplier", false});
+         },
+         [](auto& p) { return p.MultiplierCount; }, 0},
+        {"another placement",
+         [](auto& t) {
+             t.Bus().Publish(RewardedVideoPostShowMessage{"revive_1", true});
+         },
+         [](auto& p) { return p.MultiplierCount; }, 0},
+        {"a login", [](auto& t) { t.Bus().Publish(LoginMessage{}); }, [](auto& p) { return p.LoginCount; },
+         1},
     };
     for (const auto& c : cases) {
         event->ClearAllProgress();
@@ -116,8 +141,8 @@ TEST_F(WeeklyMissionsTest, TheDayCountsWholeDaysFromTheWindowStartWithinTheSheet
     };
     DateTimeOffset start = now;
     for (auto c : {Case{TimeSpan::FromHours(1), 1}, Case{TimeSpan::FromHours(24), 1},
-                   Case{TimeSpan::FromHours(24) + TimeSpan::FromSeconds(1), 2}, Case{TimeSpan::FromHours(49), 3},
-                   Case{TimeSpan::FromDays(9), 3}}) {
+                   Case{TimeSpan::FromHours(24) + TimeSpan::FromSeconds(1), 2},
+                   Case{TimeSpan::FromHours(49), 3}, Case{TimeSpan::FromDays(9), 3}}) {
         now = start + c.after;
         EXPECT_EQ(event->GetCurrentDay(), c.day) << c.after.TotalHours() << " h";
     }

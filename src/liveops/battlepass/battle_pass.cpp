@@ -1,15 +1,16 @@
 #include "liveops/battlepass/battle_pass.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "data/sheets/sheet_container.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "gameplay/level/level_messages.h"
 #include "liveops/scheduler/live_ops_module.h"
-#include "services/analytics/analytics_module.h"
 #include "services/ads/ads_module.h"
+#include "services/analytics/analytics_module.h"
 #include "services/economy/economy_module.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
@@ -29,7 +30,8 @@ void BattlePass::Initialize() {
     LiveOpsBase::Initialize();
     // the payouts are the purchase layer's; the pass itself is opened here
     if (auto purchasing = _resolver.TryResolve<PurchasingModule>())
-        purchasing->AddPurchaseListener(Products::BattlePass, [this](const FulfillPurchaseArgs&) { OnPremiumPurchased(); });
+        purchasing->AddPurchaseListener(Products::BattlePass,
+                                        [this](const FulfillPurchaseArgs&) { OnPremiumPurchased(); });
 }
 
 void BattlePass::OnPremiumPurchased() {
@@ -43,7 +45,8 @@ bool BattlePass::Claim(int rowId, bool paid) {
     auto* row = sheet ? sheet->Find(rowId) : nullptr;
     auto* current = GetCurrentLevelData();
     if (!row || !current) return false;
-    bool unlocked = row->Id < current->Id || (row->Id == current->Id && GetCurrentKeyCount() >= row->KeyCount);
+    bool unlocked =
+        row->Id < current->Id || (row->Id == current->Id && GetCurrentKeyCount() >= row->KeyCount);
     const PrefBool& flag = paid ? row->PaidClaim : row->FreeClaim;
     if (!unlocked || flag.Value() || (paid && !Premium.Value())) return false;
     int milestone = row->Id + 1;
@@ -175,8 +178,9 @@ bool BattlePass::IsProgressComplete() const {
 }
 
 bool BattlePass::IsTutorialRequired() const {
-    auto* row = _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(LiveOps::BattlePass)
-                                                            : nullptr;
+    auto* row = _sheetContainer && _sheetContainer->LiveOps
+                    ? _sheetContainer->LiveOps->Find(LiveOps::BattlePass)
+                    : nullptr;
     if ((row && row->JoinCount.Value() > 1) || GetTotalKeyCount() != 0) return false;
     return !Tutorial.Value();
 }

@@ -38,18 +38,21 @@ void BattlePassSubMonitor::Setup() {
     _buyView = GetInnerComponent(InnerComponentRole::Buy);
     if (_buyView) {
         _buyView->gameObject()->SetActive(false);
-        Ext::SetButtonListener(_buyView, ButtonRole::Close, [this] { _buyView->gameObject()->SetActive(false); });
+        Ext::SetButtonListener(_buyView, ButtonRole::Close,
+                               [this] { _buyView->gameObject()->SetActive(false); });
         Ext::SetButtonListener(_buyView, ButtonRole::Buy, [this] {
             if (_purchasing) _purchasing->StartPurchase(Products::BattlePass, "", BattlePass::Placement);
         });
         if (_purchasing)
-            Ext::SetText(_buyView, TextRole::Price, _purchasing->GetProductMetadata(Products::BattlePass).LocalizedPriceString);
+            Ext::SetText(_buyView, TextRole::Price,
+                         _purchasing->GetProductMetadata(Products::BattlePass).LocalizedPriceString);
     }
     if (_purchasing) {
         engine::Handle<BattlePassSubMonitor> self(this);
-        _listenerId = _purchasing->AddPurchaseListener(Products::BattlePass, [self](const FulfillPurchaseArgs&) {
-            if (auto* s = self.Get()) s->OnPurchased();
-        });
+        _listenerId =
+            _purchasing->AddPurchaseListener(Products::BattlePass, [self](const FulfillPurchaseArgs&) {
+                if (auto* s = self.Get()) s->OnPurchased();
+            });
     }
     _info->Bind(View());
     SetButtonListener(ButtonRole::Activate, [this] { OpenBuyView(); });
@@ -84,7 +87,8 @@ void BattlePassSubMonitor::OnDestroy() {
     _destroyed->Cancel();
     _motions->Cancel();
     _info->Close();
-    if (_purchasing && _listenerId >= 0) _purchasing->RemovePurchaseListener(Products::BattlePass, _listenerId);
+    if (_purchasing && _listenerId >= 0)
+        _purchasing->RemovePurchaseListener(Products::BattlePass, _listenerId);
     if (_tutorialRunning && _monitors) _monitors->RestoreRaycaster(this);
 }
 
@@ -96,8 +100,8 @@ engine::GameObject* BattlePassSubMonitor::GetObject(int index) {
     auto* list = _list.Get();
     int last = list ? list->TotalCount() - 1 : 0;
     int current = _model ? _model->GetCurrentLevel() : 0;
-    auto role = index == 0 ? ContainerRole::First
-                : index == last ? ContainerRole::Last
+    auto role = index == 0         ? ContainerRole::First
+                : index == last    ? ContainerRole::Last
                 : index == current ? ContainerRole::Lock
                                    : ContainerRole::Normal;
     auto* container = GetContainer(role);
@@ -119,14 +123,16 @@ void BattlePassSubMonitor::ProvideData(engine::Transform* item, int index) {
     const auto* row = sheet ? sheet->Find(index) : nullptr;
     auto* current = _model ? _model->GetCurrentLevelData() : nullptr;
     if (!view || !row || !current) return;
-    bool unlocked = row->Id < current->Id || (row->Id == current->Id && _model->GetCurrentKeyCount() >= row->KeyCount);
+    bool unlocked =
+        row->Id < current->Id || (row->Id == current->Id && _model->GetCurrentKeyCount() >= row->KeyCount);
     Ext::SetState(view, unlocked ? StateRole::Unlock : StateRole::Lock);
     Ext::SetText(view, TextRole::Progress, row->Id == 0 ? std::string() : std::to_string(row->Id));
     FillPart(Ext::GetInnerComponent(view, InnerComponentRole::Free), *row, false, unlocked);
     FillPart(Ext::GetInnerComponent(view, InnerComponentRole::Paid), *row, true, unlocked);
 }
 
-void BattlePassSubMonitor::FillPart(StatefulComponent* part, const BattlePassSheetRow& row, bool paid, bool unlocked) {
+void BattlePassSubMonitor::FillPart(StatefulComponent* part, const BattlePassSheetRow& row, bool paid,
+                                    bool unlocked) {
     if (!part || !_model) return;
     const auto& rewards = paid ? row.PaidRewards : row.FreeRewards;
     const auto& flag = paid ? row.PaidClaim : row.FreeClaim;
@@ -134,8 +140,9 @@ void BattlePassSubMonitor::FillPart(StatefulComponent* part, const BattlePassShe
     if (rewards.size() == 1) {
         EventViews::ShowReward(part, _shop.get(), rewards[0].Type, rewards[0].Quantity, ImageRole::Item);
     } else {
-        engine::SpritePtr chest = paid ? (PaidChestSprites.empty() ? nullptr : PaidChestSprites[row.Id % PaidChestSprites.size()])
-                                       : FreeChestSprite;
+        engine::SpritePtr chest =
+            paid ? (PaidChestSprites.empty() ? nullptr : PaidChestSprites[row.Id % PaidChestSprites.size()])
+                 : FreeChestSprite;
         if (chest) Ext::SetImage(part, ImageRole::Item, chest);
         Ext::SetText(part, TextRole::Quantity, "");
     }
@@ -151,7 +158,9 @@ void BattlePassSubMonitor::FillPart(StatefulComponent* part, const BattlePassShe
         engine::Handle<StatefulComponent> p(part);
         button->onClick.AddListener([this, p, id, paid] { Claim(p.Get(), id, paid); });
     }
-    if (auto* activate = paid && Ext::HasButton(part, ButtonRole::Activate) ? Ext::GetButton(part, ButtonRole::Activate) : nullptr) {
+    if (auto* activate = paid && Ext::HasButton(part, ButtonRole::Activate)
+                             ? Ext::GetButton(part, ButtonRole::Activate)
+                             : nullptr) {
         activate->onClick.RemoveAllListeners();
         activate->onClick.AddListener([this] { OpenBuyView(); });
     }
@@ -191,10 +200,12 @@ engine::Task<> BattlePassSubMonitor::Tutorial() {
     try {
         auto* list = _list.Get();
         if (list) list->RefillCells(list->TotalCount() - 1);
-        auto wait = engine::Delay(1.2f, engine::DelayType::DeltaTime, engine::PlayerLoopTiming::Update, token);
+        auto wait =
+            engine::Delay(1.2f, engine::DelayType::DeltaTime, engine::PlayerLoopTiming::Update, token);
         co_await wait;
         if (auto* l = _list.Get()) l->ScrollToCenter(0, 3.6f).AddTo(*_motions);
-        auto scroll = engine::Delay(3.f, engine::DelayType::DeltaTime, engine::PlayerLoopTiming::Update, token);
+        auto scroll =
+            engine::Delay(3.f, engine::DelayType::DeltaTime, engine::PlayerLoopTiming::Update, token);
         co_await scroll;
     } catch (const engine::OperationCanceledException&) {
         co_return;
@@ -212,7 +223,8 @@ engine::Task<> BattlePassSubMonitor::RewardPopOver(StatefulComponent* part, std:
     if (auto* items = Ext::GetContainer(group, ContainerRole::Item); items && items->Container.Get()) {
         items->Container->Clear();
         for (const auto& reward : rewards)
-            EventViews::ShowReward(items->Container->AddStatefulComponent(), _shop.get(), reward.Type, reward.Quantity, ImageRole::Item);
+            EventViews::ShowReward(items->Container->AddStatefulComponent(), _shop.get(), reward.Type,
+                                   reward.Quantity, ImageRole::Item);
     }
     auto* rect = dynamic_cast<engine::RectTransform*>(group->transform());
     if (!rect) co_return;
@@ -243,7 +255,8 @@ engine::Task<> BattlePassSubMonitor::RewardPopOver(StatefulComponent* part, std:
         })
         .AddTo(*_motions);
     try {
-        auto hold = engine::Delay(0.85f, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update, token);
+        auto hold = engine::Delay(0.85f, engine::DelayType::UnscaledDeltaTime,
+                                  engine::PlayerLoopTiming::Update, token);
         co_await hold;
         engine::Tween::Create(1.f, kAlmostZero, 0.15f)
             .WithClock(engine::TweenClock::Unscaled)
@@ -252,7 +265,8 @@ engine::Task<> BattlePassSubMonitor::RewardPopOver(StatefulComponent* part, std:
                 if (auto* y = g.Get()) y->alpha = s;
             })
             .AddTo(*_motions);
-        auto out = engine::Delay(0.15f, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update, token);
+        auto out = engine::Delay(0.15f, engine::DelayType::UnscaledDeltaTime,
+                                 engine::PlayerLoopTiming::Update, token);
         co_await out;
     } catch (const engine::OperationCanceledException&) {
         co_return;
@@ -271,7 +285,8 @@ void RegisterBattlePassTypes() {
                 s.FreeChestSprite = engine::Sprites::Load(it->get<std::string>());
             if (auto it = j.find("PaidChestSprites"); it != j.end() && it->is_array())
                 for (const auto& path : *it)
-                    if (path.is_string()) s.PaidChestSprites.push_back(engine::Sprites::Load(path.get<std::string>()));
+                    if (path.is_string())
+                        s.PaidChestSprites.push_back(engine::Sprites::Load(path.get<std::string>()));
         });
 }
 

@@ -31,7 +31,8 @@ namespace {
 constexpr float kAlmostZero = 0.001f;
 
 engine::Task<> Wait(float seconds, engine::CancellationToken token) {
-    return engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update, token);
+    return engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update,
+                         token);
 }
 
 engine::CanvasGroup* GroupOf(engine::GameObject* object) {
@@ -88,13 +89,15 @@ void CollectionBarSubMonitor::Setup() {
     if (auto* info = _info->View(); info && _model) {
         Ext::SetText(info, TextRole::Normal, "+" + std::to_string(_model->TokensFor(ThemeType::Default)));
         Ext::SetText(info, TextRole::Hard, "+" + std::to_string(_model->TokensFor(ThemeType::Hard)));
-        Ext::SetText(info, TextRole::SuperHard, "+" + std::to_string(_model->TokensFor(ThemeType::SuperHard)));
+        Ext::SetText(info, TextRole::SuperHard,
+                     "+" + std::to_string(_model->TokensFor(ThemeType::SuperHard)));
     }
 }
 
 void CollectionBarSubMonitor::Render() {
     SubMonitorBase::Render();
-    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::CollectionBar));
+    SetText(TextRole::Time,
+            EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::CollectionBar));
 }
 
 void CollectionBarSubMonitor::OnDestroy() {
@@ -104,7 +107,9 @@ void CollectionBarSubMonitor::OnDestroy() {
 engine::GameObject* CollectionBarSubMonitor::GetObject(int index) {
     auto* list = _list.Get();
     int count = list ? list->TotalCount() : 0;
-    auto role = index == count - 1 ? ContainerRole::First : index == 0 ? ContainerRole::Last : ContainerRole::Normal;
+    auto role = index == count - 1 ? ContainerRole::First
+                : index == 0       ? ContainerRole::Last
+                                   : ContainerRole::Normal;
     auto* container = GetContainer(role);
     auto* view = container ? container->AddStatefulComponent() : nullptr;
     return view ? view->gameObject() : nullptr;
@@ -179,7 +184,8 @@ void CollectionBarHomeElement::OnDestroy() {
 
 void CollectionBarHomeElement::Render() {
     ElementBase::Render();
-    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::CollectionBar));
+    SetText(TextRole::Time,
+            EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::CollectionBar));
 }
 
 void CollectionBarHomeElement::SetupBar() {
@@ -189,7 +195,8 @@ void CollectionBarHomeElement::SetupBar() {
     int need = _currentProgressData->Token;
     _currentTokenCount = std::min(_model->GetCurrentTokenCount(), need);
     SetText(TextRole::Token, std::to_string(_currentTokenCount) + "/" + std::to_string(need));
-    EventViews::SetFill(GetImage(ImageRole::Fill), EventViews::Fill(_currentTokenCount, need, "A milestone's Token"));
+    EventViews::SetFill(GetImage(ImageRole::Fill),
+                        EventViews::Fill(_currentTokenCount, need, "A milestone's Token"));
     ShowCollectionBarReward(View(), _shop.get(), ChestSprite, *_currentProgressData);
 }
 
@@ -209,7 +216,8 @@ void CollectionBarHomeElement::OnLevelWin(const LevelWinMessage& message) {
         _economyModule->Add(t);
     }
     _isUpdateRequired = true;
-    if (message.Rewards) message.Rewards->push_back(RewardInfo{Item::CollectionBarToken, _currentTotalReward});
+    if (message.Rewards)
+        message.Rewards->push_back(RewardInfo{Item::CollectionBarToken, _currentTotalReward});
 }
 
 void CollectionBarHomeElement::HandleRewardPayouts() {
@@ -246,7 +254,7 @@ void CollectionBarHomeElement::HandleRewardPayouts() {
 }
 
 engine::Task<> CollectionBarHomeElement::OnCollectionBarUpdate(const CollectionBarUpdateMessage&,
-                                                             engine::CancellationToken token) {
+                                                               engine::CancellationToken token) {
     auto frames = engine::DelayFrame(2, engine::PlayerLoopTiming::Update, token);
     co_await frames;
     HandleRewardPayouts();
@@ -304,7 +312,8 @@ engine::Task<> CollectionBarHomeElement::HandleFlow() {
         Ext::SetText(_claimView, TextRole::Quantity, "+" + std::to_string(_currentTotalReward));
         Ext::SetText(_claimView, TextRole::Multiplier, "x" + std::to_string(_currentMultiplier));
     }
-    engine::Handle<engine::CanvasGroup> background(GroupOf(GetImage(ImageRole::Background) ? GetImage(ImageRole::Background)->gameObject() : nullptr));
+    engine::Handle<engine::CanvasGroup> background(
+        GroupOf(GetImage(ImageRole::Background) ? GetImage(ImageRole::Background)->gameObject() : nullptr));
     if (background.Get())
         engine::Tween::Create(0.f, 1.f, 0.25f)
             .WithClock(engine::TweenClock::Unscaled)
@@ -356,8 +365,8 @@ engine::Task<> CollectionBarHomeElement::HandleFlow() {
             .Bind([badge, from, to](float t) {
                 auto* b = badge.Get();
                 if (!b) return;
-                float h = std::sin(std::numbers::pi_v<float> * t) * engine::Evaluate(engine::Ease::OutExpo, t) *
-                          std::numbers::pi_v<float>;
+                float h = std::sin(std::numbers::pi_v<float> * t) *
+                          engine::Evaluate(engine::Ease::OutExpo, t) * std::numbers::pi_v<float>;
                 engine::Vector3 at = from + (to - from) * std::clamp(t, 0.f, 1.f);
                 at.x -= 0.5f * h;
                 b->SetPosition(at);
@@ -379,7 +388,8 @@ engine::Task<> CollectionBarHomeElement::HandleFlow() {
         if (!milestone) break;
         if (i > 0) {
             if (auto* particle = GetObject(ObjectRole::ParticleItem)) particle->SetActive(true);
-            engine::Handle<engine::Transform> icon(GetObject(ObjectRole::Item) ? GetObject(ObjectRole::Item)->transform() : nullptr);
+            engine::Handle<engine::Transform> icon(
+                GetObject(ObjectRole::Item) ? GetObject(ObjectRole::Item)->transform() : nullptr);
             auto shrink = engine::Tween::Create(1.f, 0.f, 0.3f)
                               .WithClock(engine::TweenClock::Unscaled)
                               .WithEase(engine::Ease::InOutBack)
@@ -412,7 +422,8 @@ engine::Task<> CollectionBarHomeElement::HandleFlow() {
             .WithClock(engine::TweenClock::Unscaled)
             .WithEase(engine::Ease::OutQuad)
             .Bind([this, self, required](int value) {
-                if (self.Get()) SetText(TextRole::Token, std::to_string(value) + "/" + std::to_string(required));
+                if (self.Get())
+                    SetText(TextRole::Token, std::to_string(value) + "/" + std::to_string(required));
             })
             .AddTo(*_motions);
         engine::Tween::Create(start, end, seconds)

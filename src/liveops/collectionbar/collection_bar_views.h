@@ -69,7 +69,8 @@ public:
     void OnActivated() override;
     void OnDestroy() override;
 
-    engine::Task<> OnCollectionBarUpdate(const CollectionBarUpdateMessage& message, engine::CancellationToken token);
+    engine::Task<> OnCollectionBarUpdate(const CollectionBarUpdateMessage& message,
+                                         engine::CancellationToken token);
     engine::Task<> HandleFlow();
     void SetupBar();
 

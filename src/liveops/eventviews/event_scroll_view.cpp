@@ -28,7 +28,8 @@ float EventScrollView::Offset() const {
 }
 
 void EventScrollView::SetOffset(float offset) {
-    if (auto* c = content.Get()) c->SetAnchoredPosition({c->anchoredPosition().x, std::clamp(offset, MinOffset(), 0.f)});
+    if (auto* c = content.Get())
+        c->SetAnchoredPosition({c->anchoredPosition().x, std::clamp(offset, MinOffset(), 0.f)});
 }
 
 void EventScrollView::OnDrag(engine::PointerEventData& e) {
@@ -130,7 +131,8 @@ void RegisterEventScrollView() {
     engine::ComponentRegistry::Register<EventRecyclingList>("EventRecyclingList")
         .Field("content", &EventScrollView::content)
         .Field("ItemHeight", &EventRecyclingList::ItemHeight);
-    engine::ComponentRegistry::Register<EventScrollView>("EventScrollView").Field("content", &EventScrollView::content);
+    engine::ComponentRegistry::Register<EventScrollView>("EventScrollView")
+        .Field("content", &EventScrollView::content);
 }
 
 }  // namespace tidewind

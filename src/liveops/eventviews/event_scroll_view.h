@@ -1,9 +1,9 @@
 #pragma once
 #include <map>
 
-#include "engine/tween/tween.h"
 #include "engine/object/component.h"
 #include "engine/object/object.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/pointer_events.h"
 
 namespace tidewind {
@@ -13,7 +13,9 @@ class RectTransform;
 
 // A vertical scroll of one content rectangle inside the object's rectangle: dragging moves the
 // content, held so the content always covers the view.
-class EventScrollView : public engine::Component, public engine::IBeginDragHandler, public engine::IDragHandler {
+class EventScrollView : public engine::Component,
+                        public engine::IBeginDragHandler,
+                        public engine::IDragHandler {
 public:
     engine::Handle<engine::RectTransform> content;
 

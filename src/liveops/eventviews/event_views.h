@@ -21,7 +21,8 @@ namespace EventViews {
 // The shop's icon of an item; an item the shop shows no icon for keeps the event's own.
 IconInfo ItemIcon(const Shop* shop, Item item);
 // Fills a view's item image and quantity text for one reward.
-void ShowReward(StatefulComponent* view, const Shop* shop, Item item, int quantity, ImageRole image = ImageRole::Icon);
+void ShowReward(StatefulComponent* view, const Shop* shop, Item item, int quantity,
+                ImageRole image = ImageRole::Icon);
 // The time left of the event's window, readable; empty while it is not joined.
 std::string TimeLeft(const SheetContainer* sheets, const ILiveOpsScheduler* scheduler, LiveOps liveOps);
 // a / b for a bar's fill, held to 0..1; a zero divisor is told once per call site's text.

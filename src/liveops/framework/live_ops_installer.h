@@ -15,6 +15,7 @@
 // battle pass, collection bar, streak tower and weekly missions
 #include "liveops/battlepass/battle_pass.h"
 #include "liveops/collectionbar/collection_bar.h"
+#include "liveops/framework/live_ops_base.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "liveops/weeklymissions/weekly_missions.h"
 // lava quest, garage sale and London trip

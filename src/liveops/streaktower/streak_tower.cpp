@@ -1,7 +1,8 @@
 #include "liveops/streaktower/streak_tower.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "core/prefs/prefs.h"
 #include "data/remote/remote_config_module.h"
@@ -30,7 +31,8 @@ StreakTower::StreakTower(engine::IObjectResolver& resolver)
 
 void StreakTower::Initialize() {
     LiveOpsBase::Initialize();
-    if (auto remote = _resolver.TryResolve<RemoteConfigModule>()) _config = remote->GetDataClassNew<StreakTowerConfig>();
+    if (auto remote = _resolver.TryResolve<RemoteConfigModule>())
+        _config = remote->GetDataClassNew<StreakTowerConfig>();
 }
 
 const StreakTowerSheet* StreakTower::Sheet() const {
@@ -109,7 +111,8 @@ std::vector<FulfillPayout> StreakTower::ClaimStages(const std::vector<const Stag
             if (_economyModule) _economyModule->EnableUpdateInterceptor(reward.Type);
             FulfillPayout payout{reward.Type, static_cast<double>(reward.Quantity)};
             payouts.push_back(payout);
-            if (_fulfill) _fulfill->HandleFreePayout(payout, fmt::format("streak_tower_milestone_{0}", milestone));
+            if (_fulfill)
+                _fulfill->HandleFreePayout(payout, fmt::format("streak_tower_milestone_{0}", milestone));
             if (_analyticsModule) {
                 LiveOpsItemTransactionArgs args;
                 args.MilestoneLevel = milestone;
@@ -171,8 +174,9 @@ void StreakTower::Complete() {
 }
 
 std::optional<std::map<std::string, std::string>> StreakTower::GetAnalyticsData() const {
-    return std::map<std::string, std::string>{{"milestone_level", std::to_string(GetMilestoneLevel())},
-                                              {"current_win_streak", std::to_string(Save().CurrentWinStreak)}};
+    return std::map<std::string, std::string>{
+        {"milestone_level", std::to_string(GetMilestoneLevel())},
+        {"current_win_streak", std::to_string(Save().CurrentWinStreak)}};
 }
 
 LiveOpsEventCompletedArgs StreakTower::GetEventCompletedData() const {

@@ -27,7 +27,8 @@ engine::RectTransform* RectOf(StatefulComponent* view) {
 }
 
 engine::Task<> Wait(float seconds, engine::CancellationToken token) {
-    return engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update, token);
+    return engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update,
+                         token);
 }
 
 }  // namespace
@@ -43,12 +44,14 @@ void StreakTowerSubMonitor::Inject(engine::IObjectResolver& resolver) {
 
 void StreakTowerSubMonitor::Setup() {
     SubMonitorBase::Setup();
-    if (auto* player = GetObject(ObjectRole::Player)) _player = dynamic_cast<engine::RectTransform*>(player->transform());
+    if (auto* player = GetObject(ObjectRole::Player))
+        _player = dynamic_cast<engine::RectTransform*>(player->transform());
     if (auto* scroll = GetObject(ObjectRole::Scroll)) {
         _scroll = scroll->GetComponent<EventScrollView>();
         if (auto* s = _scroll.Get()) _content = s->content;
     }
-    if (auto* bg = GetObject(ObjectRole::Background)) _background = dynamic_cast<engine::RectTransform*>(bg->transform());
+    if (auto* bg = GetObject(ObjectRole::Background))
+        _background = dynamic_cast<engine::RectTransform*>(bg->transform());
     _info->Bind(View());
     if (_model) SetText(TextRole::WinStreak, std::to_string(_model->Save().CurrentWinStreak));
     BuildStages();
@@ -58,7 +61,8 @@ void StreakTowerSubMonitor::Setup() {
 
 void StreakTowerSubMonitor::Render() {
     SubMonitorBase::Render();
-    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::StreakTower));
+    SetText(TextRole::Time,
+            EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::StreakTower));
     PlaceBackground();
 }
 
@@ -97,7 +101,9 @@ void StreakTowerSubMonitor::BuildStages() {
     int count = sheet->Count();
     for (int i = count - 1; i >= 0; --i) {
         const auto& stage = sheet->At(i);
-        auto role = stage.Id == 1 ? ContainerRole::Start : stage.Id == count ? ContainerRole::Final : ContainerRole::Stage;
+        auto role = stage.Id == 1       ? ContainerRole::Start
+                    : stage.Id == count ? ContainerRole::Final
+                                        : ContainerRole::Stage;
         auto* list = GetContainer(role);
         auto* element = list ? list->AddStatefulComponent() : nullptr;
         if (!element) continue;
@@ -117,7 +123,8 @@ void StreakTowerSubMonitor::BuildStages() {
             chest->gameObject()->SetActive(hasChest);
         }
         (*_stepY)[s] = bottom[stage.Id] + LabelHeight / 2;
-        if (auto* steps = Ext::GetContainer(element, ContainerRole::Milestone); steps && steps->Container.Get()) {
+        if (auto* steps = Ext::GetContainer(element, ContainerRole::Milestone);
+            steps && steps->Container.Get()) {
             auto* list2 = steps->Container.Get();
             list2->Clear();
             for (int k = 0; k < stage.MilestoneCount; ++k) {
@@ -132,8 +139,9 @@ void StreakTowerSubMonitor::BuildStages() {
     }
     // the top step is the last stage's label
     if (auto* last = sheet->Count() ? &sheet->At(sheet->Count() - 1) : nullptr)
-        (*_stepY)[last->StageMilestone + last->MilestoneCount] = bottom[last->Id] + LabelHeight / 2 +
-                                                                  (last->MilestoneCount ? last->MilestoneCount * StepHeight : 0);
+        (*_stepY)[last->StageMilestone + last->MilestoneCount] =
+            bottom[last->Id] + LabelHeight / 2 +
+            (last->MilestoneCount ? last->MilestoneCount * StepHeight : 0);
 }
 
 float StreakTowerSubMonitor::ContentOffsetFor(int step) const {
@@ -147,7 +155,8 @@ void StreakTowerSubMonitor::PlaceBackground() {
     auto* scroll = _scroll.Get();
     if (!bg || !scroll) return;
     float travel = bg->rect().height - scroll->ViewHeight();
-    bg->SetAnchoredPosition({bg->anchoredPosition().x, -std::max(0.f, travel) * scroll->VerticalNormalizedPosition()});
+    bg->SetAnchoredPosition(
+        {bg->anchoredPosition().x, -std::max(0.f, travel) * scroll->VerticalNormalizedPosition()});
 }
 
 engine::Task<> StreakTowerSubMonitor::UpdatePlayer() {
@@ -189,7 +198,8 @@ engine::Task<> StreakTowerSubMonitor::UpdatePlayer() {
                            });
         content.AddTo(*_motions);
         _model->Sync();
-        auto moved = engine::Delay(duration + 0.4f, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update, token);
+        auto moved = engine::Delay(duration + 0.4f, engine::DelayType::UnscaledDeltaTime,
+                                   engine::PlayerLoopTiming::Update, token);
         co_await moved;
         if (_claimableStage) {
             auto chest = ChestClaimMotion();
@@ -249,12 +259,11 @@ engine::Task<> StreakTowerSubMonitor::ChestClaimMotion() {
                       : nullptr;
     if (!chest) co_return;
     engine::Handle<engine::Transform> ct(chest->transform());
-    auto shake = engine::Tween::Create(0.f, 1.f, 0.25f)
-                     .WithClock(engine::TweenClock::Unscaled)
-                     .Bind([ct](float t) {
-                         float s = 1 + 0.15f * engine::Punch(t, 10, 1.f);
-                         if (auto* x = ct.Get()) x->SetLocalScale({s, s, 1});
-                     });
+    auto shake =
+        engine::Tween::Create(0.f, 1.f, 0.25f).WithClock(engine::TweenClock::Unscaled).Bind([ct](float t) {
+            float s = 1 + 0.15f * engine::Punch(t, 10, 1.f);
+            if (auto* x = ct.Get()) x->SetLocalScale({s, s, 1});
+        });
     shake.AddTo(*_motions);
     auto shaken = Wait(0.25f, token);
     co_await shaken;
@@ -307,7 +316,8 @@ engine::Task<> StreakTowerSubMonitor::ChestClaimMotion() {
 }
 
 void RegisterStreakTowerTypes() {
-    engine::ComponentRegistry::Register<StreakTowerSubMonitor>("StreakTowerSubMonitor").Field("view", &StatefulView::view);
+    engine::ComponentRegistry::Register<StreakTowerSubMonitor>("StreakTowerSubMonitor")
+        .Field("view", &StatefulView::view);
 }
 
 }  // namespace tidewind

@@ -1,8 +1,9 @@
 #include "liveops/weeklymissions/weekly_missions.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
@@ -120,8 +121,9 @@ engine::DateTimeOffset WeeklyMissions::LocalNow() const {
 
 int WeeklyMissions::GetCurrentDay() const {
     auto* sheet = Sheet();
-    auto* row = _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(LiveOps::WeeklyMissions)
-                                                            : nullptr;
+    auto* row = _sheetContainer && _sheetContainer->LiveOps
+                    ? _sheetContainer->LiveOps->Find(LiveOps::WeeklyMissions)
+                    : nullptr;
     if (!sheet || !row || !row->RefreshTimestampUtc.HasValue()) return 0;
     int days = sheet->Count();
     if (days == 0) return 0;
@@ -133,28 +135,43 @@ int WeeklyMissions::GetCurrentDay() const {
 int WeeklyMissions::GetQuantityOf(MissionType type) const {
     const auto& p = _progress;
     switch (type) {
-        case MissionType::Login: return p.LoginCount;
-        case MissionType::UseBoosters: return p.UseCapacityCount + p.UseShuffleCount + p.UseUndoCount;
-        case MissionType::UseCapacity: return p.UseCapacityCount;
-        case MissionType::UseShuffle: return p.UseShuffleCount;
-        case MissionType::UseUndo: return p.UseUndoCount;
-        case MissionType::Reveal: return p.RevealCount;
-        case MissionType::Win: return p.WinCount;
-        case MissionType::WinHard: return p.WinHardCount;
-        case MissionType::WinSuperHard: return p.WinSuperHardCount;
-        case MissionType::WinStreak: return p.WinStreak;
-        case MissionType::Revive: return p.ReviveCount;
-        case MissionType::SpendGolds: return p.SpendGolds;
-        case MissionType::EarnGolds: return p.EarnGolds;
-        case MissionType::Multiplier: return p.MultiplierCount;
+        case MissionType::Login:
+            return p.LoginCount;
+        case MissionType::UseBoosters:
+            return p.UseCapacityCount + p.UseShuffleCount + p.UseUndoCount;
+        case MissionType::UseCapacity:
+            return p.UseCapacityCount;
+        case MissionType::UseShuffle:
+            return p.UseShuffleCount;
+        case MissionType::UseUndo:
+            return p.UseUndoCount;
+        case MissionType::Reveal:
+            return p.RevealCount;
+        case MissionType::Win:
+            return p.WinCount;
+        case MissionType::WinHard:
+            return p.WinHardCount;
+        case MissionType::WinSuperHard:
+            return p.WinSuperHardCount;
+        case MissionType::WinStreak:
+            return p.WinStreak;
+        case MissionType::Revive:
+            return p.ReviveCount;
+        case MissionType::SpendGolds:
+            return p.SpendGolds;
+        case MissionType::EarnGolds:
+            return p.EarnGolds;
+        case MissionType::Multiplier:
+            return p.MultiplierCount;
     }
     return 0;
 }
 
 bool WeeklyMissions::IsCompleted(const Elem& mission) const {
     // a streak once reached stays reached, though the streak shown may have broken since
-    int count = mission.MissionParse.Type == MissionType::WinStreak ? _progress.MaxWinStreak
-                                                                     : GetQuantityOf(mission.MissionParse.Type);
+    int count = mission.MissionParse.Type == MissionType::WinStreak
+                    ? _progress.MaxWinStreak
+                    : GetQuantityOf(mission.MissionParse.Type);
     return count >= mission.MissionParse.Quantity;
 }
 
@@ -260,7 +277,9 @@ std::string WeeklyMissions::GiftPlacement(int id) {
 
 void WeeklyMissions::GrantGift(int id, const std::vector<RewardArgs>& rewards) {
     for (const auto& reward : rewards) {
-        if (_fulfill) _fulfill->HandleFreePayout({reward.Type, static_cast<double>(reward.Quantity)}, GiftPlacement(id));
+        if (_fulfill)
+            _fulfill->HandleFreePayout({reward.Type, static_cast<double>(reward.Quantity)},
+                                       GiftPlacement(id));
         if (_analyticsModule) {
             LiveOpsItemTransactionArgs args;
             args.MilestoneLevel = id;
@@ -316,7 +335,8 @@ void WeeklyMissions::Complete() {
     int id = -1;
     std::vector<RewardArgs> rewards;
     while (TryGetProgressRewards(id, rewards)) {
-        engine::Log::Info("[WeeklyMissions] Gift {} was reached but not opened; granted as the week ends.", id);
+        engine::Log::Info("[WeeklyMissions] Gift {} was reached but not opened; granted as the week ends.",
+                          id);
         GrantGift(id, rewards);
     }
     ClearAllProgress();

@@ -22,7 +22,8 @@ namespace Ext = StatefulComponentExtensions;
 namespace {
 
 engine::Task<> Wait(float seconds, engine::CancellationToken token) {
-    return engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update, token);
+    return engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update,
+                         token);
 }
 
 void Place(StatefulComponent* view, engine::Vector2 at) {
@@ -57,7 +58,8 @@ void WeeklyMissionsSubMonitor::Setup() {
 
 void WeeklyMissionsSubMonitor::Render() {
     SubMonitorBase::Render();
-    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::WeeklyMissions));
+    SetText(TextRole::Time,
+            EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::WeeklyMissions));
 }
 
 void WeeklyMissionsSubMonitor::OnDestroy() {
@@ -79,12 +81,14 @@ void WeeklyMissionsSubMonitor::FillMarkers() {
         auto* marker = container->AddStatefulComponent();
         if (!marker) break;
         Place(marker, {total > 0 ? row.RequiredBlockCount / total * width : 0, 0});
-        if (!ProgressSprites.empty()) Ext::SetImage(marker, ImageRole::Icon, ProgressSprites[i % ProgressSprites.size()]);
+        if (!ProgressSprites.empty())
+            Ext::SetImage(marker, ImageRole::Icon, ProgressSprites[i % ProgressSprites.size()]);
         Ext::SetState(marker, row.Fulfill.Value() ? StateRole::Complete : StateRole::Uncomplete);
         (*_markers)[row.Id] = marker;
         ++i;
     }
-    if (total <= 0) engine::Log::Warning("[WeeklyMissions] The block bar has no length; the markers stand at its start.");
+    if (total <= 0)
+        engine::Log::Warning("[WeeklyMissions] The block bar has no length; the markers stand at its start.");
 }
 
 void WeeklyMissionsSubMonitor::FillTabs() {
@@ -139,14 +143,16 @@ void WeeklyMissionsSubMonitor::ShowMissions(int day) {
                 auto it = _data->Sprites.find(mission.MissionParse.Type);
                 if (it != _data->Sprites.end()) Ext::SetImage(element, ImageRole::Icon, it->second);
             }
-            Ext::SetText(element, TextRole::Desc,
-                         Extensions::ToDescription({mission.MissionParse.Type, mission.MissionParse.Quantity}));
+            Ext::SetText(
+                element, TextRole::Desc,
+                Extensions::ToDescription({mission.MissionParse.Type, mission.MissionParse.Quantity}));
             int quantity = mission.MissionParse.Quantity;
             int q = std::min(_model->GetQuantityOf(mission.MissionParse.Type), quantity);
             Ext::SetText(element, TextRole::Quantity, std::to_string(q) + "/" + std::to_string(quantity));
-            EventViews::SetFill(Ext::GetImage(element, ImageRole::Fill), EventViews::Fill(q, quantity, "A mission's quantity"));
+            EventViews::SetFill(Ext::GetImage(element, ImageRole::Fill),
+                                EventViews::Fill(q, quantity, "A mission's quantity"));
             bool complete = _model->IsCompleted(mission);
-            Ext::SetState(element, !complete ? StateRole::Active
+            Ext::SetState(element, !complete               ? StateRole::Active
                                    : mission.Claim.Value() ? StateRole::Completed
                                                            : StateRole::Claim);
             if (auto* button = Ext::GetButton(element, ButtonRole::Claim)) {
@@ -154,11 +160,13 @@ void WeeklyMissionsSubMonitor::ShowMissions(int day) {
                 button->interactable = complete && !mission.Claim.Value() && day <= current;
                 if (button->interactable) button->onClick.AddListener([this, idx] { ClaimMission(idx); });
             }
-            if (auto* rewards = Ext::GetContainer(element, ContainerRole::Item); rewards && rewards->Container.Get()) {
+            if (auto* rewards = Ext::GetContainer(element, ContainerRole::Item);
+                rewards && rewards->Container.Get()) {
                 auto* list = rewards->Container.Get();
                 list->Clear();
                 for (const auto& reward : mission.RewardsParse)
-                    EventViews::ShowReward(list->AddStatefulComponent(), _shop.get(), reward.Type, reward.Quantity);
+                    EventViews::ShowReward(list->AddStatefulComponent(), _shop.get(), reward.Type,
+                                           reward.Quantity);
             }
             if (day > current) Ext::SetState(element, StateRole::Lock);
         }
@@ -172,10 +180,12 @@ void WeeklyMissionsSubMonitor::ClaimMission(int index) {
     if (auto* root = container ? container->Root() : nullptr) {
         int i = 0;
         for (auto* child : root->children())
-            if (child->gameObject()->activeSelf() && i++ == index) element = child->GetComponent<StatefulComponent>();
+            if (child->gameObject()->activeSelf() && i++ == index)
+                element = child->GetComponent<StatefulComponent>();
     }
     // the first tap disarms the button; the model checks again, so no mission pays twice
-    if (auto* button = element ? Ext::GetButton(element, ButtonRole::Claim) : nullptr) button->interactable = false;
+    if (auto* button = element ? Ext::GetButton(element, ButtonRole::Claim) : nullptr)
+        button->interactable = false;
     if (!_model || !_model->Claim(_selectedDay, index)) return;
     if (element) Ext::SetState(element, StateRole::Completed);
     ShowBlocks(true);
@@ -238,10 +248,12 @@ engine::Task<> WeeklyMissionsSubMonitor::PresentGift(const std::vector<RewardArg
         co_await frame;
     }
     if (auto* open = GetButton(ButtonRole::Open)) open->gameObject()->SetActive(false);
-    if (auto* items = _gift ? Ext::GetContainer(_gift, ContainerRole::Item) : nullptr; items && items->Container.Get()) {
+    if (auto* items = _gift ? Ext::GetContainer(_gift, ContainerRole::Item) : nullptr;
+        items && items->Container.Get()) {
         items->Container->Clear();
         for (const auto& reward : rewards)
-            EventViews::ShowReward(items->Container->AddStatefulComponent(), _shop.get(), reward.Type, reward.Quantity);
+            EventViews::ShowReward(items->Container->AddStatefulComponent(), _shop.get(), reward.Type,
+                                   reward.Quantity);
     }
     if (_gift) {
         auto pop = UIMotionExtensions::ApplyOrderedOpen(_gift, ObjectRole::Item, 0.2f, token);
@@ -274,7 +286,8 @@ engine::Task<> WeeklyMissionsSubMonitor::FlyGift(StatefulComponent* marker) {
     if (_gift && icon) {
         // the gift takes the colour its marker's icon stands for
         for (size_t i = 0; i < ProgressSprites.size() && i < ColorStateByProgressSprite.size(); ++i)
-            if (ProgressSprites[i] && icon->activeSprite() == ProgressSprites[i]) Ext::SetState(_gift, ColorStateByProgressSprite[i]);
+            if (ProgressSprites[i] && icon->activeSprite() == ProgressSprites[i])
+                Ext::SetState(_gift, ColorStateByProgressSprite[i]);
     }
     if (!box || !icon) co_return;
     engine::Vector3 from = icon->transform()->position(), to = box->position();
@@ -316,10 +329,13 @@ void RegisterWeeklyMissionsTypes() {
         .Reader([](WeeklyMissionsSubMonitor& s, const nlohmann::json& j, engine::TemplateReader&) {
             if (auto it = j.find("ProgressSprites"); it != j.end() && it->is_array())
                 for (const auto& path : *it)
-                    if (path.is_string()) s.ProgressSprites.push_back(engine::Sprites::Load(path.get<std::string>()));
+                    if (path.is_string())
+                        s.ProgressSprites.push_back(engine::Sprites::Load(path.get<std::string>()));
             if (auto it = j.find("ColorStateByProgressSprite"); it != j.end() && it->is_array())
                 for (const auto& name : *it)
-                    if (name.is_string()) s.ColorStateByProgressSprite.push_back(static_cast<StateRole>(RoleId(name.get<std::string>())));
+                    if (name.is_string())
+                        s.ColorStateByProgressSprite.push_back(
+                            static_cast<StateRole>(RoleId(name.get<std::string>())));
         });
 }
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/views/fresh_on_copy.h"
+#include "data/sheets/reward_sheets.h"
 #include "engine/async/cancellation.h"
 #include "engine/math/math.h"
-#include "data/sheets/reward_sheets.h"
 #include "engine/tween/tween.h"
 #include "liveops/eventviews/event_views.h"
 #include "ui/monitors/monitor_base.h"
