@@ -164,7 +164,7 @@ TEST_F(LiveOpsScreensTest, ADeepLinkOpensAJoinedEventAndExplainsTheOthers) {
     } cases[] = {
         {"tidewind://event/coinrush&event/BattlePass", LiveOps::CoinRush,
          false},                                              // the first event part wins
-        {"tidewind://event/LavaQuest", LiveOps::None, true},  // its slot shows the coin rush
+        {"tidewind://event/StreakTower", LiveOps::None, true},  // off unless the remote switch is on
         {"tidewind://event/7", LiveOps::None, false},         // names only
         {"tidewind://event/NoSuchEvent", LiveOps::None, false},
         {"http://event/CoinRush", LiveOps::None, false},
