@@ -215,7 +215,8 @@ int BattlePass::KeysFor(ThemeType theme) const {
 }
 
 void BattlePass::OnLevelWin(const LevelWinMessage& message) {
-    if (!_liveOpsModule || !_liveOpsModule->IsJoined(LiveOps::BattlePass) || IsProgressComplete()) return;
+    auto scheduler = _liveOpsModule.lock();
+    if (!scheduler || !scheduler->IsJoined(LiveOps::BattlePass) || IsProgressComplete()) return;
     if (!message.Rewards) return;
     int keys = KeysFor(message.Theme);
     if (keys > 0) message.Rewards->push_back(RewardInfo{Item::BattlePassKey, keys});

@@ -26,7 +26,8 @@ const CollectionBarSheet* CollectionBar::Sheet() const {
 }
 
 bool CollectionBar::IsLocked() const {
-    return !_liveOpsModule || !_liveOpsModule->IsJoined(LiveOps::CollectionBar);
+    auto scheduler = _liveOpsModule.lock();
+    return !scheduler || !scheduler->IsJoined(LiveOps::CollectionBar);
 }
 
 int CollectionBar::GetTotalTokenCount() const {

@@ -54,7 +54,8 @@ private:
 
     std::shared_ptr<SheetContainer> _sheetContainer;
     std::shared_ptr<EconomyModule> _economyModule;
-    std::shared_ptr<LiveOpsModule> _liveOpsModule;
+    // Weak: the scheduler owns the events.
+    std::weak_ptr<LiveOpsModule> _liveOpsModule;
     CollectionBarConfig _config;
 };
 

@@ -40,7 +40,8 @@ const StreakTowerSheet* StreakTower::Sheet() const {
 }
 
 bool StreakTower::IsJoined() const {
-    return _liveOpsModule && _liveOpsModule->IsJoined(LiveOps::StreakTower);
+    auto scheduler = _liveOpsModule.lock();
+    return scheduler && scheduler->IsJoined(LiveOps::StreakTower);
 }
 
 void StreakTower::OnLevelWin(const LevelWinMessage&) {
@@ -138,8 +139,8 @@ engine::Task<> StreakTower::ApplyHomeAction() {
         auto payouts = ClaimStages(stages);
         bool revealed = false;
         try {
-            if (_liveOpsModule) {
-                auto shown = _liveOpsModule->Show(LiveOps::StreakTower, LiveOpsImpressionTrigger::Automatic);
+            if (auto scheduler = _liveOpsModule.lock()) {
+                auto shown = scheduler->Show(LiveOps::StreakTower, LiveOpsImpressionTrigger::Automatic);
                 StatefulComponent* view = co_await shown;
                 if (auto* screen = view ? view->GetComponent<StreakTowerSubMonitor>() : nullptr)
                     screen->SetClaimableStage(stages.back());
@@ -161,8 +162,8 @@ engine::Task<> StreakTower::ApplyHomeAction() {
         co_return;
     }
     auto save = Save();
-    if (save.CurrentWinStreak < save.PreviousWinStreak && _liveOpsModule) {
-        auto shown = _liveOpsModule->Show(LiveOps::StreakTower, LiveOpsImpressionTrigger::Automatic);
+    if (auto scheduler = _liveOpsModule.lock(); scheduler && save.CurrentWinStreak < save.PreviousWinStreak) {
+        auto shown = scheduler->Show(LiveOps::StreakTower, LiveOpsImpressionTrigger::Automatic);
         co_await shown;
     }
 }

@@ -100,7 +100,8 @@ void WeeklyMissions::OnLogin(const LoginMessage&) {
 }
 
 bool WeeklyMissions::IsActive() const {
-    return _liveOpsModule && _liveOpsModule->IsJoined(LiveOps::WeeklyMissions);
+    auto scheduler = _liveOpsModule.lock();
+    return scheduler && scheduler->IsJoined(LiveOps::WeeklyMissions);
 }
 
 const WeeklyMissionSheet* WeeklyMissions::Sheet() const {
@@ -112,7 +113,8 @@ const WeeklyMissionProgressSheet* WeeklyMissions::ThresholdSheet() const {
 }
 
 engine::DateTimeOffset WeeklyMissions::UtcNow() const {
-    return _liveOpsModule ? _liveOpsModule->UtcNow() : TimeProvider::UtcNow();
+    auto scheduler = _liveOpsModule.lock();
+    return scheduler ? scheduler->UtcNow() : TimeProvider::UtcNow();
 }
 
 engine::DateTimeOffset WeeklyMissions::LocalNow() const {

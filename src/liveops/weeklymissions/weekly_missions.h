@@ -83,7 +83,8 @@ private:
 
     std::shared_ptr<SheetContainer> _sheetContainer;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
-    std::shared_ptr<LiveOpsModule> _liveOpsModule;
+    // Weak: the scheduler owns the events.
+    std::weak_ptr<LiveOpsModule> _liveOpsModule;
     std::shared_ptr<FulfillPurchaseHandler> _fulfill;
     WeeklyMissionsProgress _progress;
     Clock _localClock;
