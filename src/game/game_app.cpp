@@ -126,6 +126,7 @@ void RegisterScenes() {
     SceneManager::Register(3, "Empty", [](engine::Scene) {});
     SceneManager::Register(4, "Game", [](engine::Scene s) {
         BuildGameScene(s);
+        BuildLevelGround();
         BuildLevelCounter();
     });
     SceneManager::Register(5, "MainMenu", [](engine::Scene s) {

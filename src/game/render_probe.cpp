@@ -18,6 +18,7 @@
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/grid/grid.h"
 
 namespace tidewind {
 
@@ -96,6 +97,11 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
                    !parent->gameObject()->GetComponent<ConveyorSlot>()) {
             // a direction arrow riding the track
             write("arrow", 0, {}, renderer->bounds().center, color);
+        } else if (auto* tile = go->GetComponentInParent<CellMesh>(); tile && tile->Cell()) {
+            // a floor tile: the middle of its top, under the cell's coordinate
+            auto b = renderer->bounds();
+            auto c = tile->Cell()->Coordinate;
+            write("floor", 0, {c.x, c.y, 0}, b.center + engine::Vector3{0, b.extents.y, 0}, color);
         } else if (go->GetComponent<engine::SplineMesh>()) {
             auto* spline = go->GetComponent<engine::Spline>();
             for (int k = 1; spline && k < 20; ++k)

@@ -116,7 +116,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     int conveyorChecked = 0, conveyorMatched = 0;
     std::string misses;
     for (auto& p : points) {
-        if (p.kind == "outline") continue;
+        if (p.kind == "outline" || p.kind == "floor") continue;
         bool isBlock = p.kind == "block";
         if (isBlock && (p.y != topRow[p.carrier] || !same(p, 0, 1) || !same(p, 0, -1) || !same(p, 1, 0) ||
                         !same(p, -1, 0)))
@@ -667,4 +667,79 @@ TEST(LevelScreenshot, TheCounterAndTheArrowsAreDrawn) {
     EXPECT_GT(dark, area / 5) << "the panel behind the glyphs";
     ASSERT_GT(arrows, 2) << "arrows along the track";
     EXPECT_GE(arrowsSeen * 2, arrows) << arrowsSeen << " of " << arrows << " arrows show";
+}
+
+// Under a display: the third level stands on its floor. Every tile the board and the screens
+// leave uncovered shows the tile's own colour at its middle, and the board lies within the floor.
+TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "floor_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
+    auto [script, playFrame] = AtTheThirdLevel(dir);
+    Picture picture;
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
+              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+
+    auto points = ReadProbe(probe);
+    // boxes the screens drew over the board
+    std::vector<std::array<int, 4>> boxes;
+    {
+        std::ifstream in(probe);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream s(line);
+            std::string kind;
+            std::array<int, 4> b;
+            if (s >> kind >> b[0] >> b[1] >> b[2] >> b[3] && (kind == "text" || kind == "image"))
+                boxes.push_back(b);
+        }
+    }
+    auto underScreen = [&](float x, float y) {
+        for (auto& b : boxes)
+            if (x >= b[0] - 4 && x <= b[2] + 4 && y >= b[1] - 4 && y <= b[3] + 4) return true;
+        return false;
+    };
+    float fx0 = 1e9f, fy0 = 1e9f, fx1 = -1e9f, fy1 = -1e9f, bx = 0, by = 0;
+    int tiles = 0, boardPoints = 0;
+    for (auto& p : points) {
+        if (p.kind == "floor") {
+            ++tiles;
+            fx0 = std::min(fx0, p.sx), fy0 = std::min(fy0, p.sy);
+            fx1 = std::max(fx1, p.sx), fy1 = std::max(fy1, p.sy);
+        } else if (p.kind == "block" || p.kind == "conveyor") {
+            bx += p.sx, by += p.sy;
+            ++boardPoints;
+        }
+    }
+    ASSERT_EQ(tiles, 72) << "one tile on every cell of the level's 12 by 6 layout";
+    ASSERT_GT(boardPoints, 0);
+    bx /= boardPoints, by /= boardPoints;
+    EXPECT_TRUE(bx > fx0 && bx < fx1 && by > fy0 && by < fy1)
+        << "the board's middle " << bx << "," << by << " lies on the floor";
+
+    int open = 0, shown = 0;
+    std::string misses;
+    for (auto& f : points) {
+        if (f.kind != "floor" || f.sx < 2 || f.sy < 2 || f.sx > 537 || f.sy > 957 || underScreen(f.sx, f.sy))
+            continue;
+        // a carrier's body reaches well below its blocks' tops, which are all the probe lists
+        bool covered = false;
+        for (auto& p : points)
+            if (p.kind != "floor" && std::hypot(p.sx - f.sx, p.sy - f.sy) < (p.kind == "block" ? 90 : 40))
+                covered = true;
+        if (covered) continue;
+        ++open;
+        auto pixel = picture.At(static_cast<int>(std::lround(f.sx)), static_cast<int>(std::lround(f.sy)));
+        bool ok = Angle(pixel, f.color) < 0.05f;
+        shown += ok;
+        if (!ok)
+            misses += "tile " + std::to_string(f.x) + "," + std::to_string(f.y) + " reads " +
+                      std::to_string(pixel[0]) + " " + std::to_string(pixel[1]) + " " +
+                      std::to_string(pixel[2]) + "\n";
+    }
+    ASSERT_GE(open, 6) << "tiles the board leaves uncovered";
+    EXPECT_GE(shown * 10, open * 9) << shown << " of " << open << " open tiles show\n" << misses;
 }

@@ -32,6 +32,15 @@ CellElementBase* CellElements::Get(CellElementType type) const {
     return nullptr;
 }
 
+void KeepOutOfLevelWorld(GameBehaviourBase& view) {
+    view.World.reset();
+}
+
+void CellElementBase::Inject(engine::IObjectResolver& resolver) {
+    GameBehaviourBase::Inject(resolver);
+    KeepOutOfLevelWorld(*this);
+}
+
 void CellElementBase::OnReturn() {
     GameBehaviourBase::OnReturn();
     ClearCells();
@@ -72,6 +81,11 @@ bool CellMesh::IsCreateValueValid(const std::string& value) const {
 }
 
 // --- cells --------------------------------------------------------------------------------------
+
+void CellBase::Inject(engine::IObjectResolver& resolver) {
+    GameBehaviourBase::Inject(resolver);
+    KeepOutOfLevelWorld(*this);
+}
 
 void CellBase::Initialize(Grid* grid, Vector2Int coordinate, Vector3 size, Vector3 offset) {
     _grid = grid;
@@ -169,6 +183,7 @@ int CellDistanceComparer::Compare(const CellBase* left, const CellBase* right) c
 
 void Grid::Inject(engine::IObjectResolver& resolver) {
     GameBehaviourBase::Inject(resolver);
+    KeepOutOfLevelWorld(*this);
     _config = resolver.TryResolve<GridConfig>();
     _cellElements = resolver.TryResolve<CellElements>();
     _prefabModule = resolver.TryResolve<PrefabModule>();
@@ -344,6 +359,7 @@ const std::vector<CellBase*>& Grid::GetNearbyCells(Vector3 worldPosition, float 
 
 void GridContainer::Inject(engine::IObjectResolver& resolver) {
     GameBehaviourBase::Inject(resolver);
+    KeepOutOfLevelWorld(*this);
     _config = resolver.TryResolve<GridConfig>();
     _level = resolver.TryResolve<LevelSheetLevel>();
 }

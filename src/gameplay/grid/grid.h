@@ -70,6 +70,8 @@ public:
 
 class CellElementBase : public GameBehaviourBase {
 public:
+    void Inject(engine::IObjectResolver& resolver) override;
+
     CellElementType ElementType = CellElementType::None;
     int Priority = 0;
     engine::Vector3 Offset;
@@ -111,6 +113,8 @@ public:
 
 class CellBase : public GameBehaviourBase {
 public:
+    void Inject(engine::IObjectResolver& resolver) override;
+
     std::vector<CellElementBase*> Elements;
     engine::Vector2Int Coordinate;
     Grid* GetGrid() const { return _grid; }
@@ -270,6 +274,10 @@ protected:
 private:
     std::vector<Grid*> _grids;
 };
+
+// The floor is scenery: none of its views takes an entity of the level world, so laying it out
+// never renumbers the carriers and blocks that the systems and the log know by entity.
+void KeepOutOfLevelWorld(GameBehaviourBase& view);
 
 // Component and data-asset types of the floor; once at start-up.
 void RegisterGridComponents();

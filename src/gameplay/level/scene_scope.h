@@ -50,8 +50,7 @@ private:
 
 // Fills scene 4: the scope and the objects the level needs (conveyor path, camera).
 void BuildGameScene(engine::Scene scene);
-// The ground with its floor grid, after the scene's scope. Not placed yet: its cells and tiles
-// take level-world entities ahead of the carriers, which renumbers the carriers the log names.
+// The ground with its floor grid, after the scene's scope.
 void BuildLevelGround();
 // Declares the gameplay component types to the template registry; call once at start-up.
 void RegisterGameplayComponents();

@@ -17,6 +17,7 @@
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/conveyor/conveyor_messages.h"
 #include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/grid/grid.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/physics/block_physics_systems.h"
 #include "services/pools/prefab_module.h"
@@ -187,6 +188,8 @@ void ConveyorRedSystem::OnUpdate(float deltaTime) {
 
 void Surface::Inject(engine::IObjectResolver& resolver) {
     GameBehaviourBase::Inject(resolver);
+    // the ground, like the floor grid on it, is scenery without a level-world entity
+    KeepOutOfLevelWorld(*this);
     _conveyorConfig = resolver.TryResolve<ConveyorConfig>();
 }
 

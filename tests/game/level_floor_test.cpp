@@ -1,0 +1,118 @@
+// The ground and its floor grid in the level scene of the whole game booted in this process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/bootstrap/bootstrap_scope.h"
+#include "core/bootstrap/scope_h.h"
+#include "core/prefs/prefs.h"
+#include "core/states/game_machine.h"
+#include "engine/ecs/world.h"
+#include "engine/log/log.h"
+#include "engine/object/game_object.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/player_prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/frame_loop.h"
+#include "game/game_app.h"
+#include "gameplay/carriers/carrier.h"
+#include "gameplay/config/gameplay_configs.h"
+#include "gameplay/grid/grid.h"
+#include "gameplay/level/level_messages.h"
+#include "platform/sdk/publisher_sdk.h"
+#include "services/scenes/scene_module.h"
+#include "support/home_play.h"
+
+using namespace tidewind;
+
+namespace {
+
+struct LevelFloorTest : ::testing::Test {
+    void SetUp() override {
+        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    }
+    void TearDown() override { GameApp::ResetEngine(); }
+    // Boots at home on the given level and presses Play until the level is played.
+    void Boot(int level) {
+        Prefs::Level.Set(level);
+        GameApp::Configure();
+        platform::PublisherSdk::Instance().Initialize();
+        engine::SceneManager::LoadScene(0);
+        bool pressed = false;
+        for (int i = 0; i < 900 && State() != "GamePlayingState"; ++i) {
+            if (!pressed) pressed = test::PressPlayAtHome();
+            engine::FrameLoop::Main().Run(1);
+        }
+        ASSERT_EQ(State(), "GamePlayingState");
+        // the board is built once the curtain opens on the level
+        for (int i = 0; i < 600 && engine::FindObjectsOfType<Carrier>().empty(); ++i)
+            engine::FrameLoop::Main().Run(1);
+    }
+    engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
+    engine::LifetimeScope* Level() { return Root()->Resolve<SceneModule>()->Container(); }
+    std::string State() {
+        auto* scope = ScopeH::FindScope<BootstrapScope>();
+        return scope && scope->Container() ? Root()->Resolve<GameMachine>()->ActiveStateName() : "";
+    }
+    static engine::GameObject* Surface() {
+        for (auto* root : engine::SceneManager::GetActiveScene().GetRootGameObjects())
+            if (root->name() == "Surface") return root;
+        return nullptr;
+    }
+};
+
+// The third level lays its 12 by 6 layout out as tiles under the board, one deck height down;
+// the floor takes no entity of the level world, so the carriers keep theirs.
+TEST_F(LevelFloorTest, TheFloorLiesUnderTheBoardWithoutLevelWorldEntities) {
+    Boot(2);
+    auto* surface = Surface();
+    ASSERT_NE(surface, nullptr) << "the level environment finds the ground by name";
+    auto height = Level()->Resolve<ConveyorConfig>()->ConveyorHeight;
+    EXPECT_FLOAT_EQ(surface->transform()->position().y, -height);
+
+    auto* container = surface->GetComponent<GridContainer>();
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(container->GetGrids().size(), 1u);
+    auto* grid = container->GetGrids()[0];
+    EXPECT_EQ(grid->Size, (engine::Vector2Int{12, 6}));
+    ASSERT_EQ(grid->GetCells().size(), 72u);
+    for (auto* cell : grid->GetCells()) {
+        CellMesh* tile = nullptr;
+        ASSERT_TRUE(cell->TryGetElement(tile)) << cell->gameObject()->name();
+        EXPECT_NE(tile->GetComponentInChildren<engine::Renderer>(), nullptr);
+        EXPECT_EQ(cell->EntityID(), -1);
+        EXPECT_EQ(tile->EntityID(), -1);
+    }
+    EXPECT_EQ(grid->EntityID(), -1);
+    EXPECT_EQ(container->EntityID(), -1);
+
+    // Every carrier stands over the floor and keeps the entity it has in a scene without the
+    // ground: the carriers hold the level world's first entities.
+    auto carriers = engine::FindObjectsOfType<Carrier>();
+    ASSERT_FALSE(carriers.empty());
+    auto bounds = grid->Bounds;
+    std::vector<int> ids;
+    for (auto* carrier : carriers) {
+        auto p = carrier->transform()->position();
+        EXPECT_LE(std::abs(p.x - bounds.center.x), bounds.extents.x) << carrier->gameObject()->name();
+        EXPECT_LE(std::abs(p.z - bounds.center.z), bounds.extents.z) << carrier->gameObject()->name();
+        ids.push_back(carrier->EntityID());
+    }
+    std::sort(ids.begin(), ids.end());
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i));
+
+    // the green screen takes the ground and its floor away
+    Level()->Resolve<engine::MessageBus>()->Publish(LevelEnvironmentUpdateMessage{true});
+    EXPECT_FALSE(surface->activeSelf());
+    Level()->Resolve<engine::MessageBus>()->Publish(LevelEnvironmentUpdateMessage{false});
+    EXPECT_TRUE(surface->activeSelf());
+}
+
+}  // namespace
