@@ -2,6 +2,7 @@
 
 #include "engine/di/object_resolver.h"
 #include "screens/level/playing_monitor.h"
+#include "screens/overlays/highlight_monitor.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
@@ -20,6 +21,14 @@ void GameScreens::DisableRaycaster(const void* owner) {
 
 void GameScreens::RestoreRaycaster(const void* owner) {
     if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->RestoreRaycaster(owner);
+}
+
+void GameScreens::ShowMask(float alpha) {
+    if (auto highlight = _resolver.TryResolve<HighlightMonitor>()) highlight->ShowMask(alpha);
+}
+
+void GameScreens::HideMask() {
+    if (auto highlight = _resolver.TryResolve<HighlightMonitor>()) highlight->HideMask();
 }
 
 }  // namespace tidewind
