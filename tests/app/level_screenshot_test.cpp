@@ -230,7 +230,7 @@ TEST(LevelScreenshot, CarrierViewsAreDrawnOverTheBoard) {
         int openingTaps;  // Play and the feature cards
         const char* name;
     };
-    for (auto c : {Case{16, 2, "tunnel"}, Case{9, 4, "hidden"}}) {
+    for (auto c : {Case{16, 3, "tunnel"}, Case{9, 4, "hidden"}}) {
         SCOPED_TRACE(c.name);
         auto dir = std::filesystem::path(testing::TempDir()) / (std::string("views_") + c.name);
         std::filesystem::remove_all(dir);
