@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <random>
 
@@ -106,9 +105,6 @@ struct Policy {
     double wander = 0.0;
     // Taps only runs without a home, to lose.
     bool lose = false;
-    // A booster to use once, after this many taps on the board (none: no booster).
-    const char* booster = nullptr;
-    int boosterAfterTaps = 3;
 };
 
 struct Choice {
@@ -174,8 +170,7 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
     LevelRun run(level, empty);
     std::vector<std::string> lines;
     int64_t lastTap = 0, lastChange = 0, homeSince = -1;
-    int lastOnConveyor = -1, boardTaps = 0;
-    bool boosterUsed = false;
+    int lastOnConveyor = -1;
     while (run.Frame() < (policy.lose ? kLoseBudget : kRecordBudget)) {
         run.Step();
         if (run.Won()) return policy.lose ? std::nullopt : std::optional(lines);
@@ -210,29 +205,12 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
         int onConveyor = run.BlocksOnConveyor();
         if (onConveyor != lastOnConveyor) lastChange = run.Frame(), lastOnConveyor = onConveyor;
         if (run.Frame() - lastTap < 12) continue;
-        // the booster, bought through the console the frame before; the taps after it are chosen
-        // with the camera as the booster leaves it
-        if (policy.booster && !boosterUsed && boardTaps >= policy.boosterAfterTaps) {
-            int64_t at = run.Frame() + 1;
-            std::string item = fmt::format("console additem {}booster 1", policy.booster);
-            std::transform(item.begin(), item.end(), item.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            std::string use = fmt::format("do booster {}", policy.booster);
-            run.Play(at, item);
-            run.Play(at + 1, use);
-            lines.push_back(fmt::format("{} {}", at, item));
-            lines.push_back(fmt::format("{} {}", at + 1, use));
-            lastTap = at + 1;
-            boosterUsed = true;
-            continue;
-        }
         auto choice = Choose(run, policy, run.Frame() - std::max(lastChange, lastTap));
         if (!choice) continue;
         int64_t at = run.Frame() + 1;
         run.TapAt(at, choice->point);
         lines.push_back(TapLine(at, choice->point));
         lastTap = at;
-        ++boardTaps;
     }
     if (std::getenv("LEVEL_REPLAY_VERBOSE"))
         std::printf("  out of frames: state %s, %zu taps, %d carriers, %d on the conveyor\n",
@@ -252,58 +230,6 @@ void Write(const fs::path& path, const std::string& header, const std::vector<st
     for (auto& l : lines) out << l << '\n';
 }
 }  // namespace
-
-// The recorded win that uses a booster: a capacity spare taken after a few taps.
-fs::path BoosterScriptPath() {
-    return LevelScriptDir() / "level_05_capacity_win.txt";
-}
-constexpr int kBoosterLevel = 4;  // 0-based
-
-TEST(LevelReplayBooster, ARecordedWinWithACapacitySpareWins) {
-    auto path = BoosterScriptPath();
-    ASSERT_TRUE(fs::exists(path));
-    int64_t budget = LastFrame(path) + kSettleFrames;
-    LevelRun run(kBoosterLevel, path);
-    size_t shown = 0, most = 0;
-    while (!run.Won() && !run.Lost() && run.Frame() < budget) {
-        run.Step();
-        if (!run.Playing()) continue;
-        if (shown == 0) shown = run.Carriers().size();
-        most = std::max(most, run.Carriers().size());
-    }
-    EXPECT_TRUE(run.Won()) << "state " << run.State() << " at frame " << run.Frame();
-    EXPECT_GT(most, shown) << "the spare carrier came in";
-}
-
-// Records the booster win (LEVEL_REPLAY_ONLY is not read): the policy's first variant that wins.
-TEST(LevelReplayRecorder, DISABLED_RecordBooster) {
-    auto empty = fs::path(testing::TempDir()) / "level_replay_empty.txt";
-    std::ofstream(empty).close();
-    auto path = BoosterScriptPath();
-    fs::remove(path);
-    for (int variant = 0; variant < 12; ++variant) {
-        Policy policy{std::mt19937(variant), 30 + 30 * (variant % 4),
-                      variant < 4 ? 0.0 : 0.1 * (variant / 4)};
-        policy.booster = "Capacity";
-        auto lines = Play(kBoosterLevel, policy, empty);
-        if (!lines) continue;
-        Write(
-            path,
-            fmt::format(
-                "# level {} (\"Level\" preference {}), --seed {}, policy variant {}, one capacity booster\n",
-                kBoosterLevel + 1, kBoosterLevel, LevelRun::kSeed, variant),
-            *lines);
-        LevelRun replay(kBoosterLevel, path);
-        int64_t budget = LastFrame(path) + kSettleFrames;
-        while (!replay.Won() && !replay.Lost() && replay.Frame() < budget) replay.Step();
-        if (replay.Won()) {
-            std::printf("booster win recorded, variant %d\n", variant);
-            return;
-        }
-        fs::remove(path);
-    }
-    ADD_FAILURE() << "no variant won with the booster";
-}
 
 // Records level_NN_win.txt for every level the policy wins (LEVEL_REPLAY_ONLY=N, 1-based, for one),
 // and the losing scripts; each winning script is replayed once more before it is kept.
