@@ -23,12 +23,19 @@ void GameScreens::RestoreRaycaster(const void* owner) {
     if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->RestoreRaycaster(owner);
 }
 
+namespace {
+HighlightMonitor* Highlight(engine::IObjectResolver& resolver) {
+    auto monitors = resolver.TryResolve<Monitors>();
+    return monitors ? monitors->TryGet<HighlightMonitor>() : nullptr;
+}
+}  // namespace
+
 void GameScreens::ShowMask(float alpha) {
-    if (auto highlight = _resolver.TryResolve<HighlightMonitor>()) highlight->ShowMask(alpha);
+    if (auto* highlight = Highlight(_resolver)) highlight->ShowMask(alpha);
 }
 
 void GameScreens::HideMask() {
-    if (auto highlight = _resolver.TryResolve<HighlightMonitor>()) highlight->HideMask();
+    if (auto* highlight = Highlight(_resolver)) highlight->HideMask();
 }
 
 }  // namespace tidewind
