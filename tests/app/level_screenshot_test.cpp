@@ -49,23 +49,61 @@ std::vector<Point> ReadProbe(const std::string& path) {
     return points;
 }
 
-// The third level (the first two open with their tutorial's mask over the board), which boots at
-// home: a data directory saved there and a script whose one line taps Play as the recorded one does.
-// The script's path and the frame of the tap.
-std::pair<std::string, int> AtTheThirdLevel(const std::filesystem::path& dir) {
+// A level past the second, which boots at home: a data directory saved there and a script of the
+// first `taps` lines of the level's recorded one (Play, and the cards that open the level). The
+// script's path and the frame of its last tap.
+std::pair<std::string, int> AtLevel(const std::filesystem::path& dir, int level, int taps = 1) {
     {
         auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
         EXPECT_TRUE(store);
-        if (store) store->SetInt("Level", 2);
+        if (store) store->SetInt("Level", level - 1);
     }
-    std::string play;
-    std::ifstream recorded(std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels" / "level_03_win.txt");
-    while (std::getline(recorded, play) && (play.empty() || play[0] == '#')) {
+    std::string line, kept, last;
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d_win.txt", level);
+    std::ifstream recorded(std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels" / name);
+    while (taps > 0 && std::getline(recorded, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        kept += line + '\n';
+        last = line;
+        --taps;
     }
-    EXPECT_FALSE(play.empty());
+    EXPECT_FALSE(last.empty());
     auto script = (dir / "play.txt").string();
-    std::ofstream(script) << play << '\n';
-    return {script, play.empty() ? 0 : std::stoi(play)};
+    std::ofstream(script) << kept;
+    return {script, last.empty() ? 0 : std::stoi(last)};
+}
+
+// The third level (the first two open with their tutorial's mask over the board).
+std::pair<std::string, int> AtTheThirdLevel(const std::filesystem::path& dir) {
+    return AtLevel(dir, 3);
+}
+
+struct Drawn {
+    std::string kind;  // "text" or "image"
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string what;  // the text, or the sprite
+};
+
+// The probe's canvas lines.
+std::vector<Drawn> ReadDrawn(const std::string& path) {
+    std::vector<Drawn> drawn;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        Drawn d;
+        if (!(s >> d.kind) || (d.kind != "text" && d.kind != "image")) continue;
+        s >> d.x0 >> d.y0 >> d.x1 >> d.y1;
+        if (d.kind == "image") {
+            float alpha;
+            s >> alpha;
+        }
+        std::getline(s >> std::ws, d.what);
+        if (d.kind == "text" && d.what.size() >= 2) d.what = d.what.substr(1, d.what.size() - 2);
+        drawn.push_back(d);
+    }
+    return drawn;
 }
 
 }  // namespace
@@ -180,6 +218,67 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     ASSERT_GT(outlined, 0) << "the level starts with a run to send";
     EXPECT_GE(surrounded * 4, outlined * 3)
         << surrounded << " of " << outlined << " outlined blocks show an outline";
+}
+
+// Under a display: the carriers' own world views are drawn over the board where the scene puts
+// them: a tunnel's count of the groups still inside, a hidden carrier's icon in the colour that
+// opens it.
+TEST(LevelScreenshot, CarrierViewsAreDrawnOverTheBoard) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    struct Case {
+        int level;
+        int openingTaps;  // Play and the feature cards
+        const char* name;
+    };
+    for (auto c : {Case{16, 3, "tunnel"}, Case{9, 4, "hidden"}}) {
+        SCOPED_TRACE(c.name);
+        auto dir = std::filesystem::path(testing::TempDir()) / (std::string("views_") + c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
+        auto [script, playFrame] = AtLevel(dir, c.level, c.openingTaps);
+        Picture picture;
+        Shoot("--frames " + std::to_string(playFrame + 240) + " --input-script " + script + " --screenshot " +
+                  png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+              png, picture);
+        ASSERT_NE(picture.surface, nullptr);
+        auto drawn = ReadDrawn(probe);
+        auto points = ReadProbe(probe);
+        // over the board: within a carrier's reach of one of its blocks
+        auto onBoard = [&](const Drawn& d) {
+            float cx = (d.x0 + d.x1) / 2.0f, cy = (d.y0 + d.y1) / 2.0f;
+            for (auto& p : points)
+                if (p.kind == "block" && std::hypot(p.sx - cx, p.sy - cy) < 90) return true;
+            return false;
+        };
+        if (c.level == 16) {
+            const Drawn* count = nullptr;
+            for (auto& d : drawn)
+                if (d.kind == "text" && !d.what.empty() &&
+                    d.what.find_first_not_of("0123456789") == std::string::npos && onBoard(d))
+                    count = &d;
+            ASSERT_NE(count, nullptr) << "no count over the tunnel";
+            EXPECT_NE(count->what, "0") << "the level starts with groups waiting inside";
+            // light ink inside the glyph box
+            int ink = 0;
+            for (int y = count->y0; y <= count->y1; ++y)
+                for (int x = count->x0; x <= count->x1; ++x) {
+                    auto p = picture.At(x, y);
+                    ink += std::min({p[0], p[1], p[2]}) > 0.8f;
+                }
+            EXPECT_GT(ink, 3) << "the count's glyphs are drawn";
+        } else {
+            const Drawn* icon = nullptr;
+            for (auto& d : drawn)
+                if (d.kind == "image" && d.what == "Sprites/Features/HiddenCarrierIcon" && onBoard(d))
+                    icon = &d;
+            ASSERT_NE(icon, nullptr) << "no icon over the hidden carrier";
+            // left of the question mark the disc shows the opening colour, not the board's greys
+            auto p = picture.At((3 * icon->x0 + icon->x1) / 4, (icon->y0 + icon->y1) / 2);
+            EXPECT_GT(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.25f)
+                << p[0] << " " << p[1] << " " << p[2];
+        }
+    }
 }
 
 // Under a display: a window never runs faster than 60 frames a second, and with an input script
@@ -455,7 +554,6 @@ TEST(LevelScreenshot, ShopIsDrawnOverTheBoard) {
     }
 }
 
-
 // The level HUD over the board: the level number at the top with the gold counter beside it,
 // both listed by the probe where their glyphs went and drawn there in the screenshot.
 TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
@@ -466,8 +564,8 @@ TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
     auto png = (dir / "hud.png").string(), probe = (dir / "hud.txt").string();
     auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
-              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
+              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
 
@@ -544,8 +642,8 @@ struct Then {
     int at;
     std::string line;
 };
-void ShootOutcome(const std::string& name, int level, const std::string& script, int extra,
-                  Picture& picture, const std::vector<Then>& then = {}) {
+void ShootOutcome(const std::string& name, int level, const std::string& script, int extra, Picture& picture,
+                  const std::vector<Then>& then = {}) {
     auto dir = std::filesystem::path(testing::TempDir()) / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "data");
@@ -566,8 +664,8 @@ void ShootOutcome(const std::string& name, int level, const std::string& script,
         path = copy;
     }
     auto png = (dir / "shot.png").string();
-    Shoot("--frames " + std::to_string(last + extra) + " --input-script " + path.string() +
-              " --screenshot " + png + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(last + extra) + " --input-script " + path.string() + " --screenshot " +
+              png + " --data-dir " + (dir / "data").string(),
           png, picture);
 }
 
@@ -616,8 +714,8 @@ TEST(LevelScreenshot, TheCounterAndTheArrowsAreDrawn) {
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
     auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
-              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
+              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
     std::ifstream in(probe);

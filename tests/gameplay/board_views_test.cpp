@@ -18,6 +18,7 @@
 #include "engine/spline/spline.h"
 #include "engine/time/frame_loop.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_components.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/config/gameplay_configs.h"
@@ -37,6 +38,7 @@ struct ViewsTest : ::testing::Test {
         GameBehaviourBase::InstanceIDToEntity.clear();
         engine::RegisterEngineComponents();
         engine::RegisterSplineComponents();
+        engine::RegisterUiComponentTypes();  // the carriers' world views are canvases
         RegisterGameplayComponents();
     }
     void TearDown() override {
@@ -110,7 +112,13 @@ TEST_F(ViewsTest, EveryShippedBoardTemplateLoadsWithItsParts) {
         std::string path = "Maps/" + std::to_string(level.value("Map", 0));
         EXPECT_NE(engine::Resources::LoadTemplate(path), nullptr) << path;
     }
-    EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().text;
+    // the carriers' world views hold the screens' element trees, which this layer does not know:
+    // the screens' tests load those templates with their types
+    std::vector<std::string> warnings;
+    for (auto& e : log.Entries())
+        if (e.text.find("unknown component type \"StatefulComponent\"") == std::string::npos)
+            warnings.push_back(e.text);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
     DataAssets::ResetCache();
 }
 

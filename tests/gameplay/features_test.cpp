@@ -2,15 +2,19 @@
 // the boosters, on boards built from hand-made rows through the level build.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
+#include "core/colors/colors.h"
 #include "core/data_containers/core_data_assets.h"
 #include "core/states/game_state_base.h"
 #include "core/util/extensions.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"
+#include "engine/render/material.h"
 #include "engine/time/time.h"
+#include "engine/ui/graphic.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/carriers/carrier_messages.h"
@@ -27,6 +31,8 @@
 #include "gameplay/transfer/transfer_messages.h"
 #include "gameplay/transfer/transfer_systems.h"
 #include "services/economy/economy_module.h"
+#include "services/outline/outline_module.h"
+#include "services/views/game_screens.h"
 
 using namespace tidewind;
 
@@ -77,6 +83,7 @@ struct FeatureTest : test::LevelWorldTest {
         auto prev = configure;
         configure = [this, prev](engine::ContainerBuilder& b) {
             b.RegisterInstance(features).AsSelf();
+            if (auto colors = DataAssets::Load<Colors>("Data/Colors")) b.RegisterInstance(colors).AsSelf();
             if (prev) prev(b);
         };
         Start();
@@ -221,6 +228,13 @@ TEST_F(FeatureTest, ATunnelShowsOneGroupAndCountsTheOthersWaiting) {
     EXPECT_EQ(a->GetMaxBlockCount(), Group());
     EXPECT_TRUE(a->IsFull()) << "while it holds a group it takes nothing in";
     EXPECT_EQ(tunnel->Count(), 2);
+    // the count canvas over the tunnel, from its own template
+    ASSERT_NE(tunnel->View, nullptr);
+    auto* countPart = tunnel->View->transform()->Find("Count");
+    auto* countText = countPart ? countPart->gameObject()->GetComponent<engine::StyledText>() : nullptr;
+    ASSERT_NE(countText, nullptr);
+    EXPECT_EQ(countText->text, "2");
+    EXPECT_TRUE(tunnel->View->activeInHierarchy());
     auto shown = [&] {
         int n = 0;
         for (auto* b : a->GetBlocks()) n += b->gameObject()->activeSelf() ? 1 : 0;
@@ -240,6 +254,7 @@ TEST_F(FeatureTest, ATunnelShowsOneGroupAndCountsTheOthersWaiting) {
         for (auto* b : next) a->RemoveBlock(b);
         bus->Publish(BlockTransferCompleteMessage{a, next});
         EXPECT_EQ(tunnel->Count(), expected);
+        EXPECT_EQ(countText->text, std::to_string(expected));
         EXPECT_EQ(shown(), Group());
     }
     next.clear();
@@ -289,12 +304,23 @@ TEST_F(FeatureTest, AHiddenCarrierOpensOnTheFirstCompletionOfItsColour) {
     auto *c = Get(A::C), *d = Get(A::D);
     auto* hidden = Feature<HiddenCarrier>(A::C);
     ASSERT_NE(hidden, nullptr);
+    // the icon over the cover shows the colour that opens it
+    ASSERT_NE(hidden->View, nullptr);
+    auto* iconPart = hidden->View->transform()->Find("Icon");
+    auto* icon = iconPart ? iconPart->gameObject()->GetComponent<engine::Image>() : nullptr;
+    ASSERT_NE(icon, nullptr);
+    auto red = DataAssets::Load<Colors>("Data/Colors")->Get(ColorType("R"));
+    ASSERT_TRUE(red.Material);
+    EXPECT_EQ(icon->color, red.Material->color());
+    EXPECT_TRUE(icon->sprite) << "a drawn icon, not a plain quad";
+    EXPECT_TRUE(hidden->View->activeInHierarchy());
     EXPECT_FALSE(c->CanInteract());
     EXPECT_FALSE(c->CanBeginTransfer());
     FillUp(Get(A::B));
     EXPECT_FALSE(hidden->IsRevealed()) << "another colour opens nothing";
     FillUp(Get(A::A));
     EXPECT_TRUE(hidden->IsRevealed());
+    EXPECT_FALSE(hidden->View->activeInHierarchy());
     EXPECT_TRUE(c->CanInteract() && c->CanBeginTransfer());
     EXPECT_TRUE(d->CanInteract()) << "every waiting hidden carrier of that colour opens";
 }
@@ -387,6 +413,7 @@ struct BoosterTest : FeatureTest {
     UndoBoosterSystem* undo = nullptr;
     std::shared_ptr<EconomyModule> economy;
     std::vector<std::string> seen;
+    std::function<void(engine::ContainerBuilder&)> extra;
 
     void Begin(const std::string& colors, const std::string& featureLines = "-") {
         boosters = Add<BoosterSystem>();
@@ -399,6 +426,7 @@ struct BoosterTest : FeatureTest {
             b.RegisterInstance(std::static_pointer_cast<ShuffleBoosterSystem>(systems[2])).AsSelf();
             b.RegisterInstance(std::static_pointer_cast<UndoBoosterSystem>(systems[3])).AsSelf();
             b.Register<EconomyModule>(engine::Lifetime::Singleton).AsSelf();
+            if (extra) extra(b);
         };
         Board(colors, featureLines);
         economy = scope->Resolve<EconomyModule>();
@@ -498,6 +526,40 @@ TEST_F(BoosterTest, ShuffleRefusalsCancelWithoutSpending) {
     booster->Intercept({}, engine::RaycastHit{});
     EXPECT_EQ(seen, (std::vector<std::string>{"cancelled"})) << "a tap on no carrier";
     EXPECT_EQ(economy->GetAmount(Item::ShuffleBooster), 3);
+}
+
+// What the shuffle asks of the screens: the raycast block and the highlight mask.
+struct ScreensProbe : IGameScreens {
+    std::vector<std::string> calls;
+    engine::Task<bool> StartGiveUpFlow() override { co_return true; }
+    void DisableRaycaster(const void*) override { calls.push_back("block raycasts"); }
+    void RestoreRaycaster(const void*) override { calls.push_back("restore raycasts"); }
+    void ShowMask(float alpha) override { calls.push_back("mask " + std::to_string(alpha).substr(0, 4)); }
+    void HideMask() override { calls.push_back("hide mask"); }
+};
+
+TEST_F(BoosterTest, ChoosingAShuffleDimsTheBoardAndLightsOnlyTheCarriersItCanTake) {
+    auto screens = std::make_shared<ScreensProbe>();
+    auto outline = std::make_shared<OutlineModule>();
+    extra = [screens, outline](engine::ContainerBuilder& b) {
+        b.RegisterInstance(std::static_pointer_cast<IGameScreens>(screens)).AsSelf();
+        b.RegisterInstance(outline).AsSelf();
+    };
+    Begin(R"({"A": ["R", "B", "R"], "B": ["G", "R"]})");
+    Get(A::B)->DisableTransfer(this);
+    boosters->Select(BoosterType::Shuffle);
+    engine::FrameLoop::Main().Run(1);
+    EXPECT_EQ(screens->calls, (std::vector<std::string>{"block raycasts", "mask 0.95"}));
+    EXPECT_TRUE(outline->IsRenderBlocked()) << "the tap outlines give way to the highlight";
+    EXPECT_TRUE(Get(A::A)->Highlight->activeSelf());
+    EXPECT_FALSE(Get(A::B)->Highlight->activeSelf()) << "a locked carrier stays under the mask";
+
+    screens->calls.clear();
+    boosters->BoosterInstance()->Intercept({}, engine::RaycastHit{});
+    engine::FrameLoop::Main().Run(1);
+    EXPECT_EQ(screens->calls, (std::vector<std::string>{"restore raycasts", "hide mask"}));
+    EXPECT_FALSE(outline->IsRenderBlocked());
+    EXPECT_FALSE(Get(A::A)->Highlight->activeSelf());
 }
 
 TEST_F(BoosterTest, AShuffleMovesEveryGroupAndSpendsOne) {

@@ -26,6 +26,7 @@
 #include "engine/spline/spline.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
+#include "engine/ui/ui_components.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/config/gameplay_configs.h"
@@ -73,6 +74,7 @@ struct LevelWorldTest : ::testing::Test {
         GameBehaviourBase::InstanceIDToEntity.clear();
         engine::RegisterEngineComponents();
         engine::RegisterSplineComponents();
+        engine::RegisterUiComponentTypes();  // the carriers' world views
         RegisterGameplayComponents();
         DataAssets::ResetCache();  // its templates died with the last test's scene objects
         blocks = DataAssets::Load<Blocks>("Data/Blocks");

@@ -20,6 +20,8 @@ class VirtualCamera : public Component {
 public:
     int Priority = 10;
     float FieldOfView = 40;
+    // Seconds the brain takes to blend the view to this camera and away from it again; 0 cuts.
+    float BlendSeconds = 0;
 
     VirtualCamera();
     VirtualCamera(const VirtualCamera& other);

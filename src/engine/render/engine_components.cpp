@@ -31,7 +31,8 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<CameraBrain>("CameraBrain");
     ComponentRegistry::Register<VirtualCamera>("VirtualCamera")
         .Field("Priority", &VirtualCamera::Priority)
-        .Field("FieldOfView", &VirtualCamera::FieldOfView);
+        .Field("FieldOfView", &VirtualCamera::FieldOfView)
+        .Field("BlendSeconds", &VirtualCamera::BlendSeconds);
     ComponentRegistry::Register<CameraTargetGroup>("CameraTargetGroup");
     ComponentRegistry::Register<CameraGroupFraming>("CameraGroupFraming")
         .Field("FramingSize", &CameraGroupFraming::FramingSize)

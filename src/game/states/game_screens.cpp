@@ -2,6 +2,7 @@
 
 #include "engine/di/object_resolver.h"
 #include "screens/level/playing_monitor.h"
+#include "screens/overlays/highlight_monitor.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
@@ -20,6 +21,21 @@ void GameScreens::DisableRaycaster(const void* owner) {
 
 void GameScreens::RestoreRaycaster(const void* owner) {
     if (auto monitors = _resolver.TryResolve<Monitors>()) monitors->RestoreRaycaster(owner);
+}
+
+namespace {
+HighlightMonitor* Highlight(engine::IObjectResolver& resolver) {
+    auto monitors = resolver.TryResolve<Monitors>();
+    return monitors ? monitors->TryGet<HighlightMonitor>() : nullptr;
+}
+}  // namespace
+
+void GameScreens::ShowMask(float alpha) {
+    if (auto* highlight = Highlight(_resolver)) highlight->ShowMask(alpha);
+}
+
+void GameScreens::HideMask() {
+    if (auto* highlight = Highlight(_resolver)) highlight->HideMask();
 }
 
 }  // namespace tidewind

@@ -16,6 +16,8 @@ public:
     engine::Task<bool> StartGiveUpFlow() override;
     void DisableRaycaster(const void* owner) override;
     void RestoreRaycaster(const void* owner) override;
+    void ShowMask(float alpha) override;
+    void HideMask() override;
 
 private:
     engine::IObjectResolver& _resolver;

@@ -11,11 +11,14 @@
 #include "core/vocabulary/enum_names.h"
 #include "core/vocabulary/extensions.h"
 #include "engine/async/loop_awaiters.h"
+#include "engine/camera/camera_brain.h"
+#include "engine/camera/group_framing.h"
 #include "engine/camera/virtual_camera.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/render/camera.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor_slot.h"
@@ -25,6 +28,7 @@
 #include "services/audio/audio_module.h"
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
+#include "services/outline/outline_module.h"
 #include "services/pools/prefab_module.h"
 #include "services/views/game_screens.h"
 
@@ -56,6 +60,22 @@ bool BoosterBase::CanSelect(engine::IObjectResolver&) {
 
 void BoosterBase::Intercept(const engine::Finger&, const engine::RaycastHit&) {}
 
+namespace {
+bool RigIsBlending() {
+    for (auto* camera : engine::Camera::All())
+        if (auto* brain = camera->GetComponent<engine::CameraBrain>(); brain && brain->IsBlending())
+            return true;
+    return false;
+}
+
+// Outlives the booster until the view has blended back to the scene camera.
+engine::Task<> DestroyAfterBlend(engine::Handle<engine::GameObject> camera) {
+    co_await engine::NextFrame();
+    while (camera.Get() && RigIsBlending()) co_await engine::NextFrame();
+    if (auto* go = camera.Get()) engine::Object::Destroy(go);
+}
+}  // namespace
+
 void BoosterBase::OnDestroy() {
     auto* camera = BoosterCamera;
     BoosterCamera = nullptr;
@@ -64,7 +84,7 @@ void BoosterBase::OnDestroy() {
     for (auto* c : camera->gameObject()->GetComponents<engine::Component>()) c->SetEnabled(true);
     camera->Priority = -1;
     camera->transform()->SetParent(nullptr, true);
-    engine::Object::Destroy(camera->gameObject());
+    DestroyAfterBlend(engine::Handle<engine::GameObject>(camera->gameObject())).Forget();
 }
 
 void CapacityBooster::Inject(engine::IObjectResolver& resolver) {
@@ -85,6 +105,7 @@ void CapacityBooster::OnFirstFrame() {
 void ShuffleBooster::Inject(engine::IObjectResolver& resolver) {
     BoosterBase::Inject(resolver);
     _shuffleBoosterSystem = resolver.TryResolve<ShuffleBoosterSystem>().get();
+    _sceneFraming = resolver.TryResolve<engine::CameraGroupFraming>().get();
 }
 
 bool ShuffleBooster::CanSelect(engine::IObjectResolver& resolver) {
@@ -93,6 +114,17 @@ bool ShuffleBooster::CanSelect(engine::IObjectResolver& resolver) {
 
 void ShuffleBooster::OnFirstFrame() {
     if (_shuffleBoosterSystem) _shuffleBoosterSystem->ShowHighlight();
+    // the booster's camera frames what the scene camera frames, from its own angle
+    auto* scene = _sceneFraming.Get();
+    if (!BoosterCamera || !scene) return;
+    auto* framing = BoosterCamera->GetComponent<engine::CameraGroupFraming>();
+    if (!framing) framing = BoosterCamera->gameObject()->AddComponent<engine::CameraGroupFraming>();
+    framing->TargetGroup = scene->TargetGroup;
+    framing->CenterOffset = scene->CenterOffset;
+    framing->MinimumDistance = scene->MinimumDistance;
+    // the template's turn is an offset from the scene camera's view
+    auto* tr = BoosterCamera->transform();
+    tr->SetRotation(scene->transform()->rotation() * tr->localRotation());
 }
 
 void ShuffleBooster::OnDestroy() {
@@ -263,6 +295,7 @@ engine::Task<> CapacityBoosterSystem::IncreaseCapacityAsync() {
 
 void ShuffleBoosterSystem::Inject(engine::IObjectResolver& resolver) {
     _screens = resolver.TryResolve<IGameScreens>();
+    _outlineModule = resolver.TryResolve<OutlineModule>();
     _enabledCarriers = &World().GetFilter(engine::ecs::Inc<CarrierView, Enabled>{});
 }
 
@@ -357,6 +390,9 @@ engine::Task<> ShuffleBoosterSystem::ApplyShuffleGroupBlockMotion(Carrier* carri
 
 void ShuffleBoosterSystem::ShowHighlight() {
     if (_screens) _screens->DisableRaycaster(this);
+    // The board dims and only the carriers a tap may shuffle stand out, lit through the mask.
+    if (_outlineModule) _outlineModule->DeactivateRender();
+    if (_screens) _screens->ShowMask(ShuffleMaskAlpha);
     auto& views = World().GetPool<CarrierView>();
     if (_enabledCarriers)
         _enabledCarriers->ForEach([&](int e) {
@@ -367,6 +403,8 @@ void ShuffleBoosterSystem::ShowHighlight() {
 
 void ShuffleBoosterSystem::HideHighlight() {
     if (_screens) _screens->RestoreRaycaster(this);
+    if (_outlineModule) _outlineModule->ActivateRender();
+    if (_screens) _screens->HideMask();
     auto& views = World().GetPool<CarrierView>();
     if (_enabledCarriers)
         _enabledCarriers->ForEach([&](int e) {

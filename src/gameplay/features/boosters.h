@@ -26,12 +26,14 @@ class BoosterSystem;
 class Carrier;
 class EconomyModule;
 class IGameScreens;
+class OutlineModule;
 class InteractionModule;
 class Particles;
 class PrefabModule;
 namespace engine {
 class GameObject;
 class VirtualCamera;
+class CameraGroupFraming;
 }  // namespace engine
 
 struct BoosterSelectedMessage {};
@@ -97,6 +99,8 @@ protected:
 
 private:
     class ShuffleBoosterSystem* _shuffleBoosterSystem = nullptr;
+    // The scene camera's framing: what the booster's camera keeps in view too.
+    engine::Handle<engine::CameraGroupFraming> _sceneFraming;
 };
 
 class UndoBooster : public BoosterBase {
@@ -158,6 +162,8 @@ private:
 
 class ShuffleBoosterSystem : public SystemBase {
 public:
+    static constexpr float ShuffleMaskAlpha = 0.95f;
+
     bool CanShuffle() const { return true; }
     // Why a carrier cannot be shuffled; none when it can.
     static const char* RefusalOf(const Carrier& carrier);
@@ -173,6 +179,7 @@ protected:
 
 private:
     std::shared_ptr<IGameScreens> _screens;
+    std::shared_ptr<OutlineModule> _outlineModule;
     engine::ecs::Filter* _enabledCarriers = nullptr;
 };
 

@@ -20,7 +20,10 @@ void RegisterFeatureComponents() {
         .Field("Barrier", &RockCarrier::Barrier)
         .Field("Model", &RockCarrier::Model);
     ComponentRegistry::Register<TagCarrier>("TagCarrier").Field("Model", &TagCarrier::Model);
-    ComponentRegistry::Register<TunnelCarrier>("TunnelCarrier").Field("Covers", &TunnelCarrier::Covers);
+    ComponentRegistry::Register<TunnelCarrier>("TunnelCarrier")
+        .Field("Covers", &TunnelCarrier::Covers)
+        .Field("ViewPrefab", &TunnelCarrier::ViewPrefab)
+        .Field("ViewParent", &TunnelCarrier::ViewParent);
     ComponentRegistry::Register<HiddenBlock>("HiddenBlock")
         .Field("MeshRenderer", &HiddenBlock::MeshRenderer)
         .Reader([](HiddenBlock& b, const nlohmann::json& j, engine::TemplateReader&) {
@@ -29,7 +32,8 @@ void RegisterFeatureComponents() {
         });
     ComponentRegistry::Register<HiddenCarrier>("HiddenCarrier")
         .Field("Model", &HiddenCarrier::Model)
-        .Field("View", &HiddenCarrier::View);
+        .Field("ViewPrefab", &HiddenCarrier::ViewPrefab)
+        .Field("ViewParent", &HiddenCarrier::ViewParent);
     ComponentRegistry::Register<KeyBlockGroup>("KeyBlockGroup").Field("Model", &KeyBlockGroup::Model);
     ComponentRegistry::Register<LockCarrierGroup>("LockCarrierGroup")
         .Field("Lock", &LockCarrierGroup::Lock)

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/colors/colors.h"
 #include "core/data_containers/core_data_assets.h"
 #include "core/extensions/motion_extensions.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/render/material.h"
+#include "engine/ui/graphic.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/carriers/carrier_messages.h"
@@ -159,6 +162,7 @@ void HiddenCarrier::OnRent() {
     if (IsRented()) return;
     if (!_carrier) _carrier = CarrierOf(*this);
     GameBehaviourBase::OnRent();
+    EnsureCarrierView(View, ViewPrefab, ViewParent, "HiddenCarrier");
     RegisterView<HiddenCarrier>();
 }
 
@@ -189,7 +193,23 @@ void HiddenCarrier::UpdateIconView() {
     bool colorBlind = _settingsModule && _settingsModule->IsColorBlindActive();
     float s = colorBlind ? 0.9f : 1.0f;
     View->transform()->SetLocalScale({s, s, s});
-    InjectColorType(_requiredColorType, View);
+    auto part = [this](const char* name) -> engine::GameObject* {
+        auto* t = View->transform()->Find(name);
+        if (!t) Log::Error("[HiddenCarrier] The icon view has no {} image", name);
+        return t ? t->gameObject() : nullptr;
+    };
+    if (auto* background = part("Background")) background->SetActive(!colorBlind);
+    auto* iconObject = part("Icon");
+    auto* icon = iconObject ? iconObject->GetComponent<engine::Image>() : nullptr;
+    if (!icon || !Colors) return;
+    const auto& entry = Colors->Get(_requiredColorType);
+    // Colour-blind players get the colour's own shape; the others the colour on the plain icon.
+    icon->overrideSprite = colorBlind ? entry.Sprite : nullptr;
+    if (colorBlind)
+        icon->color = entry.Color;
+    else if (entry.Material)
+        icon->color = entry.Material->HasProperty("_BaseColor") ? entry.Material->GetColor("_BaseColor")
+                                                                : entry.Material->color();
 }
 
 void HiddenCarrier::Reveal() {

@@ -76,6 +76,9 @@ private:
 class HiddenCarrier : public GameBehaviourBase, public IFeatureProcessor {
 public:
     engine::GameObject* Model = nullptr;
+    // The icon over the cover: its template, the world canvas it stands on, and the instance.
+    engine::GameObject* ViewPrefab = nullptr;
+    engine::Transform* ViewParent = nullptr;
     engine::GameObject* View = nullptr;
 
     void Inject(engine::IObjectResolver& resolver) override;

@@ -11,6 +11,7 @@
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/ui/graphic.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/carriers/carrier_messages.h"
@@ -296,6 +297,22 @@ void TagCarrierSystem::BuildMessages(engine::DisposableBag& bag) {
 
 // ---- tunnel ----------------------------------------------------------------------------------
 
+engine::GameObject* EnsureCarrierView(engine::GameObject*& view, engine::GameObject* prefab,
+                                      engine::Transform* parent, const char* owner) {
+    if (view) return view;
+    if (!prefab || !parent) {
+        Log::Warning("[{}] No view template or anchor: the carrier shows no view", owner);
+        return nullptr;
+    }
+    view = engine::Instantiate(prefab, parent);
+    if (view) {
+        view->transform()->SetLocalPosition({});
+        view->transform()->SetLocalRotation(engine::Quaternion::identity());
+        view->SetActive(true);
+    }
+    return view;
+}
+
 void TunnelCarrier::Inject(engine::IObjectResolver& resolver) {
     GameBehaviourBase::Inject(resolver);
     _conveyor = resolver.TryResolve<Conveyor>().get();
@@ -306,6 +323,7 @@ void TunnelCarrier::OnRent() {
     if (!_carrier) _carrier = CarrierOf(*this);
     GameBehaviourBase::OnRent();
     _count = 0;
+    EnsureCarrierView(View, ViewPrefab, ViewParent, "TunnelCarrier");
     RegisterView<TunnelCarrier>();
 }
 
@@ -370,6 +388,9 @@ void TunnelCarrier::UpdateView() {
     int group = _conveyor.Get() ? _conveyor->Numbers.GroupBlockCount : 0;
     int held = _carrier ? static_cast<int>(_carrier->GetBlocks().size()) : 0;
     _count = group > 0 ? std::max(0, held / group - 1) : 0;
+    auto* count = View ? View->transform()->Find("Count") : nullptr;
+    if (auto* text = count ? count->gameObject()->GetComponent<engine::StyledText>() : nullptr)
+        text->text = std::to_string(_count);
 }
 
 void TunnelCarrier::OnLevelAnimationStart() {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "gameplay/camera/level_animation_listener.h"
 #include "core/colors/color_type.h"
 #include "core/extensions/direction.h"
 #include "core/views/game_behaviour_base.h"
@@ -15,6 +14,7 @@
 #include "data/sheets/level_sheets.h"
 #include "engine/math/math.h"
 #include "engine/object/transform.h"
+#include "gameplay/camera/level_animation_listener.h"
 #include "gameplay/carriers/block_interfaces.h"
 #include "gameplay/level/system_base.h"
 #include "gameplay/outcome/outcome_seams.h"
@@ -120,9 +120,18 @@ private:
 // (signed, about world up, from world forward): Right or Left.
 Direction TagDirection(float angle);
 
+// Instantiates a carrier's world view from its template under `parent` the first time it is asked
+// for; a carrier without the template or the anchor logs once and shows no view.
+engine::GameObject* EnsureCarrierView(engine::GameObject*& view, engine::GameObject* prefab,
+                                      engine::Transform* parent, const char* owner);
+
 class TunnelCarrier : public GameBehaviourBase, public IFeatureProcessor {
 public:
     std::vector<engine::Transform*> Covers;
+    // The count canvas: its template, the anchor it stands on, and the instance.
+    engine::GameObject* ViewPrefab = nullptr;
+    engine::Transform* ViewParent = nullptr;
+    engine::GameObject* View = nullptr;
 
     void Inject(engine::IObjectResolver& resolver) override;
     void OnRent() override;

@@ -27,6 +27,10 @@ public:
     // The screens' raycasts, blocked while any owner holds them.
     virtual void DisableRaycaster(const void* owner) = 0;
     virtual void RestoreRaycaster(const void* owner) = 0;
+
+    // The dark highlight mask over the board, faded in to `alpha`, and hidden again.
+    virtual void ShowMask(float alpha) = 0;
+    virtual void HideMask() = 0;
 };
 
 // The items the win screen lists: gold, battle-pass keys and collection-bar tokens.

@@ -156,5 +156,51 @@ TEST_F(CameraRigTest, BrainRunsAfterTheFrameUpdates) {
     EXPECT_NE(rig.camera->transform()->position(), before) << "the framing follows moving targets";
 }
 
+// A camera that asks for a blend is eased to and away from over its time; one that does not cuts.
+TEST_F(CameraRigTest, BrainBlendsToAndFromACameraThatAsksForIt) {
+    auto rig = MakeRig({{0, 0, 0}, {2, 0, 2}});
+    auto step = [](int frames) {
+        for (int i = 0; i < frames; ++i) FrameLoop::Main().Step(1.0f / 60);
+    };
+    step(1);
+    Vector3 scene = rig.view->transform()->position();
+    ASSERT_EQ(rig.camera->transform()->position(), scene) << "the first camera cuts in";
+    ASSERT_FALSE(rig.brain->IsBlending());
+
+    auto* booster = GameObject::Create("Booster Camera")->AddComponent<VirtualCamera>();
+    booster->transform()->SetPosition(scene + Vector3{0, 30, 0});
+    booster->FieldOfView = 20;
+    booster->Priority = 20;
+    booster->BlendSeconds = 0.5f;
+    auto height = [&] { return rig.camera->transform()->position().y; };
+    step(1);
+    EXPECT_TRUE(rig.brain->IsBlending());
+    EXPECT_GT(height(), scene.y);
+    EXPECT_LT(height(), scene.y + 15) << "eased: the first frame moves little";
+    EXPECT_GT(rig.camera->fieldOfView, 20);
+    step(14);
+    EXPECT_NEAR(height(), scene.y + 15, 1.5f) << "half way at half the time";
+    step(16);
+    EXPECT_FALSE(rig.brain->IsBlending());
+    EXPECT_EQ(rig.camera->transform()->position(), booster->transform()->position());
+    EXPECT_FLOAT_EQ(rig.camera->fieldOfView, 20);
+
+    booster->Priority = -1;
+    step(1);
+    EXPECT_TRUE(rig.brain->IsBlending()) << "leaving it blends back too";
+    EXPECT_GT(height(), scene.y + 15);
+    step(30);
+    EXPECT_FALSE(rig.brain->IsBlending());
+    EXPECT_EQ(rig.camera->transform()->position(), scene);
+    EXPECT_FLOAT_EQ(rig.camera->fieldOfView, rig.view->FieldOfView);
+
+    auto* plain = GameObject::Create("Plain Camera")->AddComponent<VirtualCamera>();
+    plain->transform()->SetPosition({5, 5, 5});
+    plain->Priority = 30;
+    step(1);
+    EXPECT_FALSE(rig.brain->IsBlending());
+    EXPECT_EQ(rig.camera->transform()->position(), (Vector3{5, 5, 5})) << "no blend asked: a cut";
+}
+
 }  // namespace
 }  // namespace tidewind::engine
