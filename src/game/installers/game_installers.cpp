@@ -33,7 +33,7 @@ void RegisterModules(engine::ContainerBuilder& builder, engine::TypeList<T...>) 
 void GameMachineInstaller::Install(engine::ContainerBuilder& builder) {
     builder.Register<GameMachine>(engine::Lifetime::Singleton).AsSelf();
     RegisterStates(builder, GameStates{});
-    // What the states open; the game screens take over from these stand-ins.
+    // What the states open: the HUD's give-up flow and input blocker, the home, the outcome screens.
     builder.Register<GameScreens>(engine::Lifetime::Singleton).AsSelf().As<IGameScreens>();
     builder.Register<HomeScreens>(engine::Lifetime::Singleton).AsSelf().As<IHomeScreens>();
     builder.Register<OutcomeScreens>(engine::Lifetime::Singleton).AsSelf().As<ILevelOutcomeScreens>();
