@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "app_run.h"
@@ -22,13 +24,17 @@ using tidewind::test::Picture;
 std::array<float, 3> Hex(unsigned rgb) {
     return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f};
 }
-}  // namespace
 
-// Under a display (ctest runs it under xvfb-run): a player with saved progress lands on the home
-// page, and its Play button, lives heart and gold coin are drawn where the page puts them.
-TEST(HomeScreenshot, TheHomePageShowsPlayLivesAndGold) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = fs::path(testing::TempDir()) / "home_shot";
+struct Spot {
+    const char* what;
+    int x, y;  // from the lower left, canvas 1080x1920 drawn at half size
+    unsigned colour;
+};
+
+// A player with saved progress (level 5) starts at the home page; the run plays the script, if
+// any, and its screenshot is checked at the spots.
+void ExpectAtHome(const char* name, const std::string& script, int frames, std::initializer_list<Spot> spots) {
+    auto dir = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
     {
@@ -36,20 +42,38 @@ TEST(HomeScreenshot, TheHomePageShowsPlayLivesAndGold) {
         ASSERT_TRUE(store);
         store->SetInt("Level", 4);
     }
+    auto options = "--frames " + std::to_string(frames) + " --data-dir " + (dir / "data").string();
+    if (!script.empty()) {
+        auto path = dir / "script.txt";
+        std::ofstream(path) << script;
+        options += " --input-script " + path.string();
+    }
     auto png = (dir / "home.png").string();
     Picture picture;
-    tidewind::test::Shoot("--frames 240 --screenshot " + png + " --data-dir " + (dir / "data").string(), png, picture);
+    tidewind::test::Shoot(options + " --screenshot " + png, png, picture);
     ASSERT_NE(picture.surface, nullptr);
-    struct Spot {
-        const char* what;
-        int x, y;
-        unsigned colour;
-    };
-    // canvas 1080x1920 drawn at half size
-    for (auto spot : {Spot{"Play button", 150, 180, 0x06D6A0}, Spot{"gold coin", 284, 905, 0xFFBE0B},
-                      Spot{"lives heart", 92, 915, 0xFF4D6D}, Spot{"tab bar", 20, 40, 0x1B2A41}}) {
+    for (auto spot : spots) {
         auto c = picture.At(spot.x, spot.y);
         EXPECT_LT(Angle(c, Hex(spot.colour)), 0.12f)
             << spot.what << " at " << spot.x << "," << spot.y << " reads " << c[0] << " " << c[1] << " " << c[2];
     }
+}
+}  // namespace
+
+// Under a display (ctest runs it under xvfb-run): Play, the lives heart and the gold coin are drawn
+// where the page puts them.
+TEST(HomeScreenshot, TheHomePageShowsPlayLivesAndGold) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ExpectAtHome("home_shot", "", 240,
+                 {Spot{"Play button", 150, 180, 0x06D6A0}, Spot{"gold coin", 284, 905, 0xFFBE0B},
+                  Spot{"lives heart", 92, 915, 0xFF4D6D}, Spot{"tab bar", 20, 40, 0x1B2A41}});
+}
+
+// The shop as a page keeps the tab bar over it (its home tab can be tapped); opened as a popup at
+// home it shows in the middle of the screen with its close button.
+TEST(HomeScreenshot, TheShopIsAPageUnderTheTabBarAndAPopupOverTheHome) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ExpectAtHome("shop_page_shot", "250 tap 0.09 0.057 norm\n", 330, {Spot{"home tab's house", 288, 60, 0xFF6B6B}});
+    ExpectAtHome("shop_popup_shot", "250 do open shop\n", 330,
+                 {Spot{"shop close button", 40, 910, 0xFF6B6B}, Spot{"free gold Watch button", 420, 800, 0x3BB273}});
 }
