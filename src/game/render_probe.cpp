@@ -116,6 +116,12 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
             engine::Vector2 s = item.LocalToScreen({v.x, v.y});
             x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
         }
+        // A masked text shows only inside its mask.
+        if (item.clipped) {
+            engine::Rect cut = engine::IntersectRects({x0, y0, x1 - x0, y1 - y0}, item.clip);
+            if (cut.width <= 0 || cut.height <= 0) continue;
+            x0 = cut.x, y0 = cut.y, x1 = cut.x + cut.width, y1 = cut.y + cut.height;
+        }
         std::string shown(item.text);
         for (char& c : shown)
             if (c == '\n' || c == '"') c = ' ';
@@ -126,9 +132,8 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
     // Images with a sprite: their box, the alpha they were drawn with and the sprite.
     for (const auto& item : frame.canvas) {
         if (item.kind != engine::CanvasItemKind::Image || item.sprite.empty()) continue;
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (const auto& c : item.corners)
-            x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+        engine::Rect box = item.VisibleBox();
+        float x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
         std::fprintf(file.get(), "image %d %d %d %d %.3f %.*s\n", static_cast<int>(std::floor(x0)),
                      static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
                      static_cast<int>(std::ceil(y1)), item.color.a, static_cast<int>(item.sprite.size()),

@@ -12,7 +12,7 @@ namespace tidewind {
 // per carrier, x y z the block's grid place; sx sy pixels from the lower left; the
 // colour a block's colour type asks for, and the track's drawn colour).
 // Then one line per canvas text with glyphs, "text x0 y0 x1 y1 \"text\"": the box its
-// glyphs were drawn in, pixels from the lower left. Then one line per canvas image with a
+// glyphs were drawn in, pixels from the lower left, cut to its mask. Then one line per canvas image with a
 // sprite, "image x0 y0 x1 y1 alpha sprite".
 // For checking a screenshot against the scene; only written on request.
 bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame);

@@ -131,6 +131,48 @@ TEST_F(UiTest, TapsReachTheTopmostRaycastTarget) {
     EXPECT_FALSE(events->IsPointerOverGameObject({450, 50}));
 }
 
+// A row scrolled under the header is hidden there by the viewport's mask, so a tap on the header
+// reaches the header's button and a tap on the row's visible part still reaches the row.
+TEST_F(UiTest, MaskedAwayPartsOfGraphicsTakeNoTaps) {
+    auto* events = MakeEventSystem();
+    auto* canvas = MakeCanvas("Canvas", 0);
+    int headerClicks = 0, rowClicks = 0, innerClicks = 0;
+    auto* header = Node(canvas, "Header", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 50}});
+    FullButton(header->gameObject(), "Premium", &headerClicks);
+    // The viewport is the lower 150 of the canvas; the header the upper 50.
+    auto* viewport = Node(canvas, "Viewport", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150}});
+    auto* mask = viewport->gameObject()->AddComponent<RectMask2D>();
+    // A row from 100 to 180: its upper 30 lie under the header.
+    auto* row = Node(viewport->gameObject(), "Row", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 100}, {0, 80}});
+    FullButton(row->gameObject(), "Get", &rowClicks);
+    // A nested mask that only leaves the row's left half.
+    auto* inner = Node(row->gameObject(), "Inner", {{0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    inner->gameObject()->AddComponent<RectMask2D>();
+    auto* wide = Node(inner->gameObject(), "Wide", {{0, 0}, {2, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    FullButton(wide->gameObject(), "Claim", &innerClicks);
+
+    struct Case {
+        Vector2 point;
+        int header, row, inner;
+    };
+    for (Case c : std::vector<Case>{{{300, 170}, 1, 0, 0},     // row under the header: clipped
+                                    {{300, 120}, 0, 1, 0},     // row in view
+                                    {{100, 120}, 0, 0, 1},     // both masks leave it
+                                    {{100, 170}, 1, 0, 0}}) {  // inner inside, outer clips it
+        headerClicks = rowClicks = innerClicks = 0;
+        events->Tap(c.point);
+        EXPECT_EQ(headerClicks, c.header) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(rowClicks, c.row) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(innerClicks, c.inner) << c.point.x << "," << c.point.y;
+    }
+    // Without the mask the row lies over the header again.
+    mask->SetEnabled(false);
+    headerClicks = rowClicks = 0;
+    events->Tap({300, 170});
+    EXPECT_EQ(rowClicks, 1);
+    EXPECT_EQ(headerClicks, 0);
+}
+
 TEST_F(UiTest, InputModuleAndDragThresholdGateClicks) {
     auto* events = MakeEventSystem();
     auto* canvas = MakeCanvas("Canvas", 0);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "engine/object/game_object.h"
 #include "engine/render/render_pipeline.h"
@@ -62,7 +63,8 @@ void ApplyFill(const Image& image, CanvasItem& item) {
     }
 }
 
-void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sortingOrder, float alpha) {
+void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sortingOrder, float alpha,
+                const std::optional<Rect>& clip) {
     auto* rt = g.rectTransform();
     if (!rt) return;
     CanvasItem item;
@@ -111,12 +113,27 @@ void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sorting
         item.textInfo = &laid->textInfo();
     }
     if (item.color.a <= 0) return;
+    if (clip) {
+        item.clipped = true;
+        item.clip = *clip;
+        // Wholly masked away: nothing of it would show.
+        Rect shown = item.VisibleBox();
+        if (shown.width <= 0 || shown.height <= 0) return;
+    }
     walk.items.push_back({item, walk.sequence++});
 }
 
-// Depth first in hierarchy order; groups multiply their alpha down the tree.
-void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sortingOrder, float alpha) {
+// Depth first in hierarchy order; groups multiply their alpha down the tree and masks narrow
+// the clip.
+void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sortingOrder, float alpha,
+              std::optional<Rect> clip) {
     if (!go->activeInHierarchy()) return;
+    if (auto* mask = go->GetComponent<RectMask2D>();
+        mask && mask->enabled() && mode != RenderMode::WorldSpace)
+        if (auto* rt = mask->rectTransform()) {
+            Rect r = CanvasSpace::ScreenRect(*walk.root, *rt);
+            clip = clip ? IntersectRects(*clip, r) : r;
+        }
     for (int i = 0; i < go->componentCount(); ++i) {
         auto* group = dynamic_cast<const CanvasGroup*>(go->GetComponentAt(i));
         if (!group || !group->enabled()) continue;
@@ -127,9 +144,9 @@ void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sorti
         sortingOrder = canvas->sortingOrder;
     for (int i = 0; i < go->componentCount(); ++i)
         if (auto* g = dynamic_cast<const Graphic*>(go->GetComponentAt(i)); g && g->isActiveAndEnabled())
-            AddGraphic(walk, *g, mode, sortingOrder, alpha);
+            AddGraphic(walk, *g, mode, sortingOrder, alpha, clip);
     for (auto* child : go->transform()->children())
-        WalkTree(walk, child->gameObject(), mode, sortingOrder, alpha);
+        WalkTree(walk, child->gameObject(), mode, sortingOrder, alpha, clip);
 }
 
 void VisitRootCanvas(GameObject* go, void* context) {
@@ -141,7 +158,8 @@ void VisitRootCanvas(GameObject* go, void* context) {
     // Groups above the canvas (a whole layer's fade) count too.
     auto* parent = go->transform()->parent();
     float alpha = parent ? CanvasGroup::EffectOn(parent->gameObject()).alpha : 1;
-    WalkTree(walk, go, canvas->renderMode, canvas->sortingOrder, alpha);
+    // Masks above a root canvas do not reach into it.
+    WalkTree(walk, go, canvas->renderMode, canvas->sortingOrder, alpha, std::nullopt);
 }
 
 }  // namespace

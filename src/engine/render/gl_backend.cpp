@@ -566,7 +566,24 @@ struct GLRenderBackend::Impl {
         glBindVertexArray(uiVao);
         glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
         const Vector2 fullUv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        bool scissor = false;
+        Rect scissorRect{};
         for (const CanvasItem& item : f.canvas) {
+            // A masked item draws through the scissor box of its mask, in whole pixels.
+            if (item.clipped != scissor || (item.clipped && !(item.clip == scissorRect))) {
+                if (item.clipped) {
+                    glEnable(GL_SCISSOR_TEST);
+                    int x0 = static_cast<int>(std::floor(item.clip.x));
+                    int y0 = static_cast<int>(std::floor(item.clip.y));
+                    int x1 = static_cast<int>(std::ceil(item.clip.x + item.clip.width));
+                    int y1 = static_cast<int>(std::ceil(item.clip.y + item.clip.height));
+                    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+                } else {
+                    glDisable(GL_SCISSOR_TEST);
+                }
+                scissor = item.clipped;
+                scissorRect = item.clip;
+            }
             if (item.kind == CanvasItemKind::Image) {
                 const Texture* t = item.sprite.empty() ? nullptr : Sprite(item.sprite);
                 Quad(item.corners, fullUv, item.color, t ? t->id : white);
@@ -574,6 +591,7 @@ struct GLRenderBackend::Impl {
             }
             if (item.textInfo) DrawText(item);
         }
+        glDisable(GL_SCISSOR_TEST);
         glBindVertexArray(0);
         glDisable(GL_BLEND);
     }

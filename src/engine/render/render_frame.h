@@ -1,8 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "engine/math/math.h"
+#include "engine/math/rect_clip.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/matrix4x4.h"
@@ -80,6 +82,20 @@ struct CanvasItem {
     }
     int sortingOrder = 0;
     const void* source = nullptr;
+    // Drawn only inside `clip` (screen pixels from the lower left) when `clipped`: the masks
+    // above it in its tree.
+    bool clipped = false;
+    Rect clip{};
+    // The part of its screen box that shows: the box, cut to the clip.
+    Rect VisibleBox() const {
+        Vector2 lo = corners[0], hi = corners[0];
+        for (const auto& c : corners) {
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+        }
+        Rect box{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+        return clipped ? IntersectRects(box, clip) : box;
+    }
 };
 
 // Everything one frame draws; rebuilt each frame into the same storage.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/math/rect_clip.h"
 #include "engine/object/game_object.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
 
 namespace tidewind::engine {
@@ -118,6 +120,26 @@ CanvasGroupEffect CanvasGroup::EffectOn(const GameObject* object) {
             if (g->enabled()) chain.push_back(g->values());
     }
     return CombineCanvasGroups(chain);
+}
+
+RectTransform* RectMask2D::rectTransform() const {
+    return dynamic_cast<RectTransform*>(transform());
+}
+
+std::optional<Rect> RectMask2D::ClipOn(const Canvas& root, const GameObject* object) {
+    if (root.renderMode == RenderMode::WorldSpace) return std::nullopt;
+    std::optional<Rect> clip;
+    for (auto* t = object ? object->transform() : nullptr; t; t = t->parent()) {
+        auto* mask = t->gameObject()->GetComponent<RectMask2D>();
+        if (mask && mask->isActiveAndEnabled()) {
+            if (auto* rt = mask->rectTransform()) {
+                Rect r = CanvasSpace::ScreenRect(root, *rt);
+                clip = clip ? IntersectRects(*clip, r) : r;
+            }
+        }
+        if (t->gameObject() == root.gameObject()) break;
+    }
+    return clip;
 }
 
 }  // namespace tidewind::engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "engine/object/component.h"
@@ -53,6 +54,17 @@ public:
     CanvasGroupValues values() const { return {alpha, interactable, blocksRaycasts, ignoreParentGroups}; }
     // What the enabled groups on the object and its parents make of it.
     static CanvasGroupEffect EffectOn(const GameObject* object);
+};
+
+// Clips every graphic at and below its object to its rectangle: what lies outside is neither
+// drawn nor hit by rays. Masks inside masks clip to where they overlap.
+class RectMask2D : public Component {
+public:
+    RectTransform* rectTransform() const;
+    // The screen rectangle (pixels from the lower left) that the running masks on the object
+    // and its parents up to the root canvas leave; none when no mask is over it. World canvases
+    // are not clipped.
+    static std::optional<Rect> ClipOn(const Canvas& root, const GameObject* object);
 };
 
 }  // namespace tidewind::engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/math/rect_clip.h"
 #include "engine/object/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_scaler.h"
@@ -72,6 +73,11 @@ void GraphicRaycaster::Raycast(Vector2 point, std::vector<RaycastResult>& out) c
         c.raycastTarget = g->raycastTarget && g->Raycast(point);
         c.blocksRaycasts = CanvasGroup::EffectOn(g->gameObject()).blocksRaycasts;
         c.screenRect = CanvasSpace::ScreenRect(*root, *rt);
+        // What a mask cuts away is not there to tap.
+        if (auto clip = RectMask2D::ClipOn(*root, g->gameObject())) {
+            if (!clip->Contains(point)) c.raycastTarget = false;
+            c.screenRect = IntersectRects(c.screenRect, *clip);
+        }
         candidates.push_back(c);
         kept.push_back(g);
     }

@@ -117,6 +117,7 @@ void RegisterUiComponentTypes() {
         .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
     ComponentRegistry::Register<GraphicRaycaster>("GraphicRaycaster");
+    ComponentRegistry::Register<RectMask2D>("RectMask2D");
     ComponentRegistry::Register<EventSystem>("EventSystem")
         .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
     ComponentRegistry::Register<StandaloneInputModule>("StandaloneInputModule");

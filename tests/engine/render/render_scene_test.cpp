@@ -267,6 +267,62 @@ TEST_F(RenderTest, CanvasItemsFollowSortingOrderAndGroupAlpha) {
     EXPECT_NEAR(f.canvas[0].corners[2].y, 50, 1e-3f);
 }
 
+// A mask clips what lies below it to its rectangle, nested masks to their overlap; what it cuts
+// away wholly is not drawn, and graphics beside it or under a switched-off mask are untouched.
+TEST_F(RenderTest, MasksClipTheGraphicsBelowThem) {
+    auto* canvas = GameObject::Create<RectTransform>("Canvas");
+    auto* crt = static_cast<RectTransform*>(canvas->transform());
+    crt->SetPivot({0, 0});
+    crt->SetSizeDelta({540, 960});
+    canvas->AddComponent<Canvas>();
+    // Rectangles by lower-left corner and size, pixels from the canvas's lower left.
+    auto box = [](GameObject* parent, const char* name, float x, float y, float w, float h) {
+        auto* go = GameObject::Create<RectTransform>(name);
+        auto* rt = static_cast<RectTransform*>(go->transform());
+        rt->SetParent(parent->transform(), false);
+        rt->SetGeometry({{0, 0}, {0, 0}, {0, 0}, {x, y}, {w, h}});
+        return go;
+    };
+    auto* viewport = box(canvas, "Viewport", 100, 100, 300, 400);
+    auto* mask = viewport->AddComponent<RectMask2D>();
+    auto* content = box(viewport, "Content", 0, 0, 300, 1000);
+    auto* inView = box(content, "InView", 10, 10, 50, 50)->AddComponent<Image>();
+    auto* straddling = box(content, "Straddling", 0, 350, 300, 100)->AddComponent<Image>();
+    auto* scrolledOut = box(content, "ScrolledOut", 0, 600, 300, 100)->AddComponent<Text>();
+    scrolledOut->text = "Day 9";
+    auto* inner = box(viewport, "Inner", 200, 300, 200, 200);
+    inner->AddComponent<RectMask2D>();
+    auto* nested = box(inner, "Nested", 0, 0, 200, 200)->AddComponent<Image>();
+    auto* header = box(canvas, "Header", 0, 500, 540, 100)->AddComponent<Image>();
+
+    auto find = [](const RenderFrame& f, const void* source) -> const CanvasItem* {
+        for (auto& item : f.canvas)
+            if (item.source == source) return &item;
+        return nullptr;
+    };
+    auto expectBox = [](Rect a, Rect b) {
+        EXPECT_NEAR(a.x, b.x, 1e-3f);
+        EXPECT_NEAR(a.y, b.y, 1e-3f);
+        EXPECT_NEAR(a.width, b.width, 1e-3f);
+        EXPECT_NEAR(a.height, b.height, 1e-3f);
+    };
+    const auto& f = Draw();
+    EXPECT_EQ(find(f, scrolledOut), nullptr);
+    ASSERT_TRUE(find(f, inView) && find(f, straddling) && find(f, nested) && find(f, header));
+    EXPECT_TRUE(find(f, inView)->clipped);
+    expectBox(find(f, inView)->VisibleBox(), {110, 110, 50, 50});
+    expectBox(find(f, straddling)->clip, {100, 100, 300, 400});
+    expectBox(find(f, straddling)->VisibleBox(), {100, 450, 300, 50});
+    expectBox(find(f, nested)->clip, {300, 400, 100, 100});
+    EXPECT_FALSE(find(f, header)->clipped);
+
+    mask->SetEnabled(false);
+    const auto& unmasked = Draw();
+    ASSERT_NE(find(unmasked, scrolledOut), nullptr);
+    EXPECT_FALSE(find(unmasked, scrolledOut)->clipped);
+    expectBox(find(unmasked, nested)->clip, {300, 400, 200, 200});
+}
+
 // Root canvases of one sorting order draw in hierarchy order, which the draw keeps between
 // frames: every change of parents, siblings, activity and canvases must show.
 TEST_F(RenderTest, CanvasesDrawInHierarchyOrderThroughChanges) {
