@@ -66,7 +66,7 @@ TEST(HomeScreenshot, TheHomePageShowsPlayLivesAndGold) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     ExpectAtHome("home_shot", "", 240,
                  {Spot{"Play button", 150, 180, 0x06D6A0}, Spot{"gold coin", 284, 905, 0xFFBE0B},
-                  Spot{"lives heart", 92, 915, 0xFF4D6D}, Spot{"tab bar", 20, 40, 0x1B2A41}});
+                  Spot{"lives heart", 120, 915, 0xFF4D6D}, Spot{"tab bar", 20, 40, 0x1B2A41}});
 }
 
 // The shop as a page keeps the tab bar over it (its home tab can be tapped); opened as a popup at
