@@ -49,6 +49,30 @@ std::vector<Point> ReadProbe(const std::string& path) {
     return points;
 }
 
+// The carriers' blocks by carrier and grid place, and each carrier's top row.
+struct CarrierBlocks {
+    std::map<std::tuple<int, int, int, int>, std::array<float, 3>> colors;
+    std::map<int, int> topRow;
+
+    explicit CarrierBlocks(const std::vector<Point>& points) {
+        for (auto& p : points) {
+            if (p.kind != "block") continue;
+            colors[{p.carrier, p.x, p.y, p.z}] = p.color;
+            topRow[p.carrier] = std::max(topRow.count(p.carrier) ? topRow[p.carrier] : p.y, p.y);
+        }
+    }
+    // A top-row block inside a run of its colour along the row: its top face is surrounded by it.
+    bool InTopRun(const Point& p) const {
+        auto row = topRow.find(p.carrier);
+        if (p.kind != "block" || row == topRow.end() || p.y != row->second) return false;
+        for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            auto it = colors.find({p.carrier, p.x + dx, p.y, p.z + dz});
+            if (it != colors.end() && it->second != p.color) return false;
+        }
+        return true;
+    }
+};
+
 // A level past the second, which boots at home: a data directory saved there and a script of the
 // first `taps` lines of the level's recorded one (Play, and the cards that open the level). The
 // script's path and the frame of its last tap.
@@ -124,27 +148,18 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     ASSERT_NE(picture.surface, nullptr);
 
     auto points = ReadProbe(probe);
-    std::map<std::tuple<int, int, int, int>, std::array<float, 3>> blocks;
-    std::map<int, int> topRow;
+    CarrierBlocks board(points);
+    auto& topRow = board.topRow;
     std::vector<std::array<float, 3>> palette{picture.At(0, 0)};  // the background
     auto addToPalette = [&](std::array<float, 3> c) {
         for (auto& p : palette)
             if (Angle(p, c) < 1e-3f && std::abs(p[0] - c[0]) < 1e-3f) return;
         palette.push_back(c);
     };
-    for (auto& p : points) {
-        addToPalette(p.color);
-        if (p.kind != "block") continue;
-        blocks[{p.carrier, p.x, p.y, p.z}] = p.color;
-        topRow[p.carrier] = std::max(topRow.count(p.carrier) ? topRow[p.carrier] : p.y, p.y);
-    }
+    for (auto& p : points) addToPalette(p.color);
 
-    // Checked: top-row blocks inside a run of their colour along the row (their top face
-    // is surrounded by their colour), whose colour no other on screen resembles.
-    auto same = [&](const Point& p, int dx, int dz) {
-        auto it = blocks.find({p.carrier, p.x + dx, p.y, p.z + dz});
-        return it == blocks.end() || it->second == p.color;
-    };
+    // Checked: top-row blocks inside a run of their colour along the row, whose colour no
+    // other on screen resembles.
     auto distinct = [&](std::array<float, 3> c) {
         for (auto& o : palette)
             if (o != c && Angle(o, c) < 0.08f) return false;
@@ -156,9 +171,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     for (auto& p : points) {
         if (p.kind == "outline" || p.kind == "floor") continue;
         bool isBlock = p.kind == "block";
-        if (isBlock && (p.y != topRow[p.carrier] || !same(p, 0, 1) || !same(p, 0, -1) || !same(p, 1, 0) ||
-                        !same(p, -1, 0)))
-            continue;
+        if (isBlock && !board.InTopRun(p)) continue;
         if (!distinct(p.color)) continue;
         auto pixel = picture.At(static_cast<int>(std::lround(p.sx)), static_cast<int>(std::lround(p.sy)));
         size_t nearest = 0;
@@ -218,6 +231,53 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     ASSERT_GT(outlined, 0) << "the level starts with a run to send";
     EXPECT_GE(surrounded * 4, outlined * 3)
         << surrounded << " of " << outlined << " outlined blocks show an outline";
+}
+
+// Under a display: the shuffle booster's dark mask dims the board but not the carriers it lights,
+// which show through it in their own colours.
+TEST(LevelScreenshot, TheShuffleMaskLeavesTheCarriersItLightsUndimmed) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto dir = std::filesystem::path(testing::TempDir()) / "shuffle_shot";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
+    auto [script, playFrame] = AtTheThirdLevel(dir);
+    // once the first run has settled, so every carrier can be shuffled and is lit
+    std::ofstream(script, std::ios::app) << playFrame + 400 << " do booster Shuffle\n";
+    Picture picture;
+    Shoot("--frames " + std::to_string(playFrame + 470) + " --input-script " + script + " --screenshot " +
+              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+          png, picture);
+    ASSERT_NE(picture.surface, nullptr);
+    bool masked = false;
+    for (auto& d : ReadDrawn(probe)) masked |= d.kind == "image" && d.what == "Sprites/Shade";
+    ASSERT_TRUE(masked) << "the mask is up";
+
+    auto points = ReadProbe(probe);
+    CarrierBlocks board(points);
+    if (board.topRow.empty()) GTEST_SKIP() << "no carrier block is drawn: this build has no block templates";
+    auto brightness = [](std::array<float, 3> c) { return std::max({c[0], c[1], c[2]}); };
+    // a top block inside a run of its colour reads as that colour at its own strength
+    std::map<int, int> checked, lit;
+    int track = 0, dimmed = 0;
+    for (auto& p : points) {
+        auto pixel = picture.At(static_cast<int>(std::lround(p.sx)), static_cast<int>(std::lround(p.sy)));
+        if (p.kind == "conveyor") {
+            ++track;
+            dimmed += brightness(pixel) < 0.15f;
+            continue;
+        }
+        if (!board.InTopRun(p)) continue;
+        ++checked[p.carrier];
+        lit[p.carrier] += Angle(pixel, p.color) < 0.25f && brightness(pixel) > 0.5f * brightness(p.color);
+    }
+    ASSERT_GT(track, 0);
+    EXPECT_GE(dimmed * 10, track * 9) << dimmed << " of " << track << " track points are under the mask";
+    for (auto& [carrier, row] : board.topRow) {
+        ASSERT_GT(checked[carrier], 0) << "carrier " << carrier << " has no block to check";
+        EXPECT_GE(lit[carrier] * 4, checked[carrier] * 3) << "carrier " << carrier << ": " << lit[carrier]
+                                                          << " of " << checked[carrier] << " blocks undimmed";
+    }
 }
 
 // Under a display: the carriers' own world views are drawn over the board where the scene puts
@@ -777,8 +837,8 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
     auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
-              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
+              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
 

@@ -80,6 +80,8 @@ struct CanvasItem {
     }
     int sortingOrder = 0;
     const void* source = nullptr;
+    // Left out wherever a world hole (a StencilMask mesh) showed this frame.
+    bool cutByHoles = false;
 };
 
 // Everything one frame draws; rebuilt each frame into the same storage.
