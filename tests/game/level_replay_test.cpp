@@ -10,6 +10,7 @@
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "level_replay_harness.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 using namespace tidewind::test;
@@ -234,7 +235,7 @@ void Write(const fs::path& path, const std::string& header, const std::vector<st
 // Records level_NN_win.txt for every level the policy wins (LEVEL_REPLAY_ONLY=N, 1-based, for one),
 // and the losing scripts; each winning script is replayed once more before it is kept.
 TEST(LevelReplayRecorder, DISABLED_Record) {
-    auto empty = fs::path(testing::TempDir()) / "level_replay_empty.txt";
+    auto empty = test::ScratchDir("level_replay_recorder") / "level_replay_empty.txt";
     std::ofstream(empty).close();
     const char* only = std::getenv("LEVEL_REPLAY_ONLY");
     for (int level = 0; level < kLevelCount; ++level) {
