@@ -12,33 +12,20 @@
 
 #include "app_run.h"
 #include "screenshot_support.h"
-#include "engine/prefs/sqlite_preference_store.h"
 
 namespace {
-namespace fs = std::filesystem;
 using tidewind::test::Angle;
-using tidewind::test::Picture;
-
-std::array<float, 3> Hex(unsigned rgb) {
-    return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f};
-}
+using tidewind::test::Hex;
 }  // namespace
 
 // Under a display (ctest runs it under xvfb-run): a player with saved progress lands on the home
 // page, and its Play button, lives heart and gold coin are drawn where the page puts them.
 TEST(HomeScreenshot, TheHomePageShowsPlayLivesAndGold) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = fs::path(testing::TempDir()) / "home_shot";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    {
-        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
-        ASSERT_TRUE(store);
-        store->SetInt("Level", 4);
-    }
-    auto png = (dir / "home.png").string();
-    Picture picture;
-    tidewind::test::Shoot("--frames 240 --screenshot " + png + " --data-dir " + (dir / "data").string(), png, picture);
+    tidewind::test::Shot shot("home_shot");
+    if (auto store = shot.Store()) store->SetInt("Level", 4);
+    shot.Take("--frames 240");
+    const auto& picture = shot.picture;
     ASSERT_NE(picture.surface, nullptr);
     struct Spot {
         const char* what;
@@ -49,7 +36,7 @@ TEST(HomeScreenshot, TheHomePageShowsPlayLivesAndGold) {
     for (auto spot : {Spot{"Play button", 150, 180, 0x06D6A0}, Spot{"gold coin", 284, 905, 0xFFBE0B},
                       Spot{"lives heart", 92, 915, 0xFF4D6D}, Spot{"tab bar", 20, 40, 0x1B2A41}}) {
         auto c = picture.At(spot.x, spot.y);
-        EXPECT_LT(Angle(c, Hex(spot.colour)), 0.12f)
-            << spot.what << " at " << spot.x << "," << spot.y << " reads " << c[0] << " " << c[1] << " " << c[2];
+        EXPECT_LT(Angle(c, Hex(spot.colour)), 0.12f) << spot.what << " at " << spot.x << "," << spot.y
+                                                     << " reads " << c[0] << " " << c[1] << " " << c[2];
     }
 }
