@@ -105,13 +105,19 @@ struct WholeGameTest : ::testing::Test {
     void TearDown() override { GameApp::ResetEngine(); }
 };
 
-// Boots the whole game in this process on a saved level and goes into it as a player does: Play
-// at home, Claim on the card the level opens with. True once it plays with the curtain open.
-inline bool BootIntoLevel(int level, int frames = 900) {
+// Starts the whole game in this process as the program does, on a saved level; the frames that
+// follow boot it.
+inline void StartGame(int level) {
     Prefs::Level.Set(level);
     GameApp::Configure();
     platform::PublisherSdk::Instance().Initialize();
     engine::SceneManager::LoadScene(0);
+}
+
+// Boots the whole game in this process on a saved level and goes into it as a player does: Play
+// at home, Claim on the card the level opens with. True once it plays with the curtain open.
+inline bool BootIntoLevel(int level, int frames = 900) {
+    StartGame(level);
     bool pressed = false;
     for (int i = 0; i < frames && (ActiveGameState() != "GamePlayingState" || CurtainOn()); ++i) {
         if (!pressed) pressed = PressPlayAtHome();
