@@ -11,6 +11,7 @@
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "level_replay_harness.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 using namespace tidewind::test;
@@ -302,7 +303,7 @@ bool RecordWin(int level, const fs::path& path, BoosterType booster, const fs::p
 // the win with a booster (LEVEL_REPLAY_ONLY=booster alone) and the losing scripts; each winning
 // script is replayed once more before it is kept.
 TEST(LevelReplayRecorder, DISABLED_Record) {
-    auto empty = fs::path(testing::TempDir()) / "level_replay_empty.txt";
+    auto empty = test::ScratchDir("level_replay_recorder") / "level_replay_empty.txt";
     std::ofstream(empty).close();
     const char* only = std::getenv("LEVEL_REPLAY_ONLY");
     if (!only || std::string_view(only) == "booster") {

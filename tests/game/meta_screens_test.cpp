@@ -468,6 +468,10 @@ TEST_F(RateUsTest, TheAnalyticsRuleOpensThePopupAndRecordsARealRating) {
     Prefs::Level.Set(15);
     auto analytics = Root()->Resolve<AnalyticsModule>();
     std::vector<std::string> opened;
+    platform::UrlOpener::SetLauncher([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     bool answer = false;
     ASSERT_TRUE(analytics->TryToShowAppRater([&](bool r) { answer = r; }));
     EXPECT_TRUE(Layer().IsActive<RateUsMonitor>());
@@ -478,8 +482,11 @@ TEST_F(RateUsTest, TheAnalyticsRuleOpensThePopupAndRecordsARealRating) {
     ASSERT_TRUE(analytics->TryToShowAppRater([&](bool r) { answer = r; }));
     Star(5);
     Tap(Popup().GetButton(ButtonRole::Rate));
+    platform::UrlOpener::SetLauncher(nullptr);
     EXPECT_TRUE(answer);
     EXPECT_TRUE(Prefs::RateUsCompleted.Value());
+    ASSERT_EQ(opened.size(), 1u) << "a high rating opens the store page";
+    EXPECT_NE(opened[0].find("/store/apps/details?id="), std::string::npos) << opened[0];
     EXPECT_FALSE(analytics->TryToShowAppRater()) << "asked once";
 }
 

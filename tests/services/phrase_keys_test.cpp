@@ -18,6 +18,7 @@
 #include "platform/notifications/local_notifications.h"
 #include "services/localization/localization.h"
 #include "services/notifications/notification_module.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 using namespace tidewind::test;
@@ -226,8 +227,7 @@ TEST_F(PhraseKeysTest, ScheduledNotificationsCarryPhrasesNotKeys) {
 }
 
 TEST(PhraseKeyWalkTest, FindsTheKeysOfTemplatesAndSources) {
-    fs::path root = fs::path(testing::TempDir()) / "phrase_key_walk";
-    fs::remove_all(root);
+    fs::path root = tidewind::test::ScratchDir("phrase_key_walk");
     fs::create_directories(root / "UI" / "Deep");
     fs::create_directories(root / "src");
     std::ofstream(root / "UI" / "Deep" / "View.json")

@@ -11,6 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "liveops/offers/offers.h"
 #include "screens/liveops/live_ops_monitor.h"
+#include "screens/shop/bundle_payouts.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
 #include "ui/assets/screen_data_assets.h"
@@ -109,39 +110,10 @@ void NoAdsOfferSubMonitor::Setup() {
     _productId = ProductFor(flags && flags->Contains("ombrix_shop"));
     SetButtonListener(ButtonRole::Buy, [this] { Buy(_productId, "no_ads_offer"); });
     ShowPrice(TextRole::Price, _productId, false);
-    const std::pair<ObjectRole, TextRole> boosters[] = {{ObjectRole::Capacity, TextRole::Capacity},
-                                                        {ObjectRole::Shuffle, TextRole::Shuffle},
-                                                        {ObjectRole::Undo, TextRole::Undo}};
-    auto show = [this](ObjectRole object, TextRole text, double quantity) {
-        if (auto* o = GetObject(object)) o->SetActive(true);
-        SetText(text, fmt::format("x{}", static_cast<long long>(quantity)));
-    };
-    for (auto& [object, text] : boosters)
-        if (auto* o = GetObject(object)) o->SetActive(false);
     auto payouts = _resolver ? _resolver->TryResolve<Payouts>() : nullptr;
-    if (payouts)
-        if (auto it = payouts->Collection.find(_productId); it != payouts->Collection.end())
-            for (const auto& payout : it->second) {
-                switch (payout.Type) {
-                    case Item::Gold:
-                        SetText(TextRole::Gold, std::to_string(static_cast<long long>(payout.Quantity)));
-                        break;
-                    case Item::CapacityBooster:
-                        show(ObjectRole::Capacity, TextRole::Capacity, payout.Quantity);
-                        break;
-                    case Item::ShuffleBooster:
-                        show(ObjectRole::Shuffle, TextRole::Shuffle, payout.Quantity);
-                        break;
-                    case Item::UndoBooster:
-                        show(ObjectRole::Undo, TextRole::Undo, payout.Quantity);
-                        break;
-                    case Item::Boosters:
-                        for (auto& [object, text] : boosters) show(object, text, payout.Quantity);
-                        break;
-                    default:
-                        break;
-                }
-            }
+    // the offer's gold reads as plain digits, unlike the shop's grouped ones
+    ShowBundlePayouts(View(), payouts ? payouts->Get(_productId) : std::vector<FulfillPayout>{},
+                      [](double gold) { return std::to_string(static_cast<long long>(gold)); });
     Listen(_productId, [this](const FulfillPurchaseArgs& args) {
         if (_fulfillPurchaseHandler) _fulfillPurchaseHandler->HandlePurchase(args, "no_ads_offer");
         auto purchasing = _purchasing;
