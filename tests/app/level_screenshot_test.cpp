@@ -777,8 +777,8 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
     auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
-              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
+              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
 
@@ -840,4 +840,17 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     }
     ASSERT_GE(open, 6) << "tiles the board leaves uncovered";
     EXPECT_GE(shown * 10, open * 9) << shown << " of " << open << " open tiles show\n" << misses;
+}
+
+// Level 20 won from its script with the battle pass running: back home, the keys it earned hop
+// from beside the pass's entry into it.
+TEST(LevelScreenshot, TheBattlePassKeysOfAWinFlyIntoTheirHomeEntry) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Picture picture;
+    ShootOutcome("keys_shot", 19, "level_20_win.txt", 1331, picture, {{1031, "tap button Continue"}});
+    ASSERT_NE(picture.surface, nullptr);
+    // the first key waits 225 layout units right of the entry (drawn at half size), level with its icon
+    constexpr std::array<float, 3> kKey{0.957f, 0.706f, 0.102f};
+    EXPECT_TRUE(Near(picture.At(185, 762), kKey));
+    EXPECT_TRUE(Near(picture.At(175, 767), kKey));
 }

@@ -499,7 +499,9 @@ TEST_F(LiveOpsScreensTest, AWinsBattlePassKeysFlyIntoItsHomeEntry) {
         return n;
     };
     // where the effect stands, in the page's canvas units
-    auto onPage = [&](engine::Transform* t) { return home->transform()->InverseTransformPoint(t->position()); };
+    auto onPage = [&](engine::Transform* t) {
+        return home->transform()->InverseTransformPoint(t->position());
+    };
     int most = 0;
     std::optional<engine::Vector3> start;
     RunUntil(
@@ -537,7 +539,8 @@ TEST_F(LiveOpsScreensTest, ThePigWearsItsFullSkinOnceTheBankIsFull) {
         auto* view = Open(LiveOps::PiggyBank);
         ASSERT_NE(view, nullptr);
         auto* piggy = StatefulComponentExtensions::GetObject(view, ObjectRole::Piggy);
-        auto* pig = piggy && piggy->Object.Get() ? piggy->Object->GetComponent<engine::SkeletonGraphic>() : nullptr;
+        auto* pig =
+            piggy && piggy->Object.Get() ? piggy->Object->GetComponent<engine::SkeletonGraphic>() : nullptr;
         ASSERT_NE(pig, nullptr) << "the pig is a skeletal graphic";
         EXPECT_EQ(pig->Skin(), c.skin) << c.gold;
         auto track = pig->State().GetCurrent(0);
