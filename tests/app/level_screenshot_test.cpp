@@ -564,8 +564,8 @@ TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
     auto png = (dir / "hud.png").string(), probe = (dir / "hud.txt").string();
     auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
-              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
+              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
 
@@ -714,8 +714,8 @@ TEST(LevelScreenshot, TheCounterAndTheArrowsAreDrawn) {
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
     auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
-              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
+              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
     std::ifstream in(probe);
@@ -777,8 +777,8 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
     auto [script, playFrame] = AtTheThirdLevel(dir);
     Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
-              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
+    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
+              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
           png, picture);
     ASSERT_NE(picture.surface, nullptr);
 
