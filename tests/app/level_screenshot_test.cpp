@@ -822,3 +822,17 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     ASSERT_GE(open, 6) << "tiles the board leaves uncovered";
     EXPECT_GE(shown * 10, open * 9) << shown << " of " << open << " open tiles show\n" << misses;
 }
+
+// Level 20 won from its script with the battle pass running: back home, the keys it earned hop
+// from beside the pass's entry into it.
+TEST(LevelScreenshot, TheBattlePassKeysOfAWinFlyIntoTheirHomeEntry) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Shot shot("keys_shot");
+    ShootOutcome(shot, 19, "level_20_win.txt", 1331, {{1031, "tap button Continue"}});
+    const auto& picture = shot.picture;
+    ASSERT_NE(picture.surface, nullptr);
+    // the first key waits 225 layout units right of the entry (drawn at half size), level with its icon
+    constexpr std::array<float, 3> kKey{0.957f, 0.706f, 0.102f};
+    EXPECT_TRUE(Near(picture.At(185, 762), kKey));
+    EXPECT_TRUE(Near(picture.At(175, 767), kKey));
+}

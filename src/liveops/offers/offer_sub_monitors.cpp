@@ -16,7 +16,6 @@
 #include "services/purchasing/products.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitors.h"
-#include "ui/stateful/resource_manager_ext.h"
 
 namespace tidewind {
 namespace Ext = StatefulComponentExtensions;
@@ -140,6 +139,9 @@ void PiggyBankSubMonitor::Setup() {
     // the bank itself breaks on the purchase; the screen shows what is left
     Listen(PiggyBank::StoreProductId, [this](const FulfillPurchaseArgs&) { UpdateView(); });
     ShowPrice(TextRole::Price, PiggyBank::StoreProductId);
+    auto* piggy = GetObject(ObjectRole::Piggy);
+    _piggy = piggy ? piggy->GetComponent<engine::SkeletonGraphic>() : nullptr;
+    if (auto* pig = _piggy.Get()) pig->SetAnimation(0, pig->animation, true);
     UpdateView();
 }
 
@@ -154,12 +156,7 @@ void PiggyBankSubMonitor::UpdateView() {
         if (auto* rect = image->rectTransform()) rect->SetAnchorMax({fill, 1});
     SetState(fill >= 1 ? StateRole::Complete : StateRole::Uncomplete);
     // the pig shows its coins once the bank is full
-    auto* piggy = GetObject(ObjectRole::Piggy);
-    auto* pig = piggy ? piggy->GetComponent<engine::Image>() : nullptr;
-    engine::SpritePtr skin;
-    if (pig && ResourceManagerExt::TryLoadSprite(
-                   fill >= 1 ? "Sprites/LiveOps/PiggyFull" : "Sprites/LiveOps/Piggy", skin))
-        pig->sprite = skin;
+    if (auto* pig = _piggy.Get()) pig->SetSkin(fill >= 1 ? "full" : "default");
 }
 
 }  // namespace tidewind
