@@ -450,14 +450,6 @@ TEST_F(LiveOpsScreensTest, EachOfferOpensFromItsLinkOnceItHasSomethingToSell) {
         LiveOps event;
         std::function<void(LiveOpsScreensTest&)> ready;  // what puts it on sale
     } cases[] = {
-        {LiveOps::PiggyBank,
-         [](LiveOpsScreensTest& t) {
-             auto rewards =
-                 std::make_shared<std::vector<RewardInfo>>(std::vector<RewardInfo>{{Item::Gold, 10}});
-             t.Root()->Resolve<engine::MessageBus>()->Publish(
-                 LevelWinMessage{ThemeType::Default, 1, rewards});
-             EXPECT_EQ(t.Amount(Item::PiggyBank), 100) << "a win's gold times the multiplier";
-         }},
         {LiveOps::NoAdsOffer, [](LiveOpsScreensTest&) { Prefs::WatchedInterstitialCount.Set(1); }},
         {LiveOps::ChooseOne,
          [](LiveOpsScreensTest& t) {
@@ -471,8 +463,9 @@ TEST_F(LiveOpsScreensTest, EachOfferOpensFromItsLinkOnceItHasSomethingToSell) {
         Scheduler().Update();  // the next home entry
         EXPECT_EQ(opened(EnumName(c.event)), c.event) << EnumName(c.event);
     }
-    EXPECT_TRUE(Scheduler().IsJoined(LiveOps::PiggyBank));
     EXPECT_TRUE(Scheduler().IsJoined(LiveOps::ChooseOne));
+    // the piggy bank sells from its own popup when it is full, never from a link
+    EXPECT_EQ(opened(EnumName(LiveOps::PiggyBank)), LiveOps::None);
 }
 
 TEST_F(LiveOpsScreensTest, AWinsBattlePassKeysFlyIntoItsHomeEntry) {

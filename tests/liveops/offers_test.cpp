@@ -66,21 +66,3 @@ TEST(NoAdsOfferEntry, ShownWhileAdsAreOnAndAnInterstitialWasSeenTable) {
     scope->Dispose();
 }
 
-TEST(PiggyBankFill, AWinPutsInItsGoldTimesTheMultiplierNeverPastTheTargetTable) {
-    struct Case {
-        int winReward, multiplier, gold, target;
-        int fill;
-        const char* why;
-    } cases[] = {
-        {10, 10, 0, 3000, 100, "an ordinary win"},
-        {30, 10, 0, 3000, 300, "a harder level pays more"},
-        {10, 10, 2950, 3000, 50, "only what is left below the target"},
-        {10, 10, 3000, 3000, 0, "a full bank takes nothing"},
-        {10, 10, 3100, 3000, 0, "nor one over its target"},
-        {10, 0, 0, 3000, 0, "no multiplier, no filling"},
-        {0, 10, 0, 3000, 0, "a win without gold"},
-        {10, 10, 0, 0, 0, "a bank without a target"},
-    };
-    for (auto c : cases)
-        EXPECT_EQ(PiggyBank::FillFor(c.winReward, c.multiplier, c.gold, c.target), c.fill) << c.why;
-}

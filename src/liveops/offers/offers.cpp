@@ -1,15 +1,11 @@
 #include "liveops/offers/offers.h"
 
-#include <algorithm>
-
 #include "core/prefs/prefs.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
-#include "gameplay/level/level_messages.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "services/economy/economy_module.h"
-#include "services/economy/placements.h"
 #include "services/localization/localization.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
@@ -114,29 +110,6 @@ int PiggyBank::NextPopupLevel(int level, int interval, int breakCount, int& earl
         interval = PopupIntervalAfterBreak;
     }
     return level + interval;
-}
-
-int PiggyBank::FillFor(int winReward, int multiplier, int gold, int target) {
-    if (winReward <= 0 || multiplier <= 0 || target <= 0) return 0;
-    return std::clamp(winReward * multiplier, 0, std::max(target - gold, 0));
-}
-
-void PiggyBank::OnLevelWin(const LevelWinMessage& message) {
-    // the bank fills only once the player can see it
-    auto sheets = _resolver.TryResolve<SheetContainer>();
-    auto* slot = sheets && sheets->HomeLiveOps ? sheets->HomeLiveOps->FindSlot(LiveOps::PiggyBank) : nullptr;
-    if (!slot || slot->IsLocked() || !message.Rewards) return;
-    int winGold = 0;
-    for (const auto& reward : *message.Rewards)
-        if (reward.Item == Item::Gold) winGold += reward.Quantity;
-    int units = FillFor(winGold, Constant(_resolver, GameConstant::PiggyBankMultiplier, 0), Gold(), Target());
-    auto economy = _resolver.TryResolve<EconomyModule>();
-    if (units <= 0 || !economy) return;
-    EconomyTransaction fill;
-    fill.Placement = Placements::LevelWin;
-    fill.Item = Item::PiggyBank;
-    fill.Units = units;
-    economy->Add(fill);
 }
 
 engine::Task<> PiggyBank::ApplyHomeAction() {

@@ -59,8 +59,7 @@ public:
 };
 
 // Gold the player's wins put aside; breaking the bank (a purchase) turns it into gold. Its popup
-// opens from its own home action when the bank is full, at most once per popup interval. It
-// shows, and is joined, only while it has something to sell.
+// opens from its own home action when the bank is full, at most once per popup interval.
 class PiggyBank : public LiveOpsBase {
 public:
     static constexpr const char* StoreProductId = "com.brolune.tidewind.piggybank";
@@ -70,8 +69,7 @@ public:
     using LiveOpsBase::LiveOpsBase;
     LiveOps Type() const override { return LiveOps::PiggyBank; }
     void Initialize() override;
-    bool CanShow() const override { return Gold() > 0; }
-    bool CanShowInHome() const override { return CanShow(); }
+    bool CanShow() const override { return false; }
     engine::Task<> ApplyHomeAction() override;
 
     int Gold() const;
@@ -80,11 +78,6 @@ public:
     // The level of the next popup after one at `level`; the first popup after a break comes
     // early, and `earlyPopup` then catches up with the break count.
     static int NextPopupLevel(int level, int interval, int breakCount, int& earlyPopup);
-    // What a win puts in: the level's gold reward times the multiplier, never past the target.
-    static int FillFor(int winReward, int multiplier, int gold, int target);
-
-protected:
-    void OnLevelWin(const LevelWinMessage& message) override;
 
 private:
     void OnPurchase(const FulfillPurchaseArgs& args);
