@@ -136,6 +136,14 @@ struct ProgressEventsGameTest : ::testing::Test {
         EXPECT_TRUE(HomeReady()) << State();
         return revealed;
     }
+    // Three wins counted, then the weekly missions' screen opened.
+    WeeklyMissionsSubMonitor* WinThriceAndOpenMissions() {
+        for (int win = 0; win < 3; ++win)
+            Get<engine::MessageBus>()->Publish(
+                LevelWinMessage{ThemeType::Default, win + 1, std::make_shared<std::vector<RewardInfo>>()});
+        auto* view = Open(LiveOps::WeeklyMissions);
+        return view ? view->GetComponent<WeeklyMissionsSubMonitor>() : nullptr;
+    }
     void SetTokens(int tokens) {
         EconomyTransaction t;
         t.Item = Item::CollectionBarToken;
@@ -339,12 +347,7 @@ namespace {
 
 TEST_F(ProgressEventsGameTest, AMissionClaimedOnItsScreenPaysOnceAndItsBlocksFillTheBar) {
     Boot();
-    for (int win = 0; win < 3; ++win)
-        Get<engine::MessageBus>()->Publish(
-            LevelWinMessage{ThemeType::Default, win + 1, std::make_shared<std::vector<RewardInfo>>()});
-    auto* view = Open(LiveOps::WeeklyMissions);
-    ASSERT_NE(view, nullptr);
-    auto* screen = view->GetComponent<WeeklyMissionsSubMonitor>();
+    auto* screen = WinThriceAndOpenMissions();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->SelectedDay(), 2) << "Monday's window, on Wednesday morning";
     screen->ShowMissions(1);
@@ -380,12 +383,9 @@ std::vector<StatefulComponent*> Shown(StatefulComponent* view, ContainerRole rol
 
 TEST_F(ProgressEventsGameTest, AReachedThresholdsGiftFliesOutOfItsMarkerAndOpensInTheGiftBox) {
     Boot();
-    for (int win = 0; win < 3; ++win)
-        Get<engine::MessageBus>()->Publish(
-            LevelWinMessage{ThemeType::Default, win + 1, std::make_shared<std::vector<RewardInfo>>()});
-    auto* view = Open(LiveOps::WeeklyMissions);
-    ASSERT_NE(view, nullptr);
-    auto* screen = view->GetComponent<WeeklyMissionsSubMonitor>();
+    auto* screen = WinThriceAndOpenMissions();
+    ASSERT_NE(screen, nullptr);
+    auto* view = screen->View();
     auto* gift = Ext::GetInnerComponent(view, InnerComponentRole::Gift);
     ASSERT_NE(gift, nullptr);
     auto* box = gift->GetComponent<GiftBoxElement>();
