@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/skeletal/skeleton_graphic.h"
-
-#include <string>
-#include <vector>
 
 using namespace tidewind::engine;
 

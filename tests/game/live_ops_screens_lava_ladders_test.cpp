@@ -3,7 +3,6 @@
 #include <set>
 #include <string>
 
-#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -36,6 +35,7 @@
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/purchasing/products.h"
+#include "support/home_play.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
@@ -362,7 +362,8 @@ TEST_F(LavaLadderScreensTest, ALondonTripGiftIsGrantedAtOnceAndItsPointCompletes
     auto* gift = Ext::GetInnerComponent(view, InnerComponentRole::Gift);
     ASSERT_NE(gift, nullptr);
     ASSERT_NE(gift->GetComponent<GiftBoxElement>(), nullptr) << "the gift opens in the shared gift box";
-    auto* skeleton = Ext::GetObject(gift, ObjectRole::Skeleton)->Object->GetComponent<engine::SkeletonGraphic>();
+    auto* skeleton =
+        Ext::GetObject(gift, ObjectRole::Skeleton)->Object->GetComponent<engine::SkeletonGraphic>();
     ASSERT_NE(skeleton, nullptr);
     ASSERT_GE(gift->StateHistory.size(), 2u);
     EXPECT_EQ(gift->StateHistory[gift->StateHistory.size() - 2], Role(StateRole::Reset));
@@ -376,7 +377,8 @@ TEST_F(LavaLadderScreensTest, ALondonTripGiftIsGrantedAtOnceAndItsPointCompletes
     std::vector<std::string> counts;
     for (auto* child : items->Root()->children())
         if (child->gameObject()->activeSelf())
-            counts.push_back(Ext::GetText(child->GetComponent<StatefulComponent>(), TextRole::Count)->Value());
+            counts.push_back(
+                Ext::GetText(child->GetComponent<StatefulComponent>(), TextRole::Count)->Value());
     EXPECT_EQ(counts, std::vector<std::string>{"x1"}) << "the capacity booster of the gift";
     EXPECT_EQ(view->StateHistory.back(), Role(StateRole::Gift)) << "the opened gift stays up 2 s";
     EXPECT_NEAR(gift->transform()->localScale().x, 1.f, 1e-4f);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -40,6 +39,7 @@
 #include "services/economy/economy_module.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/purchasing_types.h"
+#include "support/home_play.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
@@ -390,7 +390,8 @@ TEST_F(ProgressEventsGameTest, AReachedThresholdsGiftFliesOutOfItsMarkerAndOpens
     ASSERT_NE(gift, nullptr);
     auto* box = gift->GetComponent<GiftBoxElement>();
     ASSERT_NE(box, nullptr) << "the gift opens in the shared gift box";
-    auto* skeleton = Ext::GetObject(gift, ObjectRole::Skeleton)->Object->GetComponent<engine::SkeletonGraphic>();
+    auto* skeleton =
+        Ext::GetObject(gift, ObjectRole::Skeleton)->Object->GetComponent<engine::SkeletonGraphic>();
     ASSERT_NE(skeleton, nullptr);
     auto home = gift->transform()->localPosition();
     auto screenStates = [&] { return std::vector<int32_t>(view->StateHistory); };
@@ -447,7 +448,8 @@ TEST_F(ProgressEventsGameTest, TheTowersLabelsRiseIntoOneLayerAboveItAndStayOnTh
     auto* layer = Ext::GetObject(view, ObjectRole::Stages)->Object->transform();
     auto* tower = layer->parent();
     ASSERT_NE(tower, nullptr);
-    EXPECT_EQ(layer->GetSiblingIndex(), tower->childCount() - 1) << "drawn last, above the stages and the player";
+    EXPECT_EQ(layer->GetSiblingIndex(), tower->childCount() - 1)
+        << "drawn last, above the stages and the player";
     auto* scroll = Ext::GetObject(view, ObjectRole::Scroll)->Object->GetComponent<EventScrollView>();
     ASSERT_NE(scroll, nullptr);
     int stages = Get<SheetContainer>()->StreakTower->Count();

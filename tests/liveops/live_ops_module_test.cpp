@@ -148,10 +148,10 @@ TEST_F(LiveOpsModuleTest, AWeeklyEventJoinsOnlyInsideItsWindow) {
         {At(4, 12), false, none},          // over on the minute
         {At(5, 9, 59), false, none},       // the gap until Monday
         {At(5, 10), true, At(7, 10)},      // Monday's opens
-        {At(7, 9, 59), true, At(7, 10)},
-        {At(7, 10), false, none},
-        {At(9, 11, 59), false, none},
-        {At(9, 12), true, At(11, 12)},
+        {At(7, 9, 59), true, At(7, 10)},   // its last minute
+        {At(7, 10), false, none},          // over
+        {At(9, 11, 59), false, none},      // the gap until Friday
+        {At(9, 12), true, At(11, 12)},     // Friday's opens
     };
     for (const auto& c : cases) {
         // a player who comes home for the first time at this moment

@@ -24,7 +24,8 @@ engine::Task<> Wait(float seconds, engine::CancellationToken token) {
 
 }  // namespace
 
-std::optional<StateRole> ColourOf(const engine::SpritePtr& sprite, const std::vector<engine::SpritePtr>& sprites,
+std::optional<StateRole> ColourOf(const engine::SpritePtr& sprite,
+                                  const std::vector<engine::SpritePtr>& sprites,
                                   const std::vector<StateRole>& colours) {
     if (!sprite) return std::nullopt;
     for (size_t i = 0; i < sprites.size() && i < colours.size(); ++i)
@@ -36,8 +37,11 @@ void Paint(StatefulComponent* gift, StateRole colour) {
     if (!gift) return;
     Ext::SetState(gift, colour);
     auto* box = Ext::GetObject(gift, ObjectRole::Skeleton);
-    auto* skeleton = box && box->Object.Get() ? box->Object->GetComponent<engine::SkeletonGraphic>() : nullptr;
-    if (skeleton) skeleton->SetSkin(ToLowerInvariant(RoleUtils::GetName(RoleUtils::StateRoleType(), RoleValue(colour))));
+    auto* skeleton =
+        box && box->Object.Get() ? box->Object->GetComponent<engine::SkeletonGraphic>() : nullptr;
+    if (skeleton)
+        skeleton->SetSkin(
+            ToLowerInvariant(RoleUtils::GetName(RoleUtils::StateRoleType(), RoleValue(colour))));
 }
 
 engine::Vector3 PositionAt(float t, engine::Vector3 from, engine::Vector3 to, engine::Vector3 right,
@@ -48,8 +52,9 @@ engine::Vector3 PositionAt(float t, engine::Vector3 from, engine::Vector3 to, en
     return from + (to - from) * std::clamp(t, 0.f, 1.f) + (right * side + up * 0.75f) * lift;
 }
 
-Flight Prepare(StatefulComponent* gift, engine::Vector3 home, StatefulComponent* point, engine::GameObject* fade,
-               float startScale, const std::vector<engine::SpritePtr>& sprites, const std::vector<StateRole>& colours) {
+Flight Prepare(StatefulComponent* gift, engine::Vector3 home, StatefulComponent* point,
+               engine::GameObject* fade, float startScale, const std::vector<engine::SpritePtr>& sprites,
+               const std::vector<StateRole>& colours) {
     if (gift) {
         Ext::SetState(gift, StateRole::Reset);
         gift->transform()->SetLocalPosition(home);

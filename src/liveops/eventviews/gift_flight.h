@@ -31,7 +31,8 @@ constexpr float LandSeconds = 0.7f;
 
 // The colour of the gift that leaves an icon: the colour at the icon's sprite's place among
 // the sprites, none for a sprite the list does not hold.
-std::optional<StateRole> ColourOf(const engine::SpritePtr& sprite, const std::vector<engine::SpritePtr>& sprites,
+std::optional<StateRole> ColourOf(const engine::SpritePtr& sprite,
+                                  const std::vector<engine::SpritePtr>& sprites,
                                   const std::vector<StateRole>& colours);
 // Paints the gift box: the colour's state on its view, and the skin of the colour's name in
 // lower case on its box animation.
@@ -42,16 +43,17 @@ engine::Vector3 PositionAt(float t, engine::Vector3 from, engine::Vector3 to, en
                            engine::Vector3 up);
 
 struct Flight {
-    StatefulComponent* Gift = nullptr;   // the gift box's view, which flies
-    engine::Image* From = nullptr;       // the icon it leaves
-    engine::CanvasGroup* Fade = nullptr; // the backdrop faded in behind it, if any
+    StatefulComponent* Gift = nullptr;    // the gift box's view, which flies
+    engine::Image* From = nullptr;        // the icon it leaves
+    engine::CanvasGroup* Fade = nullptr;  // the backdrop faded in behind it, if any
     float StartScale = 0.3f;
     std::optional<StateRole> Colour;
 };
 // The gift box back in its closed look at its place, ready to fly out of the point's icon in
 // the colour that icon's sprite gives.
-Flight Prepare(StatefulComponent* gift, engine::Vector3 home, StatefulComponent* point, engine::GameObject* fade,
-               float startScale, const std::vector<engine::SpritePtr>& sprites, const std::vector<StateRole>& colours);
+Flight Prepare(StatefulComponent* gift, engine::Vector3 home, StatefulComponent* point,
+               engine::GameObject* fade, float startScale, const std::vector<engine::SpritePtr>& sprites,
+               const std::vector<StateRole>& colours);
 // Fades the backdrop in, puts the box small on the icon, then flies it on its arc back to
 // where it stood while it grows to full size. Its motions join `motions`; a cancelled token
 // ends it as cancelled.
@@ -66,7 +68,8 @@ engine::Task<> Open(StatefulComponent* gift, const Shop* shop, const Rewards& re
     auto* box = gift ? gift->GetComponent<GiftBoxElement>() : nullptr;
     if (!box) return engine::CompletedTask();
     std::vector<GiftBoxElement::Item> items;
-    for (const auto& reward : rewards) items.push_back(ItemOf(shop, reward.Type, static_cast<int>(reward.Quantity)));
+    for (const auto& reward : rewards)
+        items.push_back(ItemOf(shop, reward.Type, static_cast<int>(reward.Quantity)));
     return box->ApplyCustomMotion(std::move(items));
 }
 

@@ -464,7 +464,8 @@ engine::Task<> LondonTripSubMonitor::HandleGift(int id) {
         co_await GiftFlight::Fly(flight, *_giftMotions, token);
         co_await GiftFlight::Open(gift, _shop.get(), pack->Gift);
         if (!self.Get()) co_return;
-        co_await engine::Delay(2.0f, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update, token);
+        co_await engine::Delay(2.0f, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update,
+                               token);
     } catch (const engine::OperationCanceledException&) {
         co_return;
     }

@@ -13,8 +13,8 @@
 #include "engine/async/task.h"
 #include "engine/bus/subscription.h"
 #include "engine/tween/tween.h"
-#include "engine/ui/ui_assets.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_assets.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitor_base.h"
 
