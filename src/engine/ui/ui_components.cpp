@@ -183,9 +183,12 @@ void RegisterUiComponentTypes() {
             ReadInto(j, "value", v, r);
             s.SetValueWithoutNotify(v);
         });
-    RegisterSelectable<InputField>("InputField").Field("characterLimit", &InputFieldBase::characterLimit);
+    RegisterSelectable<InputField>("InputField")
+        .Field("characterLimit", &InputFieldBase::characterLimit)
+        .Field("multiLine", &InputFieldBase::multiLine);
     RegisterSelectable<StyledInputField>("StyledInputField")
-        .Field("characterLimit", &InputFieldBase::characterLimit);
+        .Field("characterLimit", &InputFieldBase::characterLimit)
+        .Field("multiLine", &InputFieldBase::multiLine);
     RegisterSelectable<Dropdown>("Dropdown").Field("options", &DropdownBase::options);
     RegisterSelectable<StyledDropdown>("StyledDropdown").Field("options", &DropdownBase::options);
 
