@@ -22,6 +22,7 @@
 #include "gameplay/conveyor/conveyor_messages.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/physics/block_physics_systems.h"
+#include "support/loose_blocks.h"
 
 using namespace tidewind;
 using engine::Vector3;
@@ -84,19 +85,8 @@ void BM_LooseBlockFixedStep(benchmark::State& state) {
         for (int i = 0; i < count; ++i) {
             auto sample = spline->Evaluate(static_cast<double>(i / 3) / rows);
             Vector3 across = Vector3::Cross(sample.up, sample.forward).normalized() * (0.25f * (i % 3 - 1));
-            auto* b = engine::GameObject::Create("Block");
-            b->transform()->SetPosition(sample.position + across + Vector3{0, 0.15f, 0});
-            auto* block = b->AddComponent<Block>();
-            b->AddComponent<engine::Rigidbody>()->isKinematic = true;
-            b->AddComponent<engine::SphereCollider>()->radius = 0.12f;
-            int e = world->NewEntity();
-            // bound to its entity as a rent binds it
-            block->World = world;
-            GameBehaviourBase::InstanceIDToEntity[block->gameObject()->GetInstanceID()] = world->Pack(e);
-            block->OnRent();
-            world->GetPool<BlockView>().Ensure(e).Behaviour = block;
-            world->GetPool<Enabled>().Ensure(e);
-            world->GetPool<BlockPhysicsActive>().Ensure(e);
+            auto* block =
+                test::MakeLooseReadyBlock(world, sample.position + across + Vector3{0, 0.15f, 0}, 0.12f);
             bus->Publish(ConveyorSlotAddBlockMessage{nullptr, block});
         }
         // Let the stream settle before measuring.

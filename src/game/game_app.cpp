@@ -26,6 +26,7 @@
 #include "engine/di/container_builder.h"
 #include "engine/input/input_script.h"
 #include "engine/input/key_input.h"
+#include "engine/input/text_input.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
@@ -282,6 +283,7 @@ void GameApp::ResetEngine() {
     engine::DestroySuspendedTasks();
     engine::TouchInput::Reset();
     engine::KeyInput::Reset();
+    engine::TextInput::Reset();
     engine::SceneManager::Reset();
     // Objects that went may have started flows of their own.
     engine::FrameLoop::Main().Reset();

@@ -11,6 +11,8 @@
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/rect_transform.h"
 #include "game/debug/console_methods.h"
 #include "gameplay/features/boosters.h"
 #include "gameplay/level/scene_scope.h"
@@ -22,8 +24,6 @@
 #include "services/purchasing/products.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
-#include "engine/ui/canvas_scaler.h"
-#include "engine/ui/rect_transform.h"
 #include "ui/stateful/role_utils.h"
 
 namespace tidewind {
@@ -87,10 +87,13 @@ void OpenScreen(std::string_view name) {
     engine::Log::Warning("[InputScript] no screen \"{}\" to open", name);
 }
 
-// The centre of the first shown, tappable button of the role on the topmost screen that has one.
-std::optional<engine::Vector2> FindButton(std::string_view role) {
+// The centre of the first shown, usable widget of the role on the topmost screen that has one;
+// `widgetOf` picks the widget of one entry of a view.
+template <class Entries, class WidgetOf>
+std::optional<engine::Vector2> FindWidget(RoleUtils::Marker roleType, std::string_view role, Entries entries,
+                                          WidgetOf widgetOf) {
     int32_t id = 0;
-    if (!RoleUtils::TryGetRoleId(RoleUtils::ButtonRoleType(), role, id)) return std::nullopt;
+    if (!RoleUtils::TryGetRoleId(roleType, role, id)) return std::nullopt;
     auto* monitors = engine::FindObjectOfType<Monitors>();
     if (!monitors) return std::nullopt;
     const auto& shown = monitors->ActiveMonitors();
@@ -99,15 +102,15 @@ std::optional<engine::Vector2> FindButton(std::string_view role) {
         auto* canvas = screen->GetCanvas();
         auto* root = canvas ? canvas->rootCanvas() : nullptr;
         if (!root) continue;
-        // the raycaster's own placement, so the tap lands where a click on the button would
+        // the raycaster's own placement, so the tap lands where a click on the widget would
         engine::CanvasSpace::PlaceOnScreen(*root);
         for (auto* view : screen->gameObject()->GetComponentsInChildren<StatefulComponent>()) {
-            for (const auto& entry : view->Buttons) {
-                auto* button = entry.Button.Get();
-                if (entry.Role != id || !button || !button->gameObject()->activeInHierarchy() ||
-                    !button->IsInteractable())
+            for (const auto& entry : entries(*view)) {
+                engine::Selectable* widget = widgetOf(entry);
+                if (entry.Role != id || !widget || !widget->gameObject()->activeInHierarchy() ||
+                    !widget->IsInteractable())
                     continue;
-                auto* rect = dynamic_cast<engine::RectTransform*>(button->transform());
+                auto* rect = dynamic_cast<engine::RectTransform*>(widget->transform());
                 if (!rect) continue;
                 auto area = engine::CanvasSpace::ScreenRect(*root, *rect);
                 return engine::Vector2{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
@@ -116,10 +119,26 @@ std::optional<engine::Vector2> FindButton(std::string_view role) {
     }
     return std::nullopt;
 }
+
+std::optional<engine::Vector2> FindButton(std::string_view role) {
+    return FindWidget(
+        RoleUtils::ButtonRoleType(), role, [](StatefulComponent & v) -> auto& { return v.Buttons; },
+        [](const auto& entry) -> engine::Selectable* { return entry.Button.Get(); });
+}
+
+std::optional<engine::Vector2> FindField(std::string_view role) {
+    return FindWidget(
+        RoleUtils::TextInputRoleType(), role, [](StatefulComponent & v) -> auto& { return v.TextsInputs; },
+        [](const TextInputReference& entry) -> engine::Selectable* {
+            if (auto* f = entry.StyledInputField.Get()) return f;
+            return entry.InputField.Get();
+        });
+}
 }  // namespace
 
 void InstallScriptActions() {
     engine::InputScriptPlayer::SetButtonResolver(FindButton);
+    engine::InputScriptPlayer::SetFieldResolver(FindField);
     engine::InputScriptPlayer::SetNamedActionHandler([](std::string_view action) {
         constexpr std::string_view booster = "booster ";
         if (action.starts_with(booster)) return SelectBooster(action.substr(booster.size()));

@@ -10,18 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "support/private_data_dir.h"
+
 namespace tidewind::test {
+
+// Runs a shell command and collects what it writes; its wait status, -1 when it did not start.
+inline int RunCommand(const std::string& command, std::string& output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+    return pclose(pipe);
+}
+
+// Runs the built game with the options and collects all it logs; its wait status.
+inline int RunGame(const std::string& args, std::string& output) {
+    return RunCommand(std::string(TIDEWIND_APP_PATH) + " " + args + " 2>&1", output);
+}
 
 // The run's log lines, with measured durations blanked: everything else must
 // follow from the options alone.
 inline std::vector<std::string> RunLines(const std::string& args, int& status) {
-    std::string command = std::string(TIDEWIND_APP_PATH) + " " + args + " 2>&1";
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    status = pclose(pipe);
+    status = RunGame(args, output);
     static const std::regex duration(R"(\d+(\.\d+)?\s*(ms|s|seconds)\b)");
     std::vector<std::string> lines;
     std::istringstream in(output);
@@ -30,11 +41,9 @@ inline std::vector<std::string> RunLines(const std::string& args, int& status) {
     return lines;
 }
 
-// An empty directory under the test's temporary directory.
+// An empty directory of this test run's own.
 inline std::string Fresh(const std::string& name) {
-    auto dir = std::filesystem::path(testing::TempDir()) / name;
-    std::filesystem::remove_all(dir);
-    return dir.string();
+    return ScratchDir(name).string();
 }
 
 inline size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {

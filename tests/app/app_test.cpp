@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app_run.h"
+#include "support/private_data_dir.h"
+
 namespace {
 struct Run {
     int status = -1;
@@ -16,19 +19,12 @@ struct Run {
 // Runs the game binary with `args`, collecting what it logs.
 Run RunApp(const std::string& args) {
     Run run;
-    std::string command = std::string(TIDEWIND_APP_PATH) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
-    run.status = pclose(pipe);
+    run.status = tidewind::test::RunGame(args, run.output);
     return run;
 }
 
 std::string FreshDataDir(const char* name) {
-    auto dir = std::filesystem::path(testing::TempDir()) / name;
-    std::filesystem::remove_all(dir);
-    return dir.string();
+    return tidewind::test::ScratchDir(name).string();
 }
 }  // namespace
 
@@ -62,7 +58,7 @@ TEST(AppTest, PreferencesLiveInTheDataDirectory) {
 }
 
 TEST(AppTest, BrokenRemoteConfigDoesNotStopStartUp) {
-    auto config = std::filesystem::path(testing::TempDir()) / "broken_remote.json";
+    auto config = tidewind::test::ScratchDir("app_bad_remote") / "broken_remote.json";
     FILE* f = fopen(config.c_str(), "w");
     fputs("{ this is not json", f);
     fclose(f);
@@ -84,7 +80,7 @@ TEST(AppTest, HelpListsEveryOptionOnItsOwnLine) {
 
 // A command line that cannot be run as written: refused with the problem, nothing started.
 TEST(AppTest, BadCommandLinesAreRefusedWithTheProblemAndStatus2) {
-    auto scripts = std::filesystem::path(testing::TempDir()) / "a_folder";
+    auto scripts = tidewind::test::ScratchDir("a_folder");
     std::filesystem::create_directories(scripts);
     auto empty = FreshDataDir("app_no_sheets");
     std::filesystem::create_directories(empty);
@@ -135,11 +131,7 @@ TEST(AppTest, AnInstalledGameRunsFromItsPrefix) {
     auto command = "cd / && " + exe.string() + " --headless --frames 120 --data-dir " +
                    FreshDataDir("app_install_data") + " 2>&1";
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    ASSERT_EQ(tidewind::test::RunCommand(command, output), 0) << output;
     EXPECT_NE(output.find("[GameMachine] Enter GameStartState"), std::string::npos) << output;
     std::filesystem::remove_all(prefix);
 }

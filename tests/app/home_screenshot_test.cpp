@@ -8,22 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 
 #include "app_run.h"
 #include "screenshot_support.h"
-#include "engine/prefs/sqlite_preference_store.h"
 
 namespace {
-namespace fs = std::filesystem;
 using tidewind::test::Angle;
-using tidewind::test::Picture;
-
-std::array<float, 3> Hex(unsigned rgb) {
-    return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f};
-}
+using tidewind::test::Hex;
 
 struct Spot {
     const char* what;
@@ -34,28 +27,17 @@ struct Spot {
 // A player with saved progress (level 5) starts at the home page; the run plays the script, if
 // any, and its screenshot is checked at the spots.
 void ExpectAtHome(const char* name, const std::string& script, int frames, std::initializer_list<Spot> spots) {
-    auto dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir / "data");
-    {
-        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
-        ASSERT_TRUE(store);
-        store->SetInt("Level", 4);
-    }
-    auto options = "--frames " + std::to_string(frames) + " --data-dir " + (dir / "data").string();
-    if (!script.empty()) {
-        auto path = dir / "script.txt";
-        std::ofstream(path) << script;
-        options += " --input-script " + path.string();
-    }
-    auto png = (dir / "home.png").string();
-    Picture picture;
-    tidewind::test::Shoot(options + " --screenshot " + png, png, picture);
+    tidewind::test::Shot shot(name);
+    if (auto store = shot.Store()) store->SetInt("Level", 4);
+    auto options = "--frames " + std::to_string(frames);
+    if (!script.empty()) options += " --input-script " + shot.Write(script);
+    shot.Take(options);
+    const auto& picture = shot.picture;
     ASSERT_NE(picture.surface, nullptr);
     for (auto spot : spots) {
         auto c = picture.At(spot.x, spot.y);
-        EXPECT_LT(Angle(c, Hex(spot.colour)), 0.12f)
-            << spot.what << " at " << spot.x << "," << spot.y << " reads " << c[0] << " " << c[1] << " " << c[2];
+        EXPECT_LT(Angle(c, Hex(spot.colour)), 0.12f) << spot.what << " at " << spot.x << "," << spot.y
+                                                     << " reads " << c[0] << " " << c[1] << " " << c[2];
     }
 }
 }  // namespace

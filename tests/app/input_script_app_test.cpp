@@ -10,7 +10,7 @@
 using namespace tidewind::test;
 
 TEST(InputScriptApp, AHeadlessRunWithAScriptIsAPureFunctionOfItsOptions) {
-    auto script = std::filesystem::path(testing::TempDir()) / "taps.script";
+    auto script = ScratchDir("input_script") / "taps.script";
     {
         FILE* f = fopen(script.c_str(), "w");
         fputs(

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,12 +20,11 @@
 #include <vector>
 
 #include "app_run.h"
-#include "engine/prefs/sqlite_preference_store.h"
 #include "screenshot_support.h"
 
 using tidewind::test::Angle;
 using tidewind::test::Picture;
-using tidewind::test::Shoot;
+using tidewind::test::Shot;
 
 namespace {
 
@@ -49,15 +49,37 @@ std::vector<Point> ReadProbe(const std::string& path) {
     return points;
 }
 
-// A level past the second, which boots at home: a data directory saved there and a script of the
-// first `taps` lines of the level's recorded one (Play, and the cards that open the level). The
-// script's path and the frame of its last tap.
-std::pair<std::string, int> AtLevel(const std::filesystem::path& dir, int level, int taps = 1) {
-    {
-        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
-        EXPECT_TRUE(store);
-        if (store) store->SetInt("Level", level - 1);
+// The carriers' blocks by carrier and grid place, and each carrier's top row.
+struct CarrierBlocks {
+    std::map<std::tuple<int, int, int, int>, std::array<float, 3>> colors;
+    std::map<int, int> topRow;
+
+    explicit CarrierBlocks(const std::vector<Point>& points) {
+        for (auto& p : points) {
+            if (p.kind != "block") continue;
+            colors[{p.carrier, p.x, p.y, p.z}] = p.color;
+            topRow[p.carrier] = std::max(topRow.count(p.carrier) ? topRow[p.carrier] : p.y, p.y);
+        }
     }
+    // A top-row block inside a run of its colour along the row: its top face is surrounded by it.
+    bool InTopRun(const Point& p) const {
+        auto row = topRow.find(p.carrier);
+        if (p.kind != "block" || row == topRow.end() || p.y != row->second) return false;
+        for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            auto it = colors.find({p.carrier, p.x + dx, p.y, p.z + dz});
+            if (it != colors.end() && it->second != p.color) return false;
+        }
+        return true;
+    }
+};
+
+// A level past the second, which boots at home, played in a window from a data directory saved
+// there: the first `taps` lines of the level's recorded script (Play, and the cards that open the
+// level), shot `after` frames past the last of them. `more` gives lines to play after those, from
+// the frame of the last tap.
+void ShootLevel(Shot& shot, int level, int after, int taps = 1,
+                const std::function<std::string(int)>& more = nullptr) {
+    if (auto store = shot.Store()) store->SetInt("Level", level - 1);
     std::string line, kept, last;
     char name[32];
     std::snprintf(name, sizeof name, "level_%02d_win.txt", level);
@@ -69,14 +91,15 @@ std::pair<std::string, int> AtLevel(const std::filesystem::path& dir, int level,
         --taps;
     }
     EXPECT_FALSE(last.empty());
-    auto script = (dir / "play.txt").string();
-    std::ofstream(script) << kept;
-    return {script, last.empty() ? 0 : std::stoi(last)};
+    int lastTap = last.empty() ? 0 : std::stoi(last);
+    if (more) kept += more(lastTap);
+    shot.Take("--frames " + std::to_string(lastTap + after) + " --input-script " +
+              shot.Write(kept, "play.txt"));
 }
 
 // The third level (the first two open with their tutorial's mask over the board).
-std::pair<std::string, int> AtTheThirdLevel(const std::filesystem::path& dir) {
-    return AtLevel(dir, 3);
+void ShootTheThirdLevel(Shot& shot, int after) {
+    ShootLevel(shot, 3, after);
 }
 
 struct Drawn {
@@ -112,39 +135,25 @@ std::vector<Drawn> ReadDrawn(const std::string& path) {
 // carrier's top blocks in their colours where the scene puts them, and the track.
 TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "level_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
-    auto [script, playFrame] = AtTheThirdLevel(dir);
-    Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 420) + " --input-script " + script + " --screenshot " +
-              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
-          png, picture);
+    Shot shot("level_shot");
+    ShootTheThirdLevel(shot, 420);
+    const auto& picture = shot.picture;
+    const auto& probe = shot.probe;
     ASSERT_NE(picture.surface, nullptr);
 
     auto points = ReadProbe(probe);
-    std::map<std::tuple<int, int, int, int>, std::array<float, 3>> blocks;
-    std::map<int, int> topRow;
+    CarrierBlocks board(points);
+    auto& topRow = board.topRow;
     std::vector<std::array<float, 3>> palette{picture.At(0, 0)};  // the background
     auto addToPalette = [&](std::array<float, 3> c) {
         for (auto& p : palette)
             if (Angle(p, c) < 1e-3f && std::abs(p[0] - c[0]) < 1e-3f) return;
         palette.push_back(c);
     };
-    for (auto& p : points) {
-        addToPalette(p.color);
-        if (p.kind != "block") continue;
-        blocks[{p.carrier, p.x, p.y, p.z}] = p.color;
-        topRow[p.carrier] = std::max(topRow.count(p.carrier) ? topRow[p.carrier] : p.y, p.y);
-    }
+    for (auto& p : points) addToPalette(p.color);
 
-    // Checked: top-row blocks inside a run of their colour along the row (their top face
-    // is surrounded by their colour), whose colour no other on screen resembles.
-    auto same = [&](const Point& p, int dx, int dz) {
-        auto it = blocks.find({p.carrier, p.x + dx, p.y, p.z + dz});
-        return it == blocks.end() || it->second == p.color;
-    };
+    // Checked: top-row blocks inside a run of their colour along the row, whose colour no
+    // other on screen resembles.
     auto distinct = [&](std::array<float, 3> c) {
         for (auto& o : palette)
             if (o != c && Angle(o, c) < 0.08f) return false;
@@ -156,9 +165,7 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
     for (auto& p : points) {
         if (p.kind == "outline" || p.kind == "floor") continue;
         bool isBlock = p.kind == "block";
-        if (isBlock && (p.y != topRow[p.carrier] || !same(p, 0, 1) || !same(p, 0, -1) || !same(p, 1, 0) ||
-                        !same(p, -1, 0)))
-            continue;
+        if (isBlock && !board.InTopRun(p)) continue;
         if (!distinct(p.color)) continue;
         auto pixel = picture.At(static_cast<int>(std::lround(p.sx)), static_cast<int>(std::lround(p.sy)));
         size_t nearest = 0;
@@ -220,6 +227,47 @@ TEST(LevelScreenshot, BoardIsDrawnWhereTheSceneIs) {
         << surrounded << " of " << outlined << " outlined blocks show an outline";
 }
 
+// Under a display: the shuffle booster's dark mask dims the board but not the carriers it lights,
+// which show through it in their own colours.
+TEST(LevelScreenshot, TheShuffleMaskLeavesTheCarriersItLightsUndimmed) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Shot shot("shuffle_shot");
+    // once the first run has settled, so every carrier can be shuffled and is lit
+    ShootLevel(shot, 3, 470, 1, [](int play) { return std::to_string(play + 400) + " do booster Shuffle\n"; });
+    const auto& picture = shot.picture;
+    const auto& probe = shot.probe;
+    ASSERT_NE(picture.surface, nullptr);
+    bool masked = false;
+    for (auto& d : ReadDrawn(probe)) masked |= d.kind == "image" && d.what == "Sprites/Shade";
+    ASSERT_TRUE(masked) << "the mask is up";
+
+    auto points = ReadProbe(probe);
+    CarrierBlocks board(points);
+    if (board.topRow.empty()) GTEST_SKIP() << "no carrier block is drawn: this build has no block templates";
+    auto brightness = [](std::array<float, 3> c) { return std::max({c[0], c[1], c[2]}); };
+    // a top block inside a run of its colour reads as that colour at its own strength
+    std::map<int, int> checked, lit;
+    int track = 0, dimmed = 0;
+    for (auto& p : points) {
+        auto pixel = picture.At(static_cast<int>(std::lround(p.sx)), static_cast<int>(std::lround(p.sy)));
+        if (p.kind == "conveyor") {
+            ++track;
+            dimmed += brightness(pixel) < 0.15f;
+            continue;
+        }
+        if (!board.InTopRun(p)) continue;
+        ++checked[p.carrier];
+        lit[p.carrier] += Angle(pixel, p.color) < 0.25f && brightness(pixel) > 0.5f * brightness(p.color);
+    }
+    ASSERT_GT(track, 0);
+    EXPECT_GE(dimmed * 10, track * 9) << dimmed << " of " << track << " track points are under the mask";
+    for (auto& [carrier, row] : board.topRow) {
+        ASSERT_GT(checked[carrier], 0) << "carrier " << carrier << " has no block to check";
+        EXPECT_GE(lit[carrier] * 4, checked[carrier] * 3) << "carrier " << carrier << ": " << lit[carrier]
+                                                          << " of " << checked[carrier] << " blocks undimmed";
+    }
+}
+
 // Under a display: the carriers' own world views are drawn over the board where the scene puts
 // them: a tunnel's count of the groups still inside, a hidden carrier's icon in the colour that
 // opens it.
@@ -232,18 +280,12 @@ TEST(LevelScreenshot, CarrierViewsAreDrawnOverTheBoard) {
     };
     for (auto c : {Case{16, 3, "tunnel"}, Case{9, 4, "hidden"}}) {
         SCOPED_TRACE(c.name);
-        auto dir = std::filesystem::path(testing::TempDir()) / (std::string("views_") + c.name);
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
-        auto [script, playFrame] = AtLevel(dir, c.level, c.openingTaps);
-        Picture picture;
-        Shoot("--frames " + std::to_string(playFrame + 240) + " --input-script " + script + " --screenshot " +
-                  png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
-              png, picture);
+        Shot shot(std::string("views_") + c.name);
+        ShootLevel(shot, c.level, 240, c.openingTaps);
+        const auto& picture = shot.picture;
         ASSERT_NE(picture.surface, nullptr);
-        auto drawn = ReadDrawn(probe);
-        auto points = ReadProbe(probe);
+        auto drawn = ReadDrawn(shot.probe);
+        auto points = ReadProbe(shot.probe);
         // over the board: within a carrier's reach of one of its blocks
         auto onBoard = [&](const Drawn& d) {
             float cx = (d.x0 + d.x1) / 2.0f, cy = (d.y0 + d.y1) / 2.0f;
@@ -285,20 +327,14 @@ TEST(LevelScreenshot, CarrierViewsAreDrawnOverTheBoard) {
 // it steps the fixed frames of a headless run, so the same script wins the first level in both.
 TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "window_pace";
-    std::filesystem::remove_all(dir);
+    auto dir = tidewind::test::ScratchDir("window_pace");
     auto script = (std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "scripts" / "level1_win.txt").string();
     auto run = [&](const std::string& mode, const char* name, double& seconds) {
-        std::string command = std::string(TIDEWIND_APP_PATH) + " " + mode +
-                              " --seed 7 --frames 1000 --input-script " + script + " --data-dir " +
-                              (dir / name).string() + " 2>&1";
         auto start = std::chrono::steady_clock::now();
-        FILE* pipe = popen(command.c_str(), "r");
         std::string output;
-        std::array<char, 4096> buffer;
-        while (size_t n = pipe ? fread(buffer.data(), 1, buffer.size(), pipe) : 0)
-            output.append(buffer.data(), n);
-        int status = pipe ? pclose(pipe) : -1;
+        int status = tidewind::test::RunGame(mode + " --seed 7 --frames 1000 --input-script " + script +
+                                                 " --data-dir " + (dir / name).string(),
+                                             output);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(status, 0) << output;
         std::vector<std::string> moves;
@@ -321,9 +357,7 @@ TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
 // Under a display: a start-up that fails shows why in the window before the run ends.
 TEST(LevelScreenshot, AFailedStartUpIsShownInTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "startup_error_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    auto dir = tidewind::test::ScratchDir("startup_error_shot");
     std::filesystem::copy(TIDEWIND_RESOURCES_DIR, dir / "resources",
                           std::filesystem::copy_options::recursive);
     std::filesystem::remove(dir / "resources" / "Core" / "Camera.json");
@@ -355,12 +389,9 @@ TEST(LevelScreenshot, AFailedStartUpIsShownInTheWindow) {
 // and the build version in its corner; its 1080x1920 layout scaled to the 540x960 window.
 TEST(LevelScreenshot, BootScreenShowsTheLogoTheTitleAndTheBar) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "boot_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "boot.png").string();
-    Picture picture;
-    Shoot("--frames 12 --screenshot " + png + " --data-dir " + (dir / "data").string(), png, picture);
+    Shot shot("boot_shot");
+    shot.Take("--frames 12");
+    const auto& picture = shot.picture;
     ASSERT_NE(picture.surface, nullptr);
     auto near = [](std::array<float, 3> c, std::array<float, 3> want) {
         return std::abs(c[0] - want[0]) + std::abs(c[1] - want[1]) + std::abs(c[2] - want[2]) < 0.15f;
@@ -404,14 +435,10 @@ std::vector<ProbeImage> ReadProbeImages(const std::string& path) {
 // the dark mask over the board.
 TEST(LevelScreenshot, FirstLevelTutorialShowsTheHandTheTextAndTheMask) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "tutorial_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "tutorial.png").string(), probe = (dir / "tutorial.txt").string();
-    Picture picture;
-    Shoot("--frames 300 --screenshot " + png + " --render-probe " + probe + " --data-dir " +
-              (dir / "data").string(),
-          png, picture);
+    Shot shot("tutorial_shot");
+    shot.Take("--frames 300");
+    const auto& picture = shot.picture;
+    const auto& probe = shot.probe;
     ASSERT_NE(picture.surface, nullptr);
 
     auto images = ReadProbeImages(probe);
@@ -454,27 +481,15 @@ TEST(LevelScreenshot, FirstLevelTutorialShowsTheHandTheTextAndTheMask) {
 // the picture where the game alone shows its own colours, and its command answers in the log.
 TEST(LevelScreenshot, TheConsoleOpensOverTheGame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "console_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     // both replay fixed frames (a script does that), so both show the level at the same moment
-    auto script = (dir / "console.txt").string(), idle = (dir / "idle.txt").string();
-    std::ofstream(script) << "1 console show\n20 console setwinstreak 4\n";
-    std::ofstream(idle) << "# nothing\n";
-    Picture plain, console;
-    auto shoot = [&](const char* name, const std::string& extra, Picture& picture) {
-        auto png = (dir / name).string();
-        auto data = (dir / name).string() + "_data";
-        {
-            // the third level: the first two darken the board with their tutorial's mask
-            auto store = tidewind::engine::SqlitePreferenceStore::Open(data + "/prefs.db");
-            ASSERT_TRUE(store);
-            store->SetInt("Level", 2);
-        }
-        Shoot("--frames 200 --seed 3 --screenshot " + png + " --data-dir " + data + extra, png, picture);
-    };
-    shoot("plain.png", " --input-script " + idle, plain);
-    shoot("console.png", " --input-script " + script, console);
+    Shot plainShot("console_plain"), consoleShot("console_shot");
+    for (auto [shot, lines] : {std::pair{&plainShot, "# nothing\n"},
+                               std::pair{&consoleShot, "1 console show\n20 console setwinstreak 4\n"}}) {
+        // the third level: the first two darken the board with their tutorial's mask
+        if (auto store = shot->Store()) store->SetInt("Level", 2);
+        shot->Take("--frames 200 --seed 3 --input-script " + shot->Write(lines));
+    }
+    const auto &plain = plainShot.picture, &console = consoleShot.picture;
     ASSERT_TRUE(plain.surface && console.surface);
     // the level's blue floor behind, the console's near-black window in front
     int darkWithConsole = 0, darkWithout = 0, samples = 0;
@@ -493,15 +508,9 @@ TEST(LevelScreenshot, TheConsoleOpensOverTheGame) {
 // it: the panel, a switch that is on, and the support button, each in its own colour.
 TEST(LevelScreenshot, SettingsPageIsDrawnOverTheBoard) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "settings_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "settings.png").string(), script = (dir / "settings.txt").string();
-    std::ofstream(script) << "300 do open settings\n";
-    Picture picture;
-    Shoot("--frames 360 --input-script " + script + " --screenshot " + png + " --data-dir " +
-              (dir / "data").string(),
-          png, picture);
+    Shot shot("settings_shot");
+    shot.Take("--frames 360 --input-script " + shot.Write("300 do open settings\n"));
+    const auto& picture = shot.picture;
     ASSERT_NE(picture.surface, nullptr);
     // the 1080x1920 layout at half size, from the lower left
     auto near = [](std::array<float, 3> pixel, std::array<float, 3> want) {
@@ -528,15 +537,9 @@ TEST(LevelScreenshot, SettingsPageIsDrawnOverTheBoard) {
 // free-gold offer's button where its layout puts them.
 TEST(LevelScreenshot, ShopIsDrawnOverTheBoard) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "shop_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "shop.png").string(), script = (dir / "shop.txt").string();
-    std::ofstream(script) << "300 do open shop\n";
-    Picture picture;
-    Shoot("--frames 360 --input-script " + script + " --screenshot " + png + " --data-dir " +
-              (dir / "data").string(),
-          png, picture);
+    Shot shot("shop_shot");
+    shot.Take("--frames 360 --input-script " + shot.Write("300 do open shop\n"));
+    const auto& picture = shot.picture;
     ASSERT_NE(picture.surface, nullptr);
     struct Spot {
         const char* what;
@@ -558,15 +561,10 @@ TEST(LevelScreenshot, ShopIsDrawnOverTheBoard) {
 // both listed by the probe where their glyphs went and drawn there in the screenshot.
 TEST(LevelScreenshot, TheHudShowsTheLevelAndTheGoldOverTheBoard) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "hud_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "hud.png").string(), probe = (dir / "hud.txt").string();
-    auto [script, playFrame] = AtTheThirdLevel(dir);
-    Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
-              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
-          png, picture);
+    Shot shot("hud_shot");
+    ShootTheThirdLevel(shot, 300);
+    const auto& picture = shot.picture;
+    const auto& probe = shot.probe;
     ASSERT_NE(picture.surface, nullptr);
 
     struct Box {
@@ -642,31 +640,22 @@ struct Then {
     int at;
     std::string line;
 };
-void ShootOutcome(const std::string& name, int level, const std::string& script, int extra, Picture& picture,
+void ShootOutcome(Shot& shot, int level, const std::string& script, int extra,
                   const std::vector<Then>& then = {}) {
-    auto dir = std::filesystem::path(testing::TempDir()) / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "data");
-    {
-        auto store = tidewind::engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
-        ASSERT_TRUE(store);
+    if (auto store = shot.Store()) {
         store->SetInt("Level", level);
         store->SetInt("economy_item_quantity_1", 2000);
     }
     auto path = LevelScripts() / script;
     auto last = LastScriptFrame(path);
     if (!then.empty()) {
-        auto copy = dir / script;
         std::ifstream in(path);
-        std::ofstream out(copy);
-        out << in.rdbuf();
-        for (const auto& t : then) out << last + t.at << ' ' << t.line << '\n';
-        path = copy;
+        std::ostringstream lines;
+        lines << in.rdbuf();
+        for (const auto& t : then) lines << last + t.at << ' ' << t.line << '\n';
+        path = shot.Write(lines.str(), script);
     }
-    auto png = (dir / "shot.png").string();
-    Shoot("--frames " + std::to_string(last + extra) + " --input-script " + path.string() + " --screenshot " +
-              png + " --data-dir " + (dir / "data").string(),
-          png, picture);
+    shot.Take("--frames " + std::to_string(last + extra) + " --input-script " + path.string());
 }
 
 // Near the colour: each channel within `slack`.
@@ -683,8 +672,9 @@ constexpr std::array<float, 3> kGold{0.957f, 0.706f, 0.0f};
 // Level 3 won from its script: the win screen waits with its reward list and Continue.
 TEST(LevelScreenshot, TheWinScreenShowsItsRewardsAndContinue) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    Picture picture;
-    ShootOutcome("win_shot", 2, "level_03_win.txt", 60 * 25, picture);
+    Shot shot("win_shot");
+    ShootOutcome(shot, 2, "level_03_win.txt", 60 * 25);
+    const auto& picture = shot.picture;
     ASSERT_NE(picture.surface, nullptr);
     // Continue: a teal button below the middle (layout 0,-520 of 1080x1920, drawn at half size)
     EXPECT_TRUE(Near(picture.At(180, 220), kTeal));
@@ -695,9 +685,10 @@ TEST(LevelScreenshot, TheWinScreenShowsItsRewardsAndContinue) {
 // Level 8 lost from its script: the revive screen offers a revive for its price.
 TEST(LevelScreenshot, TheReviveScreenShowsItsPrice) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    Picture picture;
+    Shot shot("revive_shot");
     // the HUD offers the capacity booster first: the player gives up there
-    ShootOutcome("revive_shot", 7, "level_08_lose.txt", 60 * 14, picture, {{60 * 9, "tap button GiveUp"}});
+    ShootOutcome(shot, 7, "level_08_lose.txt", 60 * 14, {{60 * 9, "tap button GiveUp"}});
+    const auto& picture = shot.picture;
     ASSERT_NE(picture.surface, nullptr);
     // the revive button (layout 0,-220) with its coin and price on the right
     EXPECT_TRUE(Near(picture.At(140, 370), kTeal));
@@ -708,15 +699,10 @@ TEST(LevelScreenshot, TheReviveScreenShowsItsPrice) {
 // glyphs on its dark panel, and the direction arrows riding the track.
 TEST(LevelScreenshot, TheCounterAndTheArrowsAreDrawn) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "counter_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
-    auto [script, playFrame] = AtTheThirdLevel(dir);
-    Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " +
-              png + " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
-          png, picture);
+    Shot shot("counter_shot");
+    ShootTheThirdLevel(shot, 300);
+    const auto& picture = shot.picture;
+    const auto& probe = shot.probe;
     ASSERT_NE(picture.surface, nullptr);
     std::ifstream in(probe);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0, arrows = 0, arrowsSeen = 0;
@@ -771,15 +757,10 @@ TEST(LevelScreenshot, TheCounterAndTheArrowsAreDrawn) {
 // leave uncovered shows the tile's own colour at its middle, and the board lies within the floor.
 TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    auto dir = std::filesystem::path(testing::TempDir()) / "floor_shot";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    auto png = (dir / "level.png").string(), probe = (dir / "level.txt").string();
-    auto [script, playFrame] = AtTheThirdLevel(dir);
-    Picture picture;
-    Shoot("--frames " + std::to_string(playFrame + 300) + " --input-script " + script + " --screenshot " + png +
-              " --render-probe " + probe + " --data-dir " + (dir / "data").string(),
-          png, picture);
+    Shot shot("floor_shot");
+    ShootTheThirdLevel(shot, 300);
+    const auto& picture = shot.picture;
+    const auto& probe = shot.probe;
     ASSERT_NE(picture.surface, nullptr);
 
     auto points = ReadProbe(probe);
@@ -840,4 +821,18 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     }
     ASSERT_GE(open, 6) << "tiles the board leaves uncovered";
     EXPECT_GE(shown * 10, open * 9) << shown << " of " << open << " open tiles show\n" << misses;
+}
+
+// Level 20 won from its script with the battle pass running: back home, the keys it earned hop
+// from beside the pass's entry into it.
+TEST(LevelScreenshot, TheBattlePassKeysOfAWinFlyIntoTheirHomeEntry) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Shot shot("keys_shot");
+    ShootOutcome(shot, 19, "level_20_win.txt", 1331, {{1031, "tap button Continue"}});
+    const auto& picture = shot.picture;
+    ASSERT_NE(picture.surface, nullptr);
+    // the first key waits 225 layout units right of the entry (drawn at half size), level with its icon
+    constexpr std::array<float, 3> kKey{0.957f, 0.706f, 0.102f};
+    EXPECT_TRUE(Near(picture.At(185, 762), kKey));
+    EXPECT_TRUE(Near(picture.At(175, 767), kKey));
 }

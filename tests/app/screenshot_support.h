@@ -8,7 +8,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+
+#include "app_run.h"
+#include "engine/prefs/sqlite_preference_store.h"
+#include "support/private_data_dir.h"
 
 namespace tidewind::test {
 
@@ -18,6 +25,11 @@ inline float Angle(std::array<float, 3> a, std::array<float, 3> b) {
     for (int i = 0; i < 3; ++i) dot += a[i] * b[i], na += a[i] * a[i], nb += b[i] * b[i];
     if (na < 1e-8f || nb < 1e-8f) return 3.14f;
     return std::acos(std::clamp(dot / std::sqrt(na * nb), -1.0f, 1.0f));
+}
+
+// A colour written as 0xRRGGBB, as 0..1 channels.
+inline std::array<float, 3> Hex(unsigned rgb) {
+    return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f};
 }
 
 struct Picture {
@@ -44,16 +56,42 @@ struct Picture {
 
 // Runs the game in a window with the options and reads its screenshot back.
 inline void Shoot(const std::string& options, const std::string& png, Picture& picture) {
-    std::string command = std::string(TIDEWIND_APP_PATH) + " " + options + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    ASSERT_EQ(pclose(pipe), 0) << output;
+    ASSERT_EQ(RunGame(options, output), 0) << output;
     ASSERT_TRUE(picture.Load(png)) << IMG_GetError();
     EXPECT_EQ(picture.surface->w, 540);
     EXPECT_EQ(picture.surface->h, 960);
 }
+
+// One window run in a folder of its own: the player's data, the scripts it plays, its screenshot
+// and its render probe.
+struct Shot {
+    std::filesystem::path dir;
+    std::string png, probe;
+    Picture picture;
+
+    explicit Shot(const std::string& name)
+        : dir(ScratchDir(name)), png((dir / "shot.png").string()), probe((dir / "probe.txt").string()) {}
+
+    std::string DataDir() const { return (dir / "data").string(); }
+    // The run's preference store, to save the progress it starts from; closed when dropped.
+    std::unique_ptr<engine::SqlitePreferenceStore> Store() const {
+        auto store = engine::SqlitePreferenceStore::Open((dir / "data" / "prefs.db").string());
+        EXPECT_TRUE(store);
+        return store;
+    }
+    // A file of this text in the run's folder (a script, a remote configuration); its path.
+    std::string Write(const std::string& text, const std::string& name = "script.txt") const {
+        auto path = (dir / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    // Runs the game in a window with the options on the run's data directory, and reads back its
+    // screenshot; the probe is written beside it.
+    void Take(const std::string& options) {
+        Shoot(options + " --screenshot " + png + " --render-probe " + probe + " --data-dir " + DataDir(), png,
+              picture);
+    }
+};
 
 }  // namespace tidewind::test

@@ -15,6 +15,7 @@
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/resources/resources.h"
 #include "engine/time/frame_loop.h"
+#include "engine/ui/ui_assets.h"
 
 using namespace tidewind;
 namespace fs = std::filesystem;
@@ -147,6 +148,36 @@ TEST(DataAssetsTest, ShippedBaseContainerHoldsEveryCoreAsset) {
             << e.text;
     }
     DataAssets::ResetCache();
+}
+
+// A sprite a data asset or template names by path is drawn from the file of that name: one
+// that is missing draws as nothing (a colour-blind shape, an icon) without a word at run time.
+TEST(DataAssetsTest, EverySpriteAShippedFileNamesExists) {
+    engine::Resources::Reset();
+    engine::Sprites::Reset();
+    std::vector<std::string> named;
+    auto collect = [&named](auto& self, const nlohmann::json& j) -> void {
+        if (j.is_string() && j.get_ref<const std::string&>().starts_with("Sprites/"))
+            named.push_back(j.get<std::string>());
+        if (j.is_structured())
+            for (const auto& child : j) self(self, child);
+    };
+    for (const auto& f : fs::recursive_directory_iterator(engine::Resources::Root())) {
+        if (f.path().extension() != ".json") continue;
+        std::ifstream in(f.path());
+        auto j = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << f.path();
+        collect(collect, j);
+    }
+    ASSERT_GT(named.size(), 39u) << "the colours' shapes and the screens' sprites";
+    for (const auto& path : named) {
+        bool found = engine::Sprites::Load(path) != nullptr;
+        // or cut from an atlas: "Atlas/Name"
+        if (auto slash = path.rfind('/'); !found && slash != std::string::npos)
+            if (auto atlas = engine::Sprites::LoadAtlas(path.substr(0, slash)))
+                found = atlas->GetSprite(path.substr(slash + 1)) != nullptr;
+        EXPECT_TRUE(found) << path;
+    }
 }
 
 TEST_F(DataInstallerTest, ALongListLoadsWithoutAFrameEachIsCappedAndNamesWhatIsMissing) {

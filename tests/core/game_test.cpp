@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/resources/resources.h"
+#include "support/private_data_dir.h"
 
 using tidewind::Game;
 
@@ -21,7 +22,7 @@ TEST(GameTest, BuildInfoSplitsIntoVersionAndNumber) {
 
 TEST(GameTest, MissingBuildInfoReadsDashAndIsLookedUpAgain) {
     Game::ResetCache();
-    tidewind::engine::Resources::SetRoot(testing::TempDir());
+    tidewind::engine::Resources::SetRoot(tidewind::test::ScratchDir("no_build_info"));
     EXPECT_EQ(Game::GetBuildInfo(), "-");
     EXPECT_EQ(Game::GetBuildNumber(), "");
     tidewind::engine::Resources::Reset();

@@ -19,21 +19,14 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
+#include "support/fresh_scene.h"
 
 using namespace tidewind;
 using namespace tidewind::engine;
 namespace UX = tidewind::Util::Extensions;
 
 namespace {
-struct ObjectFixture : ::testing::Test {
-    void SetUp() override {
-        FrameLoop::Main().Reset();
-        SceneManager::Reset();
-    }
-    void TearDown() override {
-        SceneManager::Reset();
-        FrameLoop::Main().Reset();
-    }
+struct ObjectFixture : tidewind::test::FreshSceneTest {
     void Frames(int n) { FrameLoop::Main().Run(n, 0.1f); }
 };
 void ExpectNear(Vector3 a, Vector3 b) {

@@ -7,20 +7,12 @@
 #include "engine/object/game_object.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
+#include "support/fresh_scene.h"
 
 using namespace tidewind::engine;
 
 namespace {
-struct ObjectTest : ::testing::Test {
-    void SetUp() override {
-        FrameLoop::Main().Reset();
-        SceneManager::Reset();
-    }
-    void TearDown() override {
-        SceneManager::Reset();
-        FrameLoop::Main().Reset();
-    }
-};
+struct ObjectTest : tidewind::test::FreshSceneTest {};
 
 void ExpectNear(Vector3 a, Vector3 b) {
     EXPECT_NEAR(a.x, b.x, 1e-4f);

@@ -10,6 +10,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "support/fresh_scene.h"
 
 namespace tidewind::engine {
 namespace {
@@ -21,16 +22,7 @@ void ExpectRect(Rect a, Rect b) {
     EXPECT_NEAR(a.height, b.height, 1e-3f);
 }
 
-struct UiTest : ::testing::Test {
-    void SetUp() override {
-        FrameLoop::Main().Reset();
-        SceneManager::Reset();
-    }
-    void TearDown() override {
-        SceneManager::Reset();
-        FrameLoop::Main().Reset();
-    }
-
+struct UiTest : tidewind::test::FreshSceneTest {
     // A screen-space canvas of 400 x 200 whose lower-left corner is the screen's origin.
     GameObject* MakeCanvas(const char* name, int sortingOrder) {
         auto* go = GameObject::Create<RectTransform>(name);

@@ -112,6 +112,14 @@ TEST_F(TextLayoutTest, WrapsAtSpacesBreaksAtNewlinesAndAligns) {
     LayoutText(Settings("WWWWWWWWWWWW", {60, 200}), info);
     EXPECT_GT(info.lineCount(), 1);
     for (auto& l : info.lines) EXPECT_LE(l.width, 60.01f);
+
+    // A word a little too wide for its line (a longer translation) shrinks whole instead.
+    LayoutText(Settings("Ansehen", {1000, 200}), info);
+    float whole = info.lines[0].width;
+    LayoutText(Settings("Ansehen", {whole * 0.85f, 200}), info);
+    EXPECT_EQ(info.lineCount(), 1);
+    EXPECT_LT(info.fontSize, 20);
+    EXPECT_LE(info.lines[0].width, whole * 0.85f + 0.01f);
 }
 
 TEST_F(TextLayoutTest, AutoSizeTakesTheLargestSizeThatFits) {

@@ -23,38 +23,25 @@
 #include "screens/overlays/transition_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/lives/life_module.h"
+#include "support/home_play.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
 
 namespace {
 // The whole game booted in this process into its home.
-struct HomeTest : ::testing::Test {
-    void SetUp() override {
-        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-        GameApp::ResetEngine();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-    }
-    void TearDown() override { GameApp::ResetEngine(); }
-
+struct HomeTest : test::WholeGameTest {
     // Home, with the home sequence over and page input on.
     void BootHome(int level) {
-        Prefs::Level.Set(level);
-        GameApp::Configure();
-        platform::PublisherSdk::Instance().Initialize();
-        engine::SceneManager::LoadScene(0);
+        test::StartGame(level);
         for (int i = 0; i < 900 && !HomeReady(); ++i) engine::FrameLoop::Main().Run(1);
         ASSERT_TRUE(HomeReady()) << State();
     }
     bool HomeReady() {
         auto* nav = Registry() ? Registry()->TryGet<HomeNavigationMonitor>() : nullptr;
         return State() == "GameMainMenuState" && nav && nav->gameObject()->activeSelf() && nav->Layout() &&
-               nav->Layout()->IsInputActive() && nav->Layout()->CurrentIdx() == HomeNavigationMonitor::HomeIndex &&
-               !CurtainOn();
-    }
-    bool CurtainOn() {
-        auto* curtain = Registry() ? Registry()->TryGet<TransitionMonitor>() : nullptr;
-        return curtain && curtain->gameObject()->activeSelf();
+               nav->Layout()->IsInputActive() &&
+               nav->Layout()->CurrentIdx() == HomeNavigationMonitor::HomeIndex && !test::CurtainOn();
     }
     engine::LifetimeScope* Root() {
         auto* scope = ScopeH::FindScope<BootstrapScope>();

@@ -32,35 +32,16 @@ using namespace tidewind;
 
 namespace {
 
-struct LevelFloorTest : ::testing::Test {
-    void SetUp() override {
-        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-        GameApp::ResetEngine();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-    }
-    void TearDown() override { GameApp::ResetEngine(); }
+struct LevelFloorTest : test::WholeGameTest {
     // Boots at home on the given level and presses Play until the level is played.
     void Boot(int level) {
-        Prefs::Level.Set(level);
-        GameApp::Configure();
-        platform::PublisherSdk::Instance().Initialize();
-        engine::SceneManager::LoadScene(0);
-        bool pressed = false;
-        for (int i = 0; i < 900 && State() != "GamePlayingState"; ++i) {
-            if (!pressed) pressed = test::PressPlayAtHome();
-            engine::FrameLoop::Main().Run(1);
-        }
-        ASSERT_EQ(State(), "GamePlayingState");
+        ASSERT_TRUE(test::BootIntoLevel(level)) << test::ActiveGameState();
         // the board is built once the curtain opens on the level
         for (int i = 0; i < 600 && engine::FindObjectsOfType<Carrier>().empty(); ++i)
             engine::FrameLoop::Main().Run(1);
     }
     engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
     engine::LifetimeScope* Level() { return Root()->Resolve<SceneModule>()->Container(); }
-    std::string State() {
-        auto* scope = ScopeH::FindScope<BootstrapScope>();
-        return scope && scope->Container() ? Root()->Resolve<GameMachine>()->ActiveStateName() : "";
-    }
     static engine::GameObject* Surface() {
         for (auto* root : engine::SceneManager::GetActiveScene().GetRootGameObjects())
             if (root->name() == "Surface") return root;

@@ -38,40 +38,15 @@ using namespace tidewind;
 namespace {
 namespace SCE = StatefulComponentExtensions;
 
-struct LevelHudTest : ::testing::Test {
-    void SetUp() override {
-        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-        GameApp::ResetEngine();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-    }
-    void TearDown() override { GameApp::ResetEngine(); }
+struct LevelHudTest : test::WholeGameTest {
     void Boot(int level) {
-        Prefs::Level.Set(level);
-        GameApp::Configure();
-        platform::PublisherSdk::Instance().Initialize();
-        engine::SceneManager::LoadScene(0);
-        bool pressed = false;
-        for (int i = 0; i < 900 && (State() != "GamePlayingState" || CurtainOn()); ++i) {
-            if (!pressed) pressed = test::PressPlayAtHome();
-            // the level where a booster comes in opens with its card
-            if (State() == "GameTutorialState") test::ClaimTutorialCard();
-            Frames(1);
-        }
-        ASSERT_EQ(State(), "GamePlayingState");
+        ASSERT_TRUE(test::BootIntoLevel(level)) << State();
         Frames(2);
     }
     static void Frames(int n) { engine::FrameLoop::Main().Run(n); }
     engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
     Monitors& Screens() { return *Root()->Resolve<Monitors>(); }
-    bool CurtainOn() {
-        auto monitors = Root()->TryResolve<Monitors>();
-        auto* curtain = monitors ? monitors->TryGet<TransitionMonitor>() : nullptr;
-        return curtain && curtain->gameObject()->activeSelf();
-    }
-    std::string State() {
-        auto* scope = ScopeH::FindScope<BootstrapScope>();
-        return scope && scope->Container() ? Root()->Resolve<GameMachine>()->ActiveStateName() : "";
-    }
+    static std::string State() { return test::ActiveGameState(); }
     PlayingMonitor& Hud() { return *Screens().Get<PlayingMonitor>(); }
     EconomyModule& Economy() { return *Root()->Resolve<EconomyModule>(); }
     std::shared_ptr<BoosterSystem> Boosters() {

@@ -14,23 +14,27 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "engine/scene/scene_manager.h"
-#include "engine/time/time.h"
 #include "game/game_app.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/features/boosters.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
 #include "gameplay/outcome/outcome_systems.h"
-#include "screens/tutorial/level_tutorials.h"
 #include "screens/home/home_monitor.h"
 #include "screens/home/home_navigation_monitor.h"
+#include "screens/level/booster_bar.h"
+#include "screens/level/playing_monitor.h"
 #include "screens/overlays/transition_monitor.h"
+#include "screens/tutorial/level_tutorials.h"
+#include "services/economy/economy_types.h"
 #include "services/interaction/interaction_module.h"
 #include "ui/monitors/monitors.h"
 
@@ -82,6 +86,8 @@ void LevelRun::Subscribe() {
     auto bus = scope->Container()->Resolve<engine::MessageBus>();
     _subs += bus->Subscribe<LevelWinMessage>([this](const LevelWinMessage&) { _won = true; });
     _subs += bus->Subscribe<LevelLoseMessage>([this](const LevelLoseMessage&) { _lost = true; });
+    _subs += bus->Subscribe<EconomyConsumeMessage>(
+        [this](const EconomyConsumeMessage& m) { _spent.push_back(m.Transaction.Placement); });
     _subscribed = true;
 }
 
@@ -150,6 +156,30 @@ std::optional<engine::Vector2> CentreOf(MonitorBase& screen, ButtonRole role) {
 }
 }  // namespace
 
+bool LevelRun::CanSelectBooster(BoosterType type) const {
+    auto* scope = ScopeH::FindScope<SceneScope>();
+    auto boosters = scope && scope->Container() ? scope->Container()->TryResolve<BoosterSystem>() : nullptr;
+    return boosters && !boosters->Selected() && boosters->CanSelect(type);
+}
+
+std::optional<engine::Vector2> LevelRun::BoosterPoint(BoosterType type) const {
+    auto* scope = ScopeH::FindScope<BootstrapScope>();
+    auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+    auto* hud = monitors ? monitors->TryGet<PlayingMonitor>() : nullptr;
+    if (!hud || !hud->gameObject()->activeInHierarchy() || !hud->Boosters()) return std::nullopt;
+    auto* view = hud->Boosters()->GetBoosterView(type);
+    auto* button = view ? StatefulComponentExtensions::GetButton(view, ButtonRole::Select) : nullptr;
+    if (!button || !button->gameObject()->activeInHierarchy() || !button->IsInteractable())
+        return std::nullopt;
+    auto* rect = button->gameObject()->GetComponent<engine::RectTransform>();
+    auto* canvas = hud->GetCanvas() ? hud->GetCanvas()->rootCanvas() : nullptr;
+    if (!rect || !canvas) return std::nullopt;
+    engine::CanvasSpace::PlaceOnScreen(*canvas);
+    auto area = engine::CanvasSpace::ScreenRect(*canvas, *rect);
+    return engine::Vector2{(area.x + area.width / 2) / engine::Screen::width(),
+                           (area.y + area.height / 2) / engine::Screen::height()};
+}
+
 std::optional<engine::Vector2> LevelRun::ClaimPoint() const {
     if (State() != "GameTutorialState") return std::nullopt;
     auto* scope = ScopeH::FindScope<BootstrapScope>();
@@ -183,7 +213,8 @@ void LevelRun::PressPlay() {
     auto* scope = ScopeH::FindScope<BootstrapScope>();
     auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
     // an area reached by the last win is unlocked first, as its popup asks
-    if (auto* area = monitors ? monitors->TryGet<AreaCompletedMonitor>() : nullptr; area && area->gameObject()->activeSelf())
+    if (auto* area = monitors ? monitors->TryGet<AreaCompletedMonitor>() : nullptr;
+        area && area->gameObject()->activeSelf())
         area->OnUnlockClicked();
     if (auto* home = monitors ? monitors->TryGet<HomeMonitor>() : nullptr) home->OnPlayClicked();
 }

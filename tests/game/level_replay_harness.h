@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/vocabulary/game_enums.h"
 #include "engine/bus/message_bus.h"
 #include "engine/ecs/world.h"
 #include "engine/input/input_script.h"
@@ -70,6 +71,14 @@ public:
     std::optional<engine::Vector2> TapPoint(Carrier* carrier) const;
     int BlocksOnConveyor() const;
 
+    // The level's booster system would take the booster now (for the undo: a transfer to undo).
+    bool CanSelectBooster(BoosterType type) const;
+    // Where the HUD's booster bar takes a tap for the booster, in screen fractions; none while
+    // the HUD is not shown or the slot's button is not tappable.
+    std::optional<engine::Vector2> BoosterPoint(BoosterType type) const;
+    // The placements of every spend since the run began, in order ("booster_3_used", ...).
+    const std::vector<std::string>& Spent() const { return _spent; }
+
     // A tap fired in frame `frame` through a script player, as --input-script plays it.
     void TapAt(int64_t frame, engine::Vector2 norm);
     // Any script action fired in `frame`, as a script line names it ("tap button Continue").
@@ -80,6 +89,7 @@ private:
 
     std::filesystem::path _dataDir;
     bool _subscribed = false;
+    std::vector<std::string> _spent;
     bool _won = false;
     bool _lost = false;
     engine::DisposableBag _subs;

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <random>
 
+#include "core/vocabulary/enum_names.h"
 #include "engine/input/input_script.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "level_replay_harness.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 using namespace tidewind::test;
@@ -21,6 +23,10 @@ constexpr int kLevelCount = 42;
 // carrier, tag, lock with connected, carpet, lock, rock, tunnel. The plain one is level 4: the
 // guided first two levels take only the tutorial's carrier and cannot be lost.
 constexpr int kLoseLevels[] = {4, 30, 8, 9, 10, 41, 12, 13, 15, 29};
+// A win that spends a booster through the HUD's booster bar: level 12 hands out the undo
+// booster when it unlocks, and the script takes back a run with it (1-based level).
+constexpr int kBoosterLevel = 12;
+constexpr BoosterType kBoosterType = BoosterType::Undo;
 // After the last tap the board only has to settle.
 constexpr int64_t kSettleFrames = 60 * 20;
 constexpr int64_t kRecordBudget = 60 * 150;
@@ -28,6 +34,10 @@ constexpr int64_t kLoseBudget = 60 * 60;
 
 fs::path LoseScriptPath(int levelIndex) {
     return LevelScriptDir() / fmt::format("level_{:02}_lose.txt", levelIndex + 1);
+}
+
+fs::path BoosterScriptPath() {
+    return LevelScriptDir() / fmt::format("level_{:02}_undo_win.txt", kBoosterLevel);
 }
 
 int64_t LastFrame(const fs::path& path) {
@@ -95,6 +105,20 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelReplayLose, ::testing::ValuesIn(RecordedLo
                          [](const auto& info) { return info.param.path.stem().string(); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayLose);
 
+TEST(LevelReplayBooster, TheRecordedWinTapsTheBoosterBarAndSpendsOneBooster) {
+    auto path = BoosterScriptPath();
+    ASSERT_TRUE(fs::exists(path)) << path;
+    int64_t budget = LastFrame(path) + kSettleFrames;
+    LevelRun run(kBoosterLevel - 1, path);
+    while (!run.Won() && !run.Lost() && run.Frame() < budget) run.Step();
+    EXPECT_TRUE(run.Won()) << "state " << run.State() << " at frame " << run.Frame();
+    // the unlock gift came first, so the use is a real spend and not a refused one
+    const auto& spent = run.Spent();
+    EXPECT_EQ(std::count(spent.begin(), spent.end(), "booster_3_used"), 1);
+    for (const char* other : {"booster_1_used", "booster_2_used"})
+        EXPECT_EQ(std::count(spent.begin(), spent.end(), other), 0) << other;
+}
+
 // ---- The recorder: run by hand (tests/data/levels/README.md) ----
 namespace {
 struct Policy {
@@ -105,6 +129,9 @@ struct Policy {
     double wander = 0.0;
     // Taps only runs without a home, to lose.
     bool lose = false;
+    // Once, after the first tap on the board: this booster's slot on the booster bar, as soon
+    // as the level would take it. A run that never used it does not count.
+    BoosterType booster = BoosterType::None;
 };
 
 struct Choice {
@@ -170,10 +197,14 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
     LevelRun run(level, empty);
     std::vector<std::string> lines;
     int64_t lastTap = 0, lastChange = 0, homeSince = -1;
-    int lastOnConveyor = -1;
+    int lastOnConveyor = -1, boardTaps = 0;
+    bool boosterTapped = false;
     while (run.Frame() < (policy.lose ? kLoseBudget : kRecordBudget)) {
         run.Step();
-        if (run.Won()) return policy.lose ? std::nullopt : std::optional(lines);
+        if (run.Won())
+            return policy.lose || (policy.booster != BoosterType::None && !boosterTapped)
+                       ? std::nullopt
+                       : std::optional(lines);
         if (run.State() == "GameReviveState" || run.Lost()) {
             if (std::getenv("LEVEL_REPLAY_VERBOSE"))
                 std::printf("  lost at frame %lld after %zu taps\n", static_cast<long long>(run.Frame()),
@@ -205,12 +236,23 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
         int onConveyor = run.BlocksOnConveyor();
         if (onConveyor != lastOnConveyor) lastChange = run.Frame(), lastOnConveyor = onConveyor;
         if (run.Frame() - lastTap < 12) continue;
+        if (policy.booster != BoosterType::None && !boosterTapped && boardTaps > 0) {
+            if (auto slot = run.BoosterPoint(policy.booster); slot && run.CanSelectBooster(policy.booster)) {
+                int64_t at = run.Frame() + 1;
+                run.TapAt(at, *slot);
+                lines.push_back(TapLine(at, *slot));
+                lastTap = at;
+                boosterTapped = true;
+                continue;
+            }
+        }
         auto choice = Choose(run, policy, run.Frame() - std::max(lastChange, lastTap));
         if (!choice) continue;
         int64_t at = run.Frame() + 1;
         run.TapAt(at, choice->point);
         lines.push_back(TapLine(at, choice->point));
         lastTap = at;
+        ++boardTaps;
     }
     if (std::getenv("LEVEL_REPLAY_VERBOSE"))
         std::printf("  out of frames: state %s, %zu taps, %d carriers, %d on the conveyor\n",
@@ -231,32 +273,49 @@ void Write(const fs::path& path, const std::string& header, const std::vector<st
 }
 }  // namespace
 
+namespace {
+// Plays the level with the policy's variants until one wins whose script, replayed, wins too.
+bool RecordWin(int level, const fs::path& path, BoosterType booster, const fs::path& empty) {
+    for (int variant = 0; variant < 12; ++variant) {
+        Policy policy{std::mt19937(variant), 30 + 30 * (variant % 4),
+                      variant < 4 ? 0.0 : 0.1 * (variant / 4)};
+        policy.booster = booster;
+        auto lines = Play(level, policy, empty);
+        if (!lines) continue;
+        Write(path,
+              fmt::format("# level {} (\"Level\" preference {}), --seed {}, policy variant {}{}\n", level + 1,
+                          level, LevelRun::kSeed, variant,
+                          booster == BoosterType::None
+                              ? ""
+                              : fmt::format(", the {} booster from the booster bar", EnumName(booster))),
+              *lines);
+        LevelRun replay(level, path);
+        int64_t budget = LastFrame(path) + kSettleFrames;
+        while (!replay.Won() && !replay.Lost() && replay.Frame() < budget) replay.Step();
+        if (replay.Won()) return true;
+        fs::remove(path);
+    }
+    return false;
+}
+}  // namespace
+
 // Records level_NN_win.txt for every level the policy wins (LEVEL_REPLAY_ONLY=N, 1-based, for one),
-// and the losing scripts; each winning script is replayed once more before it is kept.
+// the win with a booster (LEVEL_REPLAY_ONLY=booster alone) and the losing scripts; each winning
+// script is replayed once more before it is kept.
 TEST(LevelReplayRecorder, DISABLED_Record) {
-    auto empty = fs::path(testing::TempDir()) / "level_replay_empty.txt";
+    auto empty = test::ScratchDir("level_replay_recorder") / "level_replay_empty.txt";
     std::ofstream(empty).close();
     const char* only = std::getenv("LEVEL_REPLAY_ONLY");
+    if (!only || std::string_view(only) == "booster") {
+        fs::remove(BoosterScriptPath());
+        bool kept = RecordWin(kBoosterLevel - 1, BoosterScriptPath(), kBoosterType, empty);
+        std::printf("level %d with a booster: %s\n", kBoosterLevel, kept ? "recorded" : "NOT WON");
+        if (only) return;
+    }
     for (int level = 0; level < kLevelCount; ++level) {
         if (only && std::atoi(only) != level + 1) continue;
         fs::remove(WinScriptPath(level));
-        bool kept = false;
-        for (int variant = 0; variant < 12 && !kept; ++variant) {
-            Policy policy{std::mt19937(variant), 30 + 30 * (variant % 4),
-                          variant < 4 ? 0.0 : 0.1 * (variant / 4)};
-            auto lines = Play(level, policy, empty);
-            if (!lines) continue;
-            auto path = WinScriptPath(level);
-            Write(path,
-                  fmt::format("# level {} (\"Level\" preference {}), --seed {}, policy variant {}\n",
-                              level + 1, level, LevelRun::kSeed, variant),
-                  *lines);
-            LevelRun replay(level, path);
-            int64_t budget = LastFrame(path) + kSettleFrames;
-            while (!replay.Won() && !replay.Lost() && replay.Frame() < budget) replay.Step();
-            kept = replay.Won();
-            if (!kept) fs::remove(path);
-        }
+        bool kept = RecordWin(level, WinScriptPath(level), BoosterType::None, empty);
         std::printf("level %d: %s\n", level + 1, kept ? "recorded" : "NOT WON");
     }
     if (only && std::string_view(only) != "lose") return;

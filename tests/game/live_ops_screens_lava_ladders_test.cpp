@@ -3,7 +3,6 @@
 #include <set>
 #include <string>
 
-#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -17,6 +16,7 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/random/random.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/skeletal/skeleton_graphic.h"
 #include "engine/time/frame_loop.h"
 #include "engine/ui/rect_transform.h"
 #include "game/game_app.h"
@@ -30,10 +30,12 @@
 #include "platform/store/store.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/liveops/live_ops_monitor.h"
+#include "screens/outcome/gift_box_element.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/purchasing/products.h"
+#include "support/home_play.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
@@ -357,7 +359,30 @@ TEST_F(LavaLadderScreensTest, ALondonTripGiftIsGrantedAtOnceAndItsPointCompletes
     EXPECT_EQ(Items(Item::CapacityBooster), capacity + 1);
     auto* view = Host()->CurrentView();
     EXPECT_EQ(view->StateHistory.back(), Role(StateRole::Gift));
-    Seconds(5);
+    auto* gift = Ext::GetInnerComponent(view, InnerComponentRole::Gift);
+    ASSERT_NE(gift, nullptr);
+    ASSERT_NE(gift->GetComponent<GiftBoxElement>(), nullptr) << "the gift opens in the shared gift box";
+    auto* skeleton =
+        Ext::GetObject(gift, ObjectRole::Skeleton)->Object->GetComponent<engine::SkeletonGraphic>();
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_GE(gift->StateHistory.size(), 2u);
+    EXPECT_EQ(gift->StateHistory[gift->StateHistory.size() - 2], Role(StateRole::Reset));
+    EXPECT_EQ(gift->StateHistory.back(), Role(StateRole::Red)) << "the colour of the first gift point's icon";
+    EXPECT_EQ(skeleton->Skin(), "red");
+    EXPECT_NEAR(gift->transform()->localScale().x, 0.2f, 1e-4f) << "small on its point";
+
+    Seconds(2.2f);  // flown in 1.2 s, opened: the box's animation ends 1.2 s later
+    EXPECT_TRUE(skeleton->gameObject()->activeSelf());
+    auto* items = Ext::GetContainer(gift, ContainerRole::Item)->Container.Get();
+    std::vector<std::string> counts;
+    for (auto* child : items->Root()->children())
+        if (child->gameObject()->activeSelf())
+            counts.push_back(
+                Ext::GetText(child->GetComponent<StatefulComponent>(), TextRole::Count)->Value());
+    EXPECT_EQ(counts, std::vector<std::string>{"x1"}) << "the capacity booster of the gift";
+    EXPECT_EQ(view->StateHistory.back(), Role(StateRole::Gift)) << "the opened gift stays up 2 s";
+    EXPECT_NEAR(gift->transform()->localScale().x, 1.f, 1e-4f);
+    Seconds(2.5f);
     EXPECT_EQ(view->StateHistory.back(), Role(StateRole::Collect));
     Tap(view, ButtonRole::Collect);
     EXPECT_EQ(view->StateHistory.back(), Role(StateRole::Reset));

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -16,6 +15,7 @@
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/skeletal/skeleton_graphic.h"
 #include "engine/time/frame_loop.h"
 #include "game/game_app.h"
 #include "gameplay/level/level_messages.h"
@@ -23,6 +23,7 @@
 #include "liveops/battlepass/battle_pass_sub_monitor.h"
 #include "liveops/collectionbar/collection_bar.h"
 #include "liveops/collectionbar/collection_bar_views.h"
+#include "liveops/eventviews/event_scroll_view.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "liveops/streaktower/streak_tower_sub_monitor.h"
@@ -32,11 +33,13 @@
 #include "screens/home/home_monitor.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/liveops/live_ops_monitor.h"
+#include "screens/outcome/gift_box_element.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/purchasing_types.h"
+#include "support/home_play.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
@@ -132,6 +135,14 @@ struct ProgressEventsGameTest : ::testing::Test {
         }
         EXPECT_TRUE(HomeReady()) << State();
         return revealed;
+    }
+    // Three wins counted, then the weekly missions' screen opened.
+    WeeklyMissionsSubMonitor* WinThriceAndOpenMissions() {
+        for (int win = 0; win < 3; ++win)
+            Get<engine::MessageBus>()->Publish(
+                LevelWinMessage{ThemeType::Default, win + 1, std::make_shared<std::vector<RewardInfo>>()});
+        auto* view = Open(LiveOps::WeeklyMissions);
+        return view ? view->GetComponent<WeeklyMissionsSubMonitor>() : nullptr;
     }
     void SetTokens(int tokens) {
         EconomyTransaction t;
@@ -336,12 +347,7 @@ namespace {
 
 TEST_F(ProgressEventsGameTest, AMissionClaimedOnItsScreenPaysOnceAndItsBlocksFillTheBar) {
     Boot();
-    for (int win = 0; win < 3; ++win)
-        Get<engine::MessageBus>()->Publish(
-            LevelWinMessage{ThemeType::Default, win + 1, std::make_shared<std::vector<RewardInfo>>()});
-    auto* view = Open(LiveOps::WeeklyMissions);
-    ASSERT_NE(view, nullptr);
-    auto* screen = view->GetComponent<WeeklyMissionsSubMonitor>();
+    auto* screen = WinThriceAndOpenMissions();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->SelectedDay(), 2) << "Monday's window, on Wednesday morning";
     screen->ShowMissions(1);
@@ -355,6 +361,111 @@ TEST_F(ProgressEventsGameTest, AMissionClaimedOnItsScreenPaysOnceAndItsBlocksFil
     Get<WeeklyMissions>()->CanShowNotificationBadge(badge);
     EXPECT_EQ(badge, "1") << "only day 2's streak of three is left to claim";
     Frames(30);
+    CloseHost();
+}
+
+}  // namespace
+
+namespace {
+
+namespace Ext = StatefulComponentExtensions;
+
+// The active elements of a view's container, in order.
+std::vector<StatefulComponent*> Shown(StatefulComponent* view, ContainerRole role) {
+    std::vector<StatefulComponent*> out;
+    auto* list = Ext::GetContainer(view, role);
+    auto* root = list && list->Container.Get() ? list->Container->Root() : nullptr;
+    for (auto* child : root ? root->children() : std::vector<engine::Transform*>{})
+        if (child->gameObject()->activeSelf())
+            if (auto* element = child->GetComponent<StatefulComponent>()) out.push_back(element);
+    return out;
+}
+
+TEST_F(ProgressEventsGameTest, AReachedThresholdsGiftFliesOutOfItsMarkerAndOpensInTheGiftBox) {
+    Boot();
+    auto* screen = WinThriceAndOpenMissions();
+    ASSERT_NE(screen, nullptr);
+    auto* view = screen->View();
+    auto* gift = Ext::GetInnerComponent(view, InnerComponentRole::Gift);
+    ASSERT_NE(gift, nullptr);
+    auto* box = gift->GetComponent<GiftBoxElement>();
+    ASSERT_NE(box, nullptr) << "the gift opens in the shared gift box";
+    auto* skeleton =
+        Ext::GetObject(gift, ObjectRole::Skeleton)->Object->GetComponent<engine::SkeletonGraphic>();
+    ASSERT_NE(skeleton, nullptr);
+    auto home = gift->transform()->localPosition();
+    auto screenStates = [&] { return std::vector<int32_t>(view->StateHistory); };
+    auto since = [](const std::vector<int32_t>& all, size_t from) {
+        return std::vector<int32_t>(all.begin() + static_cast<long>(from), all.end());
+    };
+    auto roles = [](std::initializer_list<StateRole> list) {
+        std::vector<int32_t> out;
+        for (auto r : list) out.push_back(RoleValue(r));
+        return out;
+    };
+
+    Get<WeeklyMissions>()->AddBlock(45);
+    int gold = Get<EconomyModule>()->GetAmount(Item::Gold);
+    screen->ShowMissions(1);
+    size_t before = view->StateHistory.size(), giftBefore = gift->StateHistory.size();
+    screen->ClaimMission(1);  // +10 blocks: 55 reach the first threshold's 50 gold
+    EXPECT_EQ(Get<EconomyModule>()->GetAmount(Item::Gold), gold + 20 + 50) << "granted before it is shown";
+    EXPECT_EQ(since(screenStates(), before), roles({StateRole::Gift}));
+    EXPECT_EQ(since(gift->StateHistory, giftBefore), roles({StateRole::Reset, StateRole::Red}))
+        << "closed, then in the colour of the first marker's icon";
+    EXPECT_EQ(skeleton->Skin(), "red");
+    EXPECT_NEAR(gift->transform()->localScale().x, 0.3f, 1e-4f) << "small on the marker";
+
+    Frames(75);  // 0.5 s on the marker, 0.7 s of flight
+    EXPECT_EQ(since(screenStates(), before), roles({StateRole::Gift, StateRole::Open}));
+    EXPECT_NEAR((gift->transform()->localPosition() - home).magnitude(), 0.f, 1e-3f) << "landed in its place";
+    EXPECT_NEAR(gift->transform()->localScale().x, 1.f, 1e-4f);
+    Frames(60);
+    EXPECT_EQ(since(screenStates(), before).size(), 2u) << "the gift waits for its Open button";
+
+    Ext::GetButton(view, ButtonRole::Open)->onClick.Invoke();
+    Frames(60);  // the box is open and shows what it holds
+    EXPECT_TRUE(skeleton->gameObject()->activeSelf());
+    auto items = Shown(gift, ContainerRole::Item);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(Ext::GetText(items[0], TextRole::Count)->Value(), "50");
+    EXPECT_EQ(since(screenStates(), before).size(), 2u) << "the gift stays up a while";
+    Frames(150);
+    EXPECT_EQ(since(screenStates(), before), roles({StateRole::Gift, StateRole::Open, StateRole::Claim}));
+    EXPECT_FALSE(screen->IsGiftFlowRunning());
+    CloseHost();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgressEventsGameTest, TheTowersLabelsRiseIntoOneLayerAboveItAndStayOnTheirStages) {
+    Boot();
+    auto* view = Open(LiveOps::StreakTower);
+    ASSERT_NE(view, nullptr);
+    auto* screen = view->GetComponent<StreakTowerSubMonitor>();
+    auto* layer = Ext::GetObject(view, ObjectRole::Stages)->Object->transform();
+    auto* tower = layer->parent();
+    ASSERT_NE(tower, nullptr);
+    EXPECT_EQ(layer->GetSiblingIndex(), tower->childCount() - 1)
+        << "drawn last, above the stages and the player";
+    auto* scroll = Ext::GetObject(view, ObjectRole::Scroll)->Object->GetComponent<EventScrollView>();
+    ASSERT_NE(scroll, nullptr);
+    int stages = Get<SheetContainer>()->StreakTower->Count();
+    ASSERT_GT(stages, 2);
+    for (float offset : {scroll->Offset(), scroll->MinOffset(), 0.f}) {
+        scroll->SetOffset(offset);
+        for (int id = 1; id <= stages; ++id) {
+            auto* element = screen->StageView(id);
+            ASSERT_NE(element, nullptr) << id;
+            auto* label = Ext::GetObject(element, ObjectRole::Stage)->Object->transform();
+            EXPECT_EQ(label->parent(), layer) << "stage " << id;
+            // the label stood at its stage's foot, and stays there as the tower scrolls
+            EXPECT_NEAR((label->position() - element->transform()->position()).magnitude(), 0.f, 1e-3f)
+                << "stage " << id << " at offset " << offset;
+        }
+    }
     CloseHost();
 }
 

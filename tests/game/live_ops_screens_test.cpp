@@ -8,14 +8,18 @@
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
 #include "data/sheets/sheet_container.h"
+#include "engine/bus/message_bus.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/skeletal/skeleton_graphic.h"
 #include "engine/time/frame_loop.h"
+#include "engine/ui/animator.h"
 #include "engine/ui/selectable.h"
 #include "game/game_app.h"
+#include "gameplay/level/level_messages.h"
 #include "liveops/coinrush/coin_rush.h"
 #include "liveops/dailyrewards/daily_rewards_sub_monitor.h"
 #include "liveops/deeplink/deep_link_module.h"
@@ -25,6 +29,7 @@
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "platform/store/store.h"
+#include "screens/home/home_monitor.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/liveops/live_ops_monitor.h"
 #include "screens/overlays/transition_monitor.h"
@@ -34,6 +39,7 @@
 #include "services/notifications/notifications.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
+#include "ui/stateful/container_view.h"
 #include "ui/stateful/role_utils.h"
 
 using namespace tidewind;
@@ -163,9 +169,9 @@ TEST_F(LiveOpsScreensTest, ADeepLinkOpensAJoinedEventAndExplainsTheOthers) {
         bool unavailable;
     } cases[] = {
         {"tidewind://event/coinrush&event/BattlePass", LiveOps::CoinRush,
-         false},                                              // the first event part wins
+         false},                                                // the first event part wins
         {"tidewind://event/StreakTower", LiveOps::None, true},  // off unless the remote switch is on
-        {"tidewind://event/7", LiveOps::None, false},         // names only
+        {"tidewind://event/7", LiveOps::None, false},           // names only
         {"tidewind://event/NoSuchEvent", LiveOps::None, false},
         {"http://event/CoinRush", LiveOps::None, false},
     };
@@ -393,4 +399,145 @@ TEST_F(LiveOpsScreensTest, ALaunchLinkOfAPlayerStartingInALevelIsDropped) {
     auto* link = dynamic_cast<LiveOpsDeepLink*>(Scheduler().Instance(LiveOps::DeepLink));
     ASSERT_NE(link, nullptr);
     EXPECT_FALSE(link->Pending().has_value());
+}
+
+TEST_F(LiveOpsScreensTest, TheFirstHomeEntryOfARunReOffersTheRunningOfferOnce) {
+    struct Case {
+        int orderIdx;  // what the offers' slot shows
+        LiveOps opened;
+    } cases[] = {
+        {0, LiveOps::None},  // the starter bundle has its own popup at level 5
+        {1, LiveOps::ChooseOne},
+        {2, LiveOps::ParisOffer},
+        {3, LiveOps::None},  // the garage sale is a ladder, not an offer to re-open
+    };
+    for (auto c : cases) {
+        SetUp();
+        Prefs::Level.Set(20);
+        GameApp::Configure();
+        engine::PlayerPrefs::SetInt("HomePopup_4_OrderIdx", c.orderIdx);
+        platform::PublisherSdk::Instance().Initialize();
+        engine::SceneManager::LoadScene(0);
+        RunUntil([this] { return HomeReady() || (Registry() && HostOpen()); });
+        ASSERT_TRUE(Registry()) << c.orderIdx;
+        EXPECT_EQ(HostOpen() ? Host().CurrentType() : LiveOps::None, c.opened) << c.orderIdx;
+        if (!HostOpen()) continue;
+        EXPECT_TRUE(Scheduler().IsJoined(c.opened));
+        EXPECT_EQ(Prefs::NextPurchaseOfferIdx.Value(), 0) << "the only one offered: the rotation stays";
+        CloseHost();
+        RunUntil([this] { return HomeReady(); });
+        ASSERT_TRUE(HomeReady());
+        auto again = Scheduler().ApplyHomeActions();
+        RunUntil([&] { return again.IsCompleted(); }, 120);
+        EXPECT_TRUE(again.IsCompleted());
+        EXPECT_FALSE(HostOpen()) << "once per run";
+    }
+}
+
+TEST_F(LiveOpsScreensTest, EachOfferOpensFromItsLinkOnceItHasSomethingToSell) {
+    BootHome(20);
+    auto links = Root()->Resolve<DeepLinkModule>();
+    auto opened = [&](const std::string& name) {
+        links->Activate("tidewind://event/" + name);
+        Frames(5);
+        LiveOps shown = HostOpen() ? Host().CurrentType() : LiveOps::None;
+        if (HostOpen()) CloseHost();
+        if (UnavailableOpen()) Registry()->Get<LiveOpsUnavailableMonitor>()->OnCloseClicked();
+        Frames(2);
+        return shown;
+    };
+    struct Case {
+        LiveOps event;
+        std::function<void(LiveOpsScreensTest&)> ready;  // what puts it on sale
+    } cases[] = {
+        {LiveOps::NoAdsOffer, [](LiveOpsScreensTest&) { Prefs::WatchedInterstitialCount.Set(1); }},
+        {LiveOps::ChooseOne,
+         [](LiveOpsScreensTest& t) {
+             t.Scheduler().Complete(LiveOps::StarterBundleOffer);
+         }},  // its slot's turn
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(opened(EnumName(c.event)), LiveOps::None)
+            << EnumName(c.event) << " has nothing to sell yet";
+        c.ready(*this);
+        Scheduler().Update();  // the next home entry
+        EXPECT_EQ(opened(EnumName(c.event)), c.event) << EnumName(c.event);
+    }
+    EXPECT_TRUE(Scheduler().IsJoined(LiveOps::ChooseOne));
+    // the piggy bank sells from its own popup when it is full, never from a link
+    EXPECT_EQ(opened(EnumName(LiveOps::PiggyBank)), LiveOps::None);
+}
+
+TEST_F(LiveOpsScreensTest, AWinsBattlePassKeysFlyIntoItsHomeEntry) {
+    BootHome(20);
+    ASSERT_TRUE(Scheduler().IsJoined(LiveOps::BattlePass));
+    auto* home = Registry()->Get<HomeMonitor>();
+    HomeLiveOpsSlotEntry entry;
+    ASSERT_TRUE(home->TryGetLiveOpsSlot(LiveOps::BattlePass, entry));
+    auto* entryAnimator = StatefulComponentExtensions::GetAnimator(entry.View, AnimatorRole::Element);
+    ASSERT_TRUE(entryAnimator && entryAnimator->Animator.Get());
+    auto rewards = std::make_shared<std::vector<RewardInfo>>(
+        std::vector<RewardInfo>{{Item::Gold, 10}, {Item::BattlePassKey, 5}});
+    Root()->Resolve<engine::MessageBus>()->Publish(LevelWinMessage{ThemeType::Default, 1, rewards});
+    auto pass = Scheduler().ApplyHomeActions();
+    auto* collect = home->GetContainer(ContainerRole::Collect);
+    ASSERT_NE(collect, nullptr);
+    auto activeItems = [&] {
+        int n = 0;
+        for (auto& view : collect->Instances)
+            if (view.Get() && view->activeSelf())
+                if (auto* items = StatefulComponentExtensions::GetContainer(
+                        view->GetComponent<StatefulComponent>(), ContainerRole::Item))
+                    for (auto& item : items->Container->Instances) n += item.Get() && item->activeSelf();
+        return n;
+    };
+    // where the effect stands, in the page's canvas units
+    auto onPage = [&](engine::Transform* t) {
+        return home->transform()->InverseTransformPoint(t->position());
+    };
+    int most = 0;
+    std::optional<engine::Vector3> start;
+    RunUntil(
+        [&] {
+            most = std::max(most, activeItems());
+            for (auto& view : collect->Instances)
+                if (!start && view.Get() && view->activeSelf()) start = onPage(view->transform());
+            return pass.IsCompleted();
+        },
+        600);
+    ASSERT_TRUE(start.has_value());
+    auto target = onPage(entry.View->transform());
+    EXPECT_NEAR(start->x, target.x, 1);
+    EXPECT_NEAR(start->y, target.y, 1) << "the keys set off beside their entry";
+    ASSERT_TRUE(pass.IsCompleted());
+    EXPECT_EQ(most, 5) << "one flying key for each key won";
+    EXPECT_EQ(activeItems(), 0) << "every key has landed and the effect is gone";
+    EXPECT_TRUE(entryAnimator->Animator->GetTrigger("Collect")) << "the entry takes the keys";
+    EXPECT_TRUE(Registry()->IsRaycasterActive()) << "input comes back";
+}
+
+TEST_F(LiveOpsScreensTest, ThePigWearsItsFullSkinOnceTheBankIsFull) {
+    BootHome(20);
+    int target = sheets().Constants->GetInt(GameConstant::PiggyBankTargetGold);
+    struct Case {
+        int gold;
+        const char* skin;
+    } cases[] = {{100, "default"}, {target, "full"}};
+    for (auto c : cases) {
+        EconomyTransaction fill;
+        fill.Placement = "test";
+        fill.Item = Item::PiggyBank;
+        fill.Units = c.gold - Amount(Item::PiggyBank);
+        Root()->Resolve<EconomyModule>()->Add(fill);
+        auto* view = Open(LiveOps::PiggyBank);
+        ASSERT_NE(view, nullptr);
+        auto* piggy = StatefulComponentExtensions::GetObject(view, ObjectRole::Piggy);
+        auto* pig =
+            piggy && piggy->Object.Get() ? piggy->Object->GetComponent<engine::SkeletonGraphic>() : nullptr;
+        ASSERT_NE(pig, nullptr) << "the pig is a skeletal graphic";
+        EXPECT_EQ(pig->Skin(), c.skin) << c.gold;
+        auto track = pig->State().GetCurrent(0);
+        EXPECT_TRUE(track && track->Loop()) << "and idles while shown";
+        CloseHost();
+    }
 }

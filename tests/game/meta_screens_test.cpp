@@ -14,6 +14,8 @@
 #include "core/states/game_machine.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/bus/message_bus.h"
+#include "engine/input/input_script.h"
+#include "engine/input/text_input.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
@@ -25,6 +27,7 @@
 #include "platform/browser/url_opener.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "screens/home/home_monitor.h"
 #include "screens/meta/rate_us_monitor.h"
 #include "screens/meta/settings_page_monitor.h"
 #include "screens/meta/support_monitor.h"
@@ -34,10 +37,10 @@
 #include "services/purchasing/purchasing_module.h"
 #include "services/settings/settings_module.h"
 #include "support/form_server.h"
+#include "support/home_play.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/stateful/references.h"
 #include "ui/stateful/role_utils.h"
-#include "support/home_play.h"
 #include "ui/stateful/stateful_component.h"
 #include "ui/widgets/ui_elements.h"
 
@@ -131,6 +134,14 @@ struct MetaScreensTest : ::testing::Test {
     static void Tap(engine::Button* button) {
         ASSERT_NE(button, nullptr);
         button->Press();
+    }
+    // Plays an input script from the next frame (its lines at frame 0 fire at once, in order) and
+    // steps until it is through.
+    static void Play(const std::string& script) {
+        engine::InputScriptPlayer player(engine::InputScript::Parse(script));
+        player.Start();
+        for (int i = 0; i < 10 && !player.Finished(); ++i) Frames();
+        Frames();
     }
     static bool Active(MonitorBase& m, StateRole state) {
         auto& history = m.View()->StateHistory;
@@ -288,6 +299,35 @@ TEST_F(SupportFormTest, PostsTheFieldsInOrderEncodedAndLocksOnlyAfterTheServerAn
     EXPECT_TRUE(Active(Form(), StateRole::Success));
     EXPECT_TRUE(Prefs::SupportSendTimestamp.HasValue());
     EXPECT_EQ(Prefs::EmailAddress.Value(), "me+you@example.org");
+}
+
+TEST_F(SupportFormTest, ThePlayerTypesTheFormWithTheKeyboardAndThatIsWhatIsPosted) {
+    test::FormServer server;
+    Open();
+    Frames();
+    // the booted home holds clicks behind its input blocker here, so the field is focused as
+    // a click would (clicks themselves are the window's and the engine's tests)
+    Field(Form().GetTextInput(TextInputRole::Email))->ActivateInputField();
+    Play(
+        "0 type \"kim@example.org\"\n"
+        "0 key Tab\n"
+        "0 type \"The belt\"\n"
+        "0 key Return\n"
+        "0 type \"stops <b>\"\n");
+    EXPECT_EQ(Typed(TextInputRole::Email), "kim@example.org");
+    EXPECT_EQ(Typed(TextInputRole::Desc), "The belt\nstops <b>") << "Return breaks the message's line";
+    EXPECT_TRUE(SendEnabled());
+    auto* shown = Field(Form().GetTextInput(TextInputRole::Desc))->textComponent();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(dynamic_cast<engine::StyledText*>(shown)->text, "The belt\nstops <b>");
+
+    SendTo(server);
+    ASSERT_EQ(server.Bodies().size(), 1u);
+    auto fields = Decode(server.Bodies()[0]);
+    EXPECT_EQ(fields[0].second, "kim@example.org");
+    EXPECT_EQ(fields[1].second, "The belt\nstops <b>");
+    EXPECT_EQ(engine::InputFieldBase::focused(), nullptr) << "the locked form takes no more typing";
+    EXPECT_FALSE(engine::TextInput::Wanted());
 }
 
 TEST_F(SupportFormTest, TheLockHoldsFiveMinutesAfterASendThenTheFormStartsEmpty) {
@@ -464,10 +504,65 @@ TEST_F(RateUsTest, AFailedPostKeepsThePopupAndTheCommentAndReportsNothingYet) {
     EXPECT_EQ(server.Bodies().size(), 2u);
 }
 
+TEST_F(RateUsTest, TheCommentIsTypedOnceALowRatingShowsItsBox) {
+    Show();
+    engine::LogCapture log;
+    Play("0 tap field Comment\n");
+    EXPECT_TRUE(log.Contains("no field Comment is shown")) << "no box before a star";
+    Star(2);
+    Frames();
+    Field(Popup().GetTextInput(TextInputRole::Comment))->ActivateInputField();
+    Play(
+        "0 type \"Too many \\\"blue\\\" blocks\"\n"
+        "0 key Backspace\n");
+    EXPECT_EQ(Field(Popup().GetTextInput(TextInputRole::Comment))->text(), "Too many \"blue\" block");
+}
+
+// --- profile editor ---------------------------------------------------------------------------
+
+struct ProfileEditTest : MetaScreensTest {
+    ProfileEditMonitor& Editor() { return Screen<ProfileEditMonitor>(); }
+    void Open() {
+        Layer().Additive<ProfileEditMonitor>(&NoTransition::Instance);
+        Frames();
+    }
+    engine::InputFieldBase* Name() { return Field(Editor().GetTextInput(TextInputRole::Name)); }
+};
+
+TEST_F(ProfileEditTest, ThePencilStartsTypingAndSaveStoresTheCleanedNameOnce) {
+    Open();
+    Tap(Editor().GetButton(ButtonRole::Edit));
+    ASSERT_TRUE(Name()->isFocused());
+    // the pencil's caret goes to the end of the name shown; clear it and type anew
+    for (size_t i = 0, n = engine::CharacterCount(Name()->text()); i < n; ++i)
+        engine::TextInput::EnqueueKey(engine::EditKey::Backspace);
+    engine::TextInput::EnqueueText("  <b>Kim\x01</b> the seventeenth");
+    Frames();
+    EXPECT_EQ(Name()->text(), "  <b>Kim</b> the") << "sixteen letters at most, no controls";
+    engine::TextInput::EnqueueKey(engine::EditKey::Return);
+    Frames();
+    EXPECT_FALSE(Name()->isFocused()) << "Return ends a one-line field";
+    Tap(Editor().GetButton(ButtonRole::Save));
+    const std::string escaped =
+        "<\xE2\x80\x8B"
+        "b>Kim<\xE2\x80\x8B/b> the";
+    EXPECT_EQ(Prefs::PlayerProfile.Value().Nickname, escaped);
+
+    // reopened, the name is edited as typed, and saving it untouched keeps it as it was
+    Open();
+    EXPECT_EQ(Name()->text(), "<b>Kim</b> the");
+    Tap(Editor().GetButton(ButtonRole::Save));
+    EXPECT_EQ(Prefs::PlayerProfile.Value().Nickname, escaped);
+}
+
 TEST_F(RateUsTest, TheAnalyticsRuleOpensThePopupAndRecordsARealRating) {
     Prefs::Level.Set(15);
     auto analytics = Root()->Resolve<AnalyticsModule>();
     std::vector<std::string> opened;
+    platform::UrlOpener::SetLauncher([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     bool answer = false;
     ASSERT_TRUE(analytics->TryToShowAppRater([&](bool r) { answer = r; }));
     EXPECT_TRUE(Layer().IsActive<RateUsMonitor>());
@@ -478,8 +573,11 @@ TEST_F(RateUsTest, TheAnalyticsRuleOpensThePopupAndRecordsARealRating) {
     ASSERT_TRUE(analytics->TryToShowAppRater([&](bool r) { answer = r; }));
     Star(5);
     Tap(Popup().GetButton(ButtonRole::Rate));
+    platform::UrlOpener::SetLauncher(nullptr);
     EXPECT_TRUE(answer);
     EXPECT_TRUE(Prefs::RateUsCompleted.Value());
+    ASSERT_EQ(opened.size(), 1u) << "a high rating opens the store page";
+    EXPECT_NE(opened[0].find("/store/apps/details?id="), std::string::npos) << opened[0];
     EXPECT_FALSE(analytics->TryToShowAppRater()) << "asked once";
 }
 

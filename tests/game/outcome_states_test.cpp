@@ -33,25 +33,17 @@ using namespace tidewind;
 
 namespace {
 // The whole game booted in this process, played through its outcome states.
-struct OutcomeStatesTest : ::testing::Test {
+struct OutcomeStatesTest : test::WholeGameTest {
     engine::DisposableBag subs;
     std::vector<std::unique_ptr<engine::InputScriptPlayer>> taps;
 
-    void SetUp() override {
-        engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-        GameApp::ResetEngine();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-    }
     void TearDown() override {
         subs.Dispose();
         taps.clear();
-        GameApp::ResetEngine();
+        WholeGameTest::TearDown();
     }
     void Boot(int level) {
-        Prefs::Level.Set(level);
-        GameApp::Configure();
-        platform::PublisherSdk::Instance().Initialize();
-        engine::SceneManager::LoadScene(0);
+        test::StartGame(level);
         PlayUntilPlaying(600);
         ASSERT_EQ(State(), "GamePlayingState");
     }
@@ -65,17 +57,10 @@ struct OutcomeStatesTest : ::testing::Test {
             if (State() == "GameTutorialState") Machine().RequestStateChange("GamePlayingState");
         }
     }
-    bool CurtainOn() {
-        auto monitors = Root()->TryResolve<Monitors>();
-        auto* curtain = monitors ? monitors->TryGet<TransitionMonitor>() : nullptr;
-        return curtain && curtain->gameObject()->activeSelf();
-    }
+    static bool CurtainOn() { return test::CurtainOn(); }
     engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
     GameMachine& Machine() { return *Root()->Resolve<GameMachine>(); }
-    std::string State() {
-        auto* scope = ScopeH::FindScope<BootstrapScope>();
-        return scope && scope->Container() ? Machine().ActiveStateName() : "";
-    }
+    static std::string State() { return test::ActiveGameState(); }
     ILevelOutcomeScreens& Screens() { return *Root()->Resolve<ILevelOutcomeScreens>(); }
     Monitors& Layer() { return *Root()->Resolve<Monitors>(); }
     // A tap on the shown button of the role, as an input script's `tap button` line makes it.

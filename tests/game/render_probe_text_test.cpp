@@ -10,6 +10,7 @@
 #include "engine/ui/font_library.h"
 #include "engine/ui/text_layout.h"
 #include "game/render_probe.h"
+#include "support/private_data_dir.h"
 
 namespace tidewind {
 namespace {
@@ -44,7 +45,7 @@ TEST(RenderProbeTest, TextsAreListedWithTheBoxOfTheirGlyphs) {
     item.textInfo = &info;
     frame.canvas.push_back(item);
 
-    auto path = (std::filesystem::path(testing::TempDir()) / "probe_text.txt").string();
+    auto path = (tidewind::test::ScratchDir("probe_text") / "probe_text.txt").string();
     ASSERT_TRUE(WriteRenderProbe(path, frame));
     std::ifstream in(path);
     std::string line, found;

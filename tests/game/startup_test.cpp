@@ -17,6 +17,7 @@
 #include "engine/tween/tween.h"
 #include "game/game_app.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 namespace fs = std::filesystem;
@@ -87,8 +88,7 @@ TEST_F(StartupTest, LaterLevelsBootIntoTheMainMenuAndKeepTheInstallStamp) {
 
 TEST_F(StartupTest, AFailingInstallerStopsStartUp) {
     // A resources root without the camera template.
-    auto root = fs::path(testing::TempDir()) / "no_camera_resources";
-    fs::remove_all(root);
+    auto root = test::ScratchDir("no_camera_resources");
     fs::copy(engine::Resources::Root(), root, fs::copy_options::recursive);
     fs::remove(root / "Core" / "Camera.json");
     engine::LogCapture log;

@@ -131,6 +131,52 @@ TEST_F(LiveOpsModuleTest, ASyncedWindowJoinsLateCompletesAndWaitsForTheNextWindo
     EXPECT_EQ(module->Instance(LiveOps::CoinRush) ? static_cast<Coin*>(module->Instance(LiveOps::CoinRush))->completed : -1, 1);
 }
 
+TEST_F(LiveOpsModuleTest, AWeeklyEventJoinsOnlyInsideItsWindow) {
+    // two-day windows from Monday 10:00 and Friday 12:00 (2026-01-05 is a Monday), no cooldown
+    Build<Coin>(R"([{"Id": "CoinRush", "RefreshMinutes": 2880, "IntervalMinutes": 0,
+                     "WeeklyScheduleUtc": "Monday-10\nFriday-12"}])",
+                R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": "CoinRush"}])");
+    auto& row = Row(LiveOps::CoinRush);
+    struct Case {
+        engine::DateTimeOffset at;
+        bool joined;
+        engine::DateTimeOffset end;  // of the window joined
+    };
+    const engine::DateTimeOffset none;
+    const Case cases[] = {
+        {At(4, 11, 59), true, At(4, 12)},  // the last minute of Friday's window
+        {At(4, 12), false, none},          // over on the minute
+        {At(5, 9, 59), false, none},       // the gap until Monday
+        {At(5, 10), true, At(7, 10)},      // Monday's opens
+        {At(7, 9, 59), true, At(7, 10)},   // its last minute
+        {At(7, 10), false, none},          // over
+        {At(9, 11, 59), false, none},      // the gap until Friday
+        {At(9, 12), true, At(11, 12)},     // Friday's opens
+    };
+    for (const auto& c : cases) {
+        // a player who comes home for the first time at this moment
+        row.RefreshTimestampUtc.DeleteValue();
+        row.IntervalTimestampUtc.DeleteValue();
+        now = c.at;
+        module->Update();
+        EXPECT_EQ(module->IsJoined(LiveOps::CoinRush), c.joined) << c.at.ToString();
+        if (c.joined) {
+            EXPECT_EQ(row.RefreshTimestampUtc.Value(), c.end) << c.at.ToString();
+            EXPECT_GT(row.RefreshTimestampUtc.Value(), c.at) << "never a window already over";
+        }
+    }
+
+    // a joined window that ends between two visits closes and stays closed until the next one
+    row.RefreshTimestampUtc.DeleteValue();
+    for (auto [at, joined] : {std::pair{At(5, 12), true}, std::pair{At(7, 11), false},
+                              std::pair{At(9, 11), false}, std::pair{At(9, 12), true}}) {
+        now = at;
+        module->Update();
+        EXPECT_EQ(module->IsJoined(LiveOps::CoinRush), joined) << at.ToString();
+    }
+    EXPECT_EQ(static_cast<Coin*>(module->Instance(LiveOps::CoinRush))->completed, 1);
+}
+
 TEST_F(LiveOpsModuleTest, ACooldownAfterCompletionHoldsTheSlotsNextEventUntilItEnds) {
     Build<Coin, Pass>(R"([{"Id": "CoinRush", "RefreshMinutes": 60, "IntervalMinutes": 120},
                           {"Id": "BattlePass", "RefreshMinutes": 30, "IntervalMinutes": 0}])",

@@ -65,3 +65,4 @@ TEST(NoAdsOfferEntry, ShownWhileAdsAreOnAndAnInterstitialWasSeenTable) {
     EXPECT_EQ(NoAdsOfferSubMonitor::ProductFor(false), "com.brolune.tidewind.noad");
     scope->Dispose();
 }
+

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/time/frame_loop.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 using platform::LocalAnalytics;
@@ -20,11 +21,9 @@ std::vector<nlohmann::json> ReadLines(const std::string& path) {
 }
 
 struct LocalProvidersTest : testing::Test {
-    std::string dir =
-        (std::filesystem::temp_directory_path() /
-         ("tidewind_local_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-            .string();
+    std::string dir = test::ScratchDir(std::string("local_") +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                          .string();
     void SetUp() override {
         std::filesystem::remove_all(dir);
         engine::FrameLoop::Main().Reset();

@@ -8,14 +8,16 @@
 
 #include "engine/log/log.h"
 #include "engine/time/frame_loop.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 
 namespace {
 std::string WriteTemp(const std::string& text) {
-    // ctest runs each case in its own process at once: one file per case
-    std::string path = testing::TempDir() + "remote_config_" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
+    static const auto dir = test::ScratchDir("remote_config");
+    std::string path =
+        (dir / (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json"))
+            .string();
     std::ofstream(path) << text;
     return path;
 }

@@ -48,6 +48,8 @@ TEST(ProfileNickname, IsStoredTrimmedCappedWithoutControlsAndWithMarkupEscaped) 
                    // multi-byte letters count once and are never cut
                    Case{"äöüäöüäöüäöüäöüäöü", "äöüäöüäöüäöüäöüä"},
                    Case{"<b>Bo</b>", "<" + zwsp + "b>Bo<" + zwsp + "/b>"},
+                   // a stored name cleaned again stays as it is
+                   Case{"<" + zwsp + "b>Bo", "<" + zwsp + "b>Bo"},
                    Case{"Jo                 x", "Jo"}})
         EXPECT_EQ(ProfileEditMonitor::CleanNickname(c.typed), c.stored) << c.typed;
 }

@@ -7,7 +7,7 @@
 #include "core/prefs/prefs.h"
 #include "data/sheet_test_support.h"
 #include "engine/log/log.h"
-#include "platform/sdk/url_opener.h"
+#include "platform/browser/url_opener.h"
 #include "sdk/facade/debugger.h"
 #include "sdk_fixture.h"
 #include "services/analytics/analytics_module.h"
@@ -274,11 +274,15 @@ TEST_F(PivoraProviderTest, SmallReportsStorePageAndDebugger) {
     EXPECT_EQ(custom["context"]["count"], 2);
     EXPECT_TRUE(custom["providers"].is_null());
 
-    platform::UrlOpener::Opened().clear();
+    std::vector<std::string> opened;
+    platform::UrlOpener::SetLauncher([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     provider->TryToShowAppRater();
-    ASSERT_EQ(platform::UrlOpener::Opened().size(), 1u);
-    EXPECT_NE(platform::UrlOpener::Opened()[0].find("/store/apps/details?id=com.brolune.tidewind"),
-              std::string::npos);
+    platform::UrlOpener::SetLauncher(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/store/apps/details?id=com.brolune.tidewind"), std::string::npos);
     EXPECT_EQ(NativeStoreReview::GetStoreUrl("ignored", "a b&c"),
               std::string(NativeStoreReview::StoreHost) + "/store/apps/details?id=a%20b%26c");
 

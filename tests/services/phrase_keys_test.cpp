@@ -18,6 +18,7 @@
 #include "platform/notifications/local_notifications.h"
 #include "services/localization/localization.h"
 #include "services/notifications/notification_module.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind;
 using namespace tidewind::test;
@@ -60,6 +61,17 @@ Keys TemplateKeys(const fs::path& ui) {
         CollectTemplateKeys(j, fs::relative(entry.path(), ui).string(), keys);
     }
     return keys;
+}
+
+// The fixed texts of styled-text widgets, anywhere in a tree.
+void CollectWidgetTexts(const nlohmann::json& j, std::set<std::string>& texts) {
+    if (j.is_object()) {
+        if (j.value("type", "") == "StyledText" && j.contains("text") && j["text"].is_string())
+            texts.insert(j["text"].get<std::string>());
+        for (const auto& [name, value] : j.items()) CollectWidgetTexts(value, texts);
+    } else if (j.is_array()) {
+        for (const auto& value : j) CollectWidgetTexts(value, texts);
+    }
 }
 
 // The first literal key of every phrase call in the sources.
@@ -157,6 +169,26 @@ TEST_F(PhraseKeysTest, ShippedTemplatesAndSourcesAskOnlyForKeysOfTheSheet) {
     EXPECT_EQ(Missing(keys), "") << "phrases missing from Sheets/Local/Localization.json";
 }
 
+// A widget whose fixed text is a phrase key shows that key to the player unless its view
+// localises it: every such text is one of its template's localised keys.
+TEST_F(PhraseKeysTest, NoTemplateShowsAPhraseKeyAsItsText) {
+    fs::path ui = engine::Resources::Root() / "UI";
+    std::string raw;
+    for (const auto& entry : fs::recursive_directory_iterator(ui)) {
+        if (entry.path().extension() != ".json") continue;
+        auto j = nlohmann::json::parse(ReadText(entry.path()), nullptr, false);
+        if (j.is_discarded()) continue;
+        Keys localised;
+        CollectTemplateKeys(j, "", localised);
+        std::set<std::string> texts;
+        CollectWidgetTexts(j, texts);
+        for (const auto& text : texts)
+            if (sheet->Find(text) && !localised.count(text))
+                raw += "  " + text + " in " + fs::relative(entry.path(), ui).string() + "\n";
+    }
+    EXPECT_EQ(raw, "") << "texts that are phrase keys but are not localised by their view";
+}
+
 TEST_F(PhraseKeysTest, TheVocabularyPhraseTableAndNotificationsHaveTheirPhrases) {
     Keys keys = VocabularyKeys();
     EXPECT_GT(keys.size(), 40u);  // the recording saw the key-building paths
@@ -195,8 +227,7 @@ TEST_F(PhraseKeysTest, ScheduledNotificationsCarryPhrasesNotKeys) {
 }
 
 TEST(PhraseKeyWalkTest, FindsTheKeysOfTemplatesAndSources) {
-    fs::path root = fs::path(testing::TempDir()) / "phrase_key_walk";
-    fs::remove_all(root);
+    fs::path root = tidewind::test::ScratchDir("phrase_key_walk");
     fs::create_directories(root / "UI" / "Deep");
     fs::create_directories(root / "src");
     std::ofstream(root / "UI" / "Deep" / "View.json")

@@ -167,5 +167,16 @@ TEST(UrlOpenerTest, OnlyHttpAndHttpsAddressesAreOpened) {
     platform::UrlOpener::SetLauncher(nullptr);
 }
 
+// The build's stand-in addresses (a reserved domain that never answers) are logged, and no
+// browser is started on a dead page; the flow that opened them goes on as if it had.
+TEST(UrlOpenerTest, StandInAddressesAreLoggedNotOpened) {
+    platform::UrlOpener::SetLauncher(nullptr);
+    LogCapture log;
+    for (const char* url : {"https://store.example.invalid/store/apps/details?id=x", "HTTPS://Privacy.Example.INVALID:8443/a"})
+        EXPECT_TRUE(platform::UrlOpener::Open(url)) << url;
+    EXPECT_EQ(log.Count("no browser started"), 2u);
+    EXPECT_EQ(log.Count("Could not start"), 0u);
+}
+
 }  // namespace
 }  // namespace tidewind

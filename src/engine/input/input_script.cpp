@@ -25,6 +25,43 @@ InputScriptPlayer::ButtonResolver& TheButtonResolver() {
     static InputScriptPlayer::ButtonResolver resolver;
     return resolver;
 }
+InputScriptPlayer::ButtonResolver& TheFieldResolver() {
+    static InputScriptPlayer::ButtonResolver resolver;
+    return resolver;
+}
+
+// The quoted text of a `type` line from its opening quote: \" is a quote, \\ a backslash, \n a
+// line break, \t a tab. Whatever follows the closing quote may only be a comment.
+std::string ParseQuoted(std::string_view rest, std::string& out) {
+    if (rest.empty() || rest.front() != '"') return "expected WHEN type \"TEXT\"";
+    size_t i = 1;
+    for (; i < rest.size() && rest[i] != '"'; ++i) {
+        if (rest[i] != '\\') {
+            out += rest[i];
+            continue;
+        }
+        if (++i == rest.size()) break;
+        switch (rest[i]) {
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '"':
+            case '\\':
+                out += rest[i];
+                break;
+            default:
+                return "a backslash in a typed text is one of \\\" \\\\ \\n \\t";
+        }
+    }
+    if (i >= rest.size()) return "the typed text has no closing quote";
+    std::string_view after = rest.substr(i + 1);
+    size_t k = after.find_first_not_of(" \t\r");
+    if (k != std::string_view::npos && after[k] != '#') return "only a comment may follow the typed text";
+    return {};
+}
 
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
@@ -46,15 +83,8 @@ bool ParseAction(std::string_view word, InputScript::Action& out) {
     return false;
 }
 
-// The event of one line, or the reason it is not one.
-std::string ParseLine(const std::vector<std::string>& words, InputScript::Event& e) {
-    // `WHEN console LINE` is short for `WHEN do console LINE`
-    bool console = words.size() >= 3 && words[1] == "console";
-    bool named = console || (words.size() >= 3 && words[1] == "do");
-    bool button = words.size() >= 3 && words[1] == "tap" && words[2] == "button";
-    if (button && words.size() != 4) return "expected WHEN tap button ROLE";
-    if (!named && !button && (words.size() < 4 || words.size() > 5)) return "expected WHEN ACTION X Y [norm]";
-    std::string_view when = words[0];
+// When an event falls due: a frame, or seconds with an `s`.
+std::string ParseWhen(std::string_view when, InputScript::Event& e) {
     if (when.size() > 1 && when.back() == 's') {
         double seconds = 0;
         if (!ParseNumber(when.substr(0, when.size() - 1), seconds) || !std::isfinite(seconds) || seconds < 0)
@@ -65,8 +95,31 @@ std::string ParseLine(const std::vector<std::string>& words, InputScript::Event&
         if (!ParseNumber(when, frame) || frame < 0) return "a frame is a whole number from 0";
         e.frame = frame;
     }
+    return {};
+}
+
+// The event of one line, or the reason it is not one.
+std::string ParseLine(const std::vector<std::string>& words, InputScript::Event& e) {
+    // `WHEN console LINE` is short for `WHEN do console LINE`
+    bool console = words.size() >= 3 && words[1] == "console";
+    bool named = console || (words.size() >= 3 && words[1] == "do");
+    bool button = words.size() >= 3 && words[1] == "tap" && (words[2] == "button" || words[2] == "field");
+    if (button && words.size() != 4) return "expected WHEN tap " + words[2] + " ROLE";
+    bool key = words.size() >= 2 && words[1] == "key";
+    if (key && (words.size() < 3 || words.size() > 4 || (words.size() == 4 && words[3] != "shift")))
+        return "expected WHEN key NAME [shift]";
+    if (key && !EditKeyFromName(words[2], e.key))
+        return "a key is Backspace, Delete, Return, Tab, Escape, Left, Right, Home or End";
+    e.shift = key && words.size() == 4;
+    if (!named && !button && !key && (words.size() < 4 || words.size() > 5))
+        return "expected WHEN ACTION X Y [norm]";
+    if (auto reason = ParseWhen(words[0], e); !reason.empty()) return reason;
+    if (key) {
+        e.action = InputScript::Action::Key;
+        return {};
+    }
     if (button) {
-        e.action = InputScript::Action::TapButton;
+        e.action = words[2] == "field" ? InputScript::Action::TapField : InputScript::Action::TapButton;
         e.name = words[3];
         return {};
     }
@@ -98,6 +151,23 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
     std::string raw;
     for (int number = 1; std::getline(lines, raw); ++number) {
         std::string_view line = raw;
+        // `WHEN type "TEXT"`: the text may hold blanks and '#', so it is read from the raw line
+        std::string typed, typeReason;
+        bool type = false;
+        {
+            std::istringstream head{raw};
+            std::string when, action;
+            head >> when >> action;
+            if (action == "type") {
+                type = true;
+                std::string rest;
+                std::getline(head, rest);
+                std::string_view r = rest;
+                r.remove_prefix(std::min(r.size(), r.find_first_not_of(" \t")));
+                typeReason = ParseQuoted(r, typed);
+                line = line.substr(0, line.find("type") + 4);
+            }
+        }
         if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         std::istringstream in{std::string(line)};
         std::vector<std::string> words;
@@ -105,7 +175,16 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
         if (words.empty()) continue;
         Event e;
         e.line = number;
-        if (auto reason = ParseLine(words, e); !reason.empty()) {
+        std::string reason;
+        if (type) {
+            reason = typeReason;
+            if (reason.empty()) reason = ParseWhen(words[0], e);
+            e.action = Action::Type;
+            e.name = typed;
+        } else {
+            reason = ParseLine(words, e);
+        }
+        if (!reason.empty()) {
             if (!raw.empty() && raw.back() == '\r') raw.pop_back();
             Log::Warning("[InputScript] {}:{}: {}; skipped \"{}\"", source, number, reason, LogExcerpt(raw));
             continue;
@@ -143,6 +222,7 @@ InputScriptPlayer::~InputScriptPlayer() = default;
 void InputScriptPlayer::Start() {
     if (_alive) return;
     TouchInput::Attach();
+    TextInput::Attach();
     _alive = std::make_shared<int>(0);
     FrameLoop::Main().AddCallback(PlayerLoopTiming::Update, TouchInput::kLoopOrder - 1,
                                   [this, alive = std::weak_ptr<int>(_alive)] {
@@ -160,6 +240,9 @@ void InputScriptPlayer::SetNamedActionHandler(std::function<void(std::string_vie
 
 void InputScriptPlayer::SetButtonResolver(ButtonResolver resolver) {
     TheButtonResolver() = std::move(resolver);
+}
+void InputScriptPlayer::SetFieldResolver(ButtonResolver resolver) {
+    TheFieldResolver() = std::move(resolver);
 }
 
 void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
@@ -181,17 +264,20 @@ void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
         Vector2 p =
             e.normalized ? Vector2{e.point.x * Screen::width(), e.point.y * Screen::height()} : e.point;
         // A new press lifts the finger a tap left down.
-        if (e.action == InputScript::Action::TapButton) {
+        bool field = e.action == InputScript::Action::TapField;
+        if (e.action == InputScript::Action::TapButton || field) {
             // resolved now: where the button lies when the line falls due
-            auto at = TheButtonResolver() ? TheButtonResolver()(e.name) : std::nullopt;
+            auto& resolver = field ? TheFieldResolver() : TheButtonResolver();
+            auto at = resolver ? resolver(e.name) : std::nullopt;
             if (!at) {
-                Log::Warning("[InputScript] line {}: no button {} is shown", e.line, e.name);
+                Log::Warning("[InputScript] line {}: no {} {} is shown", e.line, field ? "field" : "button",
+                             e.name);
                 continue;
             }
             p = *at;
         }
         bool press = e.action == InputScript::Action::Tap || e.action == InputScript::Action::Down ||
-                     e.action == InputScript::Action::TapButton;
+                     e.action == InputScript::Action::TapButton || field;
         if (_pendingUp && press) {
             Send(PointerEventType::Up, _pendingUp->second);
             _pendingUp.reset();
@@ -199,6 +285,7 @@ void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
         switch (e.action) {
             case InputScript::Action::Tap:
             case InputScript::Action::TapButton:
+            case InputScript::Action::TapField:
                 Send(PointerEventType::Down, p);
                 _pendingUp = {frame + 1, p};
                 break;
@@ -213,6 +300,14 @@ void InputScriptPlayer::Poll(int64_t frame, float unscaledTime) {
                 break;
             case InputScript::Action::Named:
                 if (NamedActionHandler()) NamedActionHandler()(e.name);
+                break;
+            // typed as the keyboard types, after this frame's taps (one may focus the field)
+            case InputScript::Action::Type:
+            case InputScript::Action::Key:
+                if (e.action == InputScript::Action::Type)
+                    TextInput::EnqueueText(e.name);
+                else
+                    TextInput::EnqueueKey(e.key, e.shift);
                 break;
         }
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/pointer_event.h"
+#include "engine/input/text_input.h"
 
 namespace tidewind::engine {
 
@@ -16,7 +17,10 @@ namespace tidewind::engine {
 struct InputScript {
     // Named: `WHEN do NAME`, handed to the named-action handler instead of the touch hub.
     // TapButton: `WHEN tap button ROLE`, a tap where the button resolver finds that button.
-    enum class Action { Tap, Down, Move, Up, Named, TapButton };
+    // TapField: `WHEN tap field ROLE`, a tap on the shown text field of that role.
+    // Type: `WHEN type "TEXT"`, the text typed into the focused field. Key: `WHEN key NAME`, an
+    // editing key pressed there (`key`, with `shift` for Shift+Tab).
+    enum class Action { Tap, Down, Move, Up, Named, TapButton, TapField, Type, Key };
     struct Event {
         Action action = Action::Tap;
         // Exactly one of the two: the frame number (1 = the first frame) or
@@ -28,6 +32,8 @@ struct InputScript {
         bool normalized = false;
         int line = 0;
         std::string name;
+        EditKey key = EditKey::Return;
+        bool shift = false;
     };
     std::vector<Event> events;
 
@@ -62,6 +68,8 @@ public:
     // is shown. Unset, every `tap button` line finds none.
     using ButtonResolver = std::function<std::optional<Vector2>(std::string_view role)>;
     static void SetButtonResolver(ButtonResolver resolver);
+    // The same for a shown, editable text field of a role (`tap field ROLE`).
+    static void SetFieldResolver(ButtonResolver resolver);
 
 private:
     void Send(PointerEventType type, Vector2 screenPoint);

@@ -89,6 +89,10 @@ void AddGraphic(CanvasWalk& walk, const Graphic& g, RenderMode mode, int sorting
     item.color.a *= alpha;
     item.sortingOrder = sortingOrder;
     item.source = &g;
+    if (g.hasOwnMaterial()) {
+        const Shader* shader = g.material()->shader();
+        item.cutByHoles = shader && shader->kind() == ShaderKind::UICutout;
+    }
     if (auto* image = dynamic_cast<const Image*>(&g)) {
         item.kind = CanvasItemKind::Image;
         if (auto& s = image->activeSprite()) item.sprite = s->name;

@@ -21,6 +21,10 @@ namespace {
 
 // Unused GPU copies go after this many frames.
 constexpr int64_t kEvictAfterFrames = 120;
+// Stencil bits: an outline's own pixels (cleared per camera pass), and the world holes
+// that cut-out screens leave open (kept for the whole frame).
+constexpr GLuint kOutlineBit = 1;
+constexpr GLuint kHoleBit = 2;
 
 const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -476,10 +480,11 @@ struct GLRenderBackend::Impl {
                        : kind == ShaderKind::Conveyor                      ? 2
                        : kind == ShaderKind::OutlineFill                   ? 3
                        : kind == ShaderKind::OutlineMask                   ? 4
+                       : kind == ShaderKind::StencilMask                   ? 5
                                                                            : 0;
             int ztest = c.FindProperty(ShaderIds::ZTest()) ? static_cast<int>(c.GetFloat(ShaderIds::ZTest()))
                                                            : CompareFunction::LessEqual;
-            glDepthFunc(DepthFunc(ztest));
+            glDepthFunc(mode == 5 ? GL_ALWAYS : DepthFunc(ztest));
             bool blend = c.transparent() || mode == 3;
             if (blend) {
                 glEnable(GL_BLEND);
@@ -487,17 +492,25 @@ struct GLRenderBackend::Impl {
             } else {
                 glDisable(GL_BLEND);
             }
-            glDepthMask(blend || mode == 4 ? GL_FALSE : GL_TRUE);
+            glDepthMask(blend || mode == 4 || mode == 5 ? GL_FALSE : GL_TRUE);
             if (mode == 4) {
                 // Marks the mesh's pixels so the fill only draws around them.
                 glEnable(GL_STENCIL_TEST);
-                glStencilFunc(GL_ALWAYS, 1, 0xFF);
+                glStencilMask(kOutlineBit);
+                glStencilFunc(GL_ALWAYS, kOutlineBit, kOutlineBit);
                 glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
                 glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             } else if (mode == 3) {
                 glEnable(GL_STENCIL_TEST);
-                glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
+                glStencilFunc(GL_NOTEQUAL, kOutlineBit, kOutlineBit);
                 glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            } else if (mode == 5) {
+                // A world hole: marks where it shows, for the cut-out UI drawn later.
+                glEnable(GL_STENCIL_TEST);
+                glStencilMask(kHoleBit);
+                glStencilFunc(GL_ALWAYS, kHoleBit, kHoleBit);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             } else {
                 glDisable(GL_STENCIL_TEST);
             }
@@ -530,6 +543,7 @@ struct GLRenderBackend::Impl {
         }
         glBindVertexArray(0);
         glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
         glDepthMask(GL_TRUE);
     }
 
@@ -584,6 +598,13 @@ struct GLRenderBackend::Impl {
                 scissor = item.clipped;
                 scissorRect = item.clip;
             }
+            if (item.cutByHoles) {
+                glEnable(GL_STENCIL_TEST);
+                glStencilFunc(GL_NOTEQUAL, kHoleBit, kHoleBit);
+                glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            } else {
+                glDisable(GL_STENCIL_TEST);
+            }
             if (item.kind == CanvasItemKind::Image) {
                 const Texture* t = item.sprite.empty() ? nullptr : Sprite(item.sprite);
                 Quad(item.corners, fullUv, item.color, t ? t->id : white);
@@ -593,6 +614,7 @@ struct GLRenderBackend::Impl {
         }
         glDisable(GL_SCISSOR_TEST);
         glBindVertexArray(0);
+        glDisable(GL_STENCIL_TEST);
         glDisable(GL_BLEND);
     }
 };
@@ -662,7 +684,10 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
             glClearColor(pass.backgroundColor.r, pass.backgroundColor.g, pass.backgroundColor.b, 1);
             clear |= GL_COLOR_BUFFER_BIT;
         }
+        // The holes of earlier passes stay: the screens over them are drawn after every pass.
+        glStencilMask(kOutlineBit);
         if (pass.clearFlags != CameraClearFlags::Nothing) glClear(clear);
+        glStencilMask(0xFF);
         glEnable(GL_DEPTH_TEST);
         d.DrawMeshes(frame, pass);
     }

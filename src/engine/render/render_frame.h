@@ -96,6 +96,8 @@ struct CanvasItem {
         Rect box{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
         return clipped ? IntersectRects(box, clip) : box;
     }
+    // Left out wherever a world hole (a StencilMask mesh) showed this frame.
+    bool cutByHoles = false;
 };
 
 // Everything one frame draws; rebuilt each frame into the same storage.

@@ -70,7 +70,8 @@ const std::vector<std::unique_ptr<Shader>>& BuiltIn() {
             Props({{"_Color", ColorProp(Color::white())}}));
         // The warm-up list's short names: shaded by the light, and flat colour.
         add("Lit", ShaderKind::Lit, RenderQueue::Geometry, Props({{"_Color", ColorProp(Color::white())}}));
-        add("Unlit", ShaderKind::Unlit, RenderQueue::Geometry, Props({{"_Color", ColorProp(Color::white())}}));
+        add("Unlit", ShaderKind::Unlit, RenderQueue::Geometry,
+            Props({{"_Color", ColorProp(Color::white())}}));
         add("Unlit/Transparent", ShaderKind::Unlit, RenderQueue::Transparent,
             Props({{"_Color", ColorProp(Color::white())}}));
         // The track: its sides take their own colour, so the warning tint can pulse them alone.
@@ -85,6 +86,12 @@ const std::vector<std::unique_ptr<Shader>>& BuiltIn() {
                    {"_OutlineWidth", FloatProp(2)},
                    {"_ZTest", FloatProp(CompareFunction::Always)}}));
         add("UI/Default", ShaderKind::UI, RenderQueue::Transparent,
+            Props({{"_Color", ColorProp(Color::white())}}));
+        // Holes through a UI mask over the world: seen from any depth, so what they
+        // surround shows whole, and after the opaque world, which they leave alone.
+        add("Custom/StencilMask", ShaderKind::StencilMask, RenderQueue::Transparent + 50,
+            ShaderPropertyList{});
+        add("UI/Cutout", ShaderKind::UICutout, RenderQueue::Transparent,
             Props({{"_Color", ColorProp(Color::white())}}));
         add("Sprites/Default", ShaderKind::UI, RenderQueue::Transparent,
             Props({{"_Color", ColorProp(Color::white())}}));

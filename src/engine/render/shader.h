@@ -47,7 +47,18 @@ private:
 };
 
 // How a shader is drawn by a real backend; the scene description only names it.
-enum class ShaderKind { Lit = 0, Unlit = 1, Conveyor = 2, OutlineFill = 3, OutlineMask = 4, UI = 5 };
+// StencilMask: a mesh that draws nothing and cuts a hole where it shows in every
+// UI graphic drawn with UICutout (a dark mask with lit objects seen through it).
+enum class ShaderKind {
+    Lit = 0,
+    Unlit = 1,
+    Conveyor = 2,
+    OutlineFill = 3,
+    OutlineMask = 4,
+    UI = 5,
+    StencilMask = 6,
+    UICutout = 7
+};
 
 // A shader by name, with the properties it declares and their defaults. The
 // built-in table holds every shader the game names; Find answers null otherwise.

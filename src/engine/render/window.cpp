@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "engine/console/console_overlay.h"
+#include "engine/console/debug_console.h"
 #include "engine/input/key_input.h"
+#include "engine/input/text_input.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/render/driver_pins.h"
@@ -19,6 +21,7 @@ namespace tidewind::engine {
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool textEntry = false;
     std::unique_ptr<GLRenderBackend> backend;
     bool quit = false;
 
@@ -37,6 +40,18 @@ struct Window::Impl {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window, &w, &h);
         Screen::SetResolution(w, h);
+    }
+
+    // The platform's text entry (and its input method) runs while a field is edited or the
+    // developer console is open, and is off otherwise, so no input method sits over the game.
+    void SyncTextEntry() {
+        bool wanted = TextInput::Wanted() || (ConsoleOverlay::Initialized() && DebugConsole::IsVisible());
+        if (wanted == textEntry) return;
+        textEntry = wanted;
+        if (wanted)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
     }
 
     Vector2 MousePoint(int x, int y) const {
@@ -82,6 +97,40 @@ Key KeyOf(SDL_Scancode code) {
             return Key::RightArrow;
         default:
             return Key::None;
+    }
+}
+// An editing key of the field being typed into; Ctrl+V pastes the clipboard's text.
+void EditKeyDown(const SDL_Keysym& key) {
+    bool shift = (key.mod & KMOD_SHIFT) != 0;
+    switch (key.sym) {
+        case SDLK_BACKSPACE:
+            return TextInput::EnqueueKey(EditKey::Backspace);
+        case SDLK_DELETE:
+            return TextInput::EnqueueKey(EditKey::Delete);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return TextInput::EnqueueKey(EditKey::Return);
+        case SDLK_TAB:
+            return TextInput::EnqueueKey(EditKey::Tab, shift);
+        case SDLK_ESCAPE:
+            return TextInput::EnqueueKey(EditKey::Escape);
+        case SDLK_LEFT:
+            return TextInput::EnqueueKey(EditKey::Left);
+        case SDLK_RIGHT:
+            return TextInput::EnqueueKey(EditKey::Right);
+        case SDLK_HOME:
+            return TextInput::EnqueueKey(EditKey::Home);
+        case SDLK_END:
+            return TextInput::EnqueueKey(EditKey::End);
+        case SDLK_v:
+            if ((key.mod & KMOD_CTRL) != 0 && SDL_HasClipboardText()) {
+                char* text = SDL_GetClipboardText();
+                if (text) TextInput::EnqueueText(text);
+                SDL_free(text);
+            }
+            return;
+        default:
+            return;
     }
 }
 }  // namespace
@@ -137,6 +186,9 @@ bool Window::Create(int width, int height, const std::string& title) {
     ConsoleOverlay::Init(d.window, d.context);
     if (ConsoleOverlay::Initialized()) d.backend->drawOver = [] { ConsoleOverlay::Render(); };
     d.UpdateScreenSize();
+    // SDL starts with text entry on; it goes off until a field wants it
+    d.textEntry = SDL_IsTextInputActive() == SDL_TRUE;
+    d.SyncTextEntry();
     Log::Info("[Render] Window {}x{} open", Screen::width(), Screen::height());
     return true;
 }
@@ -147,13 +199,27 @@ bool Window::PollEvents() {
     auto send = [this](PointerEventType type, int64_t id, Vector2 p, bool touch, bool pressed) {
         if (_pointer) _pointer({type, id, p, touch, pressed});
     };
+    d.SyncTextEntry();
     while (SDL_PollEvent(&e)) {
         // what the developer overlay takes (typing, clicks on it) never reaches the game
         if (ConsoleOverlay::ProcessEvent(e)) continue;
         switch (e.type) {
             case SDL_KEYDOWN:
+                // while a field is edited the keys type into it, not into the game's shortcuts
+                if (TextInput::Wanted()) {
+                    EditKeyDown(e.key.keysym);
+                    break;
+                }
+                KeyInput::EnqueueKey(KeyOf(e.key.keysym.scancode), true);
+                break;
             case SDL_KEYUP:
-                KeyInput::EnqueueKey(KeyOf(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
+                KeyInput::EnqueueKey(KeyOf(e.key.keysym.scancode), false);
+                break;
+            case SDL_TEXTINPUT:
+                if (TextInput::Wanted()) TextInput::EnqueueText(e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (TextInput::Wanted()) TextInput::EnqueueComposition(e.edit.text);
                 break;
             case SDL_QUIT:
                 d.quit = true;

@@ -1,8 +1,11 @@
 #include "engine/skeletal/skeleton_graphic.h"
 
+#include <algorithm>
+
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/object/transform.h"
 #include "engine/time/time.h"
 
 namespace tidewind::engine {
@@ -28,6 +31,20 @@ std::shared_ptr<TrackEntry> SkeletonGraphic::SetAnimation(int track, const std::
     return entry;
 }
 
+bool SkeletonGraphic::SetSkin(const std::string& name) {
+    if (std::find(skins.begin(), skins.end(), name) == skins.end()) {
+        Log::Warning("[SkeletonGraphic] {} has no skin \"{}\"", gameObject()->name(), name);
+        return false;
+    }
+    for (auto* child : transform()->children()) {
+        auto* picture = child->gameObject();
+        if (std::find(skins.begin(), skins.end(), picture->name()) != skins.end())
+            picture->SetActive(picture->name() == name);
+    }
+    _skin = name;
+    return true;
+}
+
 void SkeletonGraphic::Update() {
     if (_state) _state->Update(Time::unscaledDeltaTime());
 }
@@ -36,7 +53,8 @@ void RegisterSkeletonGraphic() {
     ComponentRegistry::Register<SkeletonGraphic>("SkeletonGraphic")
         .Field("animation", &SkeletonGraphic::animation)
         .Field("duration", &SkeletonGraphic::duration)
-        .Field("events", &SkeletonGraphic::events);
+        .Field("events", &SkeletonGraphic::events)
+        .Field("skins", &SkeletonGraphic::skins);
 }
 
 }  // namespace tidewind::engine

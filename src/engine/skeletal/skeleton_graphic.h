@@ -16,16 +16,23 @@ public:
     std::string animation = "animation";
     float duration = 1;
     std::vector<float> events;
+    // The skins it can wear; a skin's pictures are the child object of its name.
+    std::vector<std::string> skins;
 
     SkeletonGraphic() = default;
     // A copy of a template takes its fields and starts with no animation of its own.
     SkeletonGraphic(const SkeletonGraphic& o)
-        : Component(o), animation(o.animation), duration(o.duration), events(o.events) {}
+        : Component(o), animation(o.animation), duration(o.duration), events(o.events), skins(o.skins) {}
     SkeletonGraphic& operator=(const SkeletonGraphic&) = delete;
 
     // None, with one log line, for a name the graphic does not hold.
     std::shared_ptr<TrackEntry> SetAnimation(int track, const std::string& name, bool loop);
     AnimationState& State();
+    // Shows the named skin and hides the others; false, with one log line, for a skin it
+    // does not hold (the one worn stays).
+    bool SetSkin(const std::string& name);
+    // The skin last set; empty before any.
+    const std::string& Skin() const { return _skin; }
 
 protected:
     void Update() override;
@@ -35,6 +42,7 @@ private:
 
     std::unique_ptr<SkeletonData> _data;
     std::unique_ptr<AnimationState> _state;
+    std::string _skin;
 };
 
 void RegisterSkeletonGraphic();

@@ -101,6 +101,16 @@ GameObject* EventSystem::currentSelectedGameObject() const {
     return _selected.Get();
 }
 
+void EventSystem::SetSelectedGameObject(GameObject* go) {
+    GameObject* previous = _selected.Get();
+    if (previous == go) return;
+    _selected = go;
+    if (previous) {
+        PointerEventData data = _pointer;
+        Execute<IDeselectHandler>(previous, [&](IDeselectHandler& h) { h.OnDeselect(data); });
+    }
+}
+
 BaseInputModule* EventSystem::currentInputModule() const {
     return GetComponent<BaseInputModule>();
 }

@@ -48,6 +48,9 @@ public:
     BaseInputModule* currentInputModule() const;
     // The object the last press selected, or none.
     GameObject* currentSelectedGameObject() const;
+    // Selects an object as a press would (a field focused by Tab); the one selected before is
+    // told it was deselected.
+    void SetSelectedGameObject(GameObject* go);
 
     // Every running raycaster's hits, topmost first.
     std::vector<RaycastResult> RaycastAll(Vector2 screenPoint) const;

@@ -52,15 +52,6 @@ void Slider::SetNormalizedValue(float v) {
     SetValue(Mathf::Lerp(minValue, maxValue, v));
 }
 
-void InputFieldBase::SetText(const std::string& text) {
-    std::string t = characterLimit > 0 && static_cast<int>(text.size()) > characterLimit
-                        ? text.substr(0, static_cast<size_t>(characterLimit))
-                        : text;
-    if (t == _text) return;
-    _text = std::move(t);
-    onValueChanged.Invoke(_text);
-}
-
 void DropdownBase::SetValueWithoutNotify(int index) {
     int last = std::max(0, static_cast<int>(options.size()) - 1);
     _value = std::clamp(index, 0, last);

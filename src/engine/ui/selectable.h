@@ -54,22 +54,6 @@ private:
     float _value = 0;
 };
 
-// The text-entry widgets: legacy and styled behave alike for the game.
-class InputFieldBase : public Selectable {
-public:
-    UiEvent<const std::string&> onValueChanged;
-    UiEvent<const std::string&> onEndEdit;
-    int characterLimit = 0;  // 0: no limit
-
-    const std::string& text() const { return _text; }
-    void SetText(const std::string& text);
-
-private:
-    std::string _text;
-};
-class InputField : public InputFieldBase {};
-class StyledInputField : public InputFieldBase {};
-
 class DropdownBase : public Selectable {
 public:
     UiEvent<int> onValueChanged;
@@ -87,3 +71,6 @@ class Dropdown : public DropdownBase {};
 class StyledDropdown : public DropdownBase {};
 
 }  // namespace tidewind::engine
+
+// The text-entry widgets live beside the others for every user of this header.
+#include "engine/ui/input_field.h"

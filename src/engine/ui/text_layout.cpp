@@ -125,7 +125,8 @@ void Parse(const TextLayoutSettings& settings, TextInfo& out) {
 }
 
 // Places the parsed characters at one size; the result's preferred size says whether it fits.
-void Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
+// Answers whether a word was too long for a line and had to break inside.
+bool Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
     out.lines.clear();
     out.vertices.clear();
     out.fontSize = size;
@@ -143,7 +144,7 @@ void Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
         for (auto& c : chars)
             c = {c.character, c.index, false, 0, 0, {}, {}, 0, 0, 0, 0, -1, c.linkIndex, c.color};
         if (!chars.empty()) out.lines.push_back({0, out.characterCount() - 1});
-        return;
+        return false;
     }
     float scale = size / static_cast<float>(px);
     float ascent = face->ascent() * scale, descent = face->descent() * scale;
@@ -153,6 +154,7 @@ void Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
     // Pass 1: pen positions along each line, breaking at newlines and, when wrapping,
     // at the last space before the edge (or before the character when a word is longer).
     int lineStart = 0, lastSpace = -1, line = 0;
+    bool splitWord = false;
     float pen = 0;
     uint32_t previous = 0;
     auto newLine = [&](int first) {
@@ -189,6 +191,7 @@ void Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
                 }
             } else {
                 newLine(i);
+                splitWord = true;
             }
             c.lineNumber = line;
             kern = previous ? face->Kerning(previous, c.character) * scale : 0;
@@ -260,6 +263,7 @@ void Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
         out.vertices.push_back({c.topRight.x, c.topRight.y, 0});
         out.vertices.push_back({c.topRight.x, c.bottomLeft.y, 0});
     }
+    return splitWord;
 }
 
 bool Fits(const TextInfo& info, Vector2 size) {
@@ -310,7 +314,27 @@ void LayoutText(const TextLayoutSettings& settings, TextInfo& out) {
     out.font.assign(settings.font);
     out.size = settings.size;
     Parse(settings, out);
-    if (!settings.autoSize) return Place(settings, settings.fontSize, out);
+    if (!settings.autoSize) {
+        if (!Place(settings, settings.fontSize, out) || settings.fontSize < 12) return;
+        // A word wider than its line reads better a little smaller than cut in two (a
+        // translation longer than the label was drawn for): the largest whole size down to
+        // two thirds that keeps every word whole, else the cut at the given size. World-unit
+        // sizes are left as they are.
+        int lo = std::max(1, static_cast<int>(std::ceil(settings.fontSize * 2 / 3)));
+        int hi = static_cast<int>(std::ceil(settings.fontSize)) - 1;
+        int best = 0;
+        while (lo <= hi) {
+            int mid = (lo + hi) / 2;
+            if (!Place(settings, static_cast<float>(mid), out)) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        Place(settings, best > 0 ? static_cast<float>(best) : settings.fontSize, out);
+        return;
+    }
     // The largest whole size between the bounds that fits the rectangle.
     int lo = std::max(1, static_cast<int>(std::floor(settings.fontSizeMin)));
     int hi = std::max(lo, static_cast<int>(std::floor(settings.fontSizeMax)));

@@ -75,6 +75,13 @@ SpritePtr ReadSpriteField(const nlohmann::json& j) {
 MaterialPtr ReadMaterialField(const nlohmann::json& j) {
     if (!j.is_object()) return nullptr;
     auto m = std::make_shared<Material>(j.value("name", std::string("Material")));
+    if (auto it = j.find("shader"); it != j.end() && it->is_string()) {
+        if (const Shader* shader = Shader::Find(it->get<std::string>()))
+            m->SetShader(shader);
+        else
+            Log::Warning("Material \"{}\" names unknown shader \"{}\"; drawn as UI/Default", m->name(),
+                         it->get<std::string>());
+    }
     if (auto it = j.find("floats"); it != j.end() && it->is_object())
         for (auto& [k, v] : it->items())
             if (v.is_number()) m->DeclareFloat(k, v.get<float>());
@@ -177,9 +184,12 @@ void RegisterUiComponentTypes() {
             ReadInto(j, "value", v, r);
             s.SetValueWithoutNotify(v);
         });
-    RegisterSelectable<InputField>("InputField").Field("characterLimit", &InputFieldBase::characterLimit);
+    RegisterSelectable<InputField>("InputField")
+        .Field("characterLimit", &InputFieldBase::characterLimit)
+        .Field("multiLine", &InputFieldBase::multiLine);
     RegisterSelectable<StyledInputField>("StyledInputField")
-        .Field("characterLimit", &InputFieldBase::characterLimit);
+        .Field("characterLimit", &InputFieldBase::characterLimit)
+        .Field("multiLine", &InputFieldBase::multiLine);
     RegisterSelectable<Dropdown>("Dropdown").Field("options", &DropdownBase::options);
     RegisterSelectable<StyledDropdown>("StyledDropdown").Field("options", &DropdownBase::options);
 

@@ -8,6 +8,7 @@
 #include "core/prefs/prefs.h"
 #include "data/sheets/reward_sheets.h"
 #include "liveops/framework/live_ops_base.h"
+#include "liveops/framework/live_ops_event_modules.h"
 
 namespace tidewind {
 
@@ -20,7 +21,7 @@ class SheetContainer;
 // Won levels earn keys (the key balance) that fill the current pass level; a full level
 // turns into the next. Each level has a free and a paid reward, claimed by hand; buying the
 // pass opens the paid track.
-class BattlePass : public LiveOpsBase, public INotificationPopup {
+class BattlePass : public LiveOpsBase, public INotificationPopup, protected LiveOpsEventModules {
 public:
     using Interfaces = engine::TypeList<engine::IInitializable>;
     using Row = BattlePassSheetRow;
@@ -65,13 +66,6 @@ protected:
 private:
     const BattlePassSheet* Sheet() const;
     void SetKeys(int keys) const;
-
-    std::shared_ptr<SheetContainer> _sheetContainer;
-    std::shared_ptr<EconomyModule> _economyModule;
-    std::shared_ptr<AnalyticsModule> _analyticsModule;
-    // Weak: the scheduler owns the events.
-    std::weak_ptr<LiveOpsModule> _liveOpsModule;
-    std::shared_ptr<FulfillPurchaseHandler> _fulfill;
 };
 
 }  // namespace tidewind

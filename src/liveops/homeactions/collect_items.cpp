@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/vocabulary/extensions.h"
@@ -10,7 +11,9 @@
 #include "engine/log/log.h"
 #include "engine/random/random.h"
 #include "engine/time/time.h"
+#include "engine/tween/ease.h"
 #include "engine/ui/animator.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "gameplay/level/level_messages.h"
 #include "screens/home/home_monitor.h"
@@ -49,6 +52,32 @@ engine::Task<> Jump(engine::Handle<StatefulComponent> item, engine::Handle<State
     if (auto* view = entry.Get())
         if (auto* ref = Ext::GetAnimator(view, AnimatorRole::Element); ref && ref->Animator.Get())
             ref->Animator->SetTrigger("Collect");
+}
+
+// The count pops up beside the entry, then rises and fades out; one second in all.
+engine::Task<> QuantityPop(engine::Handle<StatefulComponent> collect, engine::Vector2 direction, int count) {
+    auto* ref = collect.Get() ? Ext::GetText(collect.Get(), TextRole::Quantity) : nullptr;
+    if (!ref) co_return;
+    ref->SetText("+" + std::to_string(count));
+    engine::Graphic* text = ref->StyledText.Get();
+    if (!text) text = ref->Text.Get();
+    auto* rect = text ? dynamic_cast<engine::RectTransform*>(text->transform()) : nullptr;
+    if (!rect) co_return;
+    engine::Vector2 at = direction * 337.0f;
+    constexpr float kPopIn = 0.34f, kHold = 0.45f, kFadeOut = 0.55f;
+    for (float elapsed = 0;; elapsed += engine::Time::deltaTime()) {
+        if (!collect.Get()) co_return;
+        float in = engine::Evaluate(engine::Ease::OutBack, std::clamp(elapsed / kPopIn, 0.0f, 1.0f));
+        float out =
+            engine::Evaluate(engine::Ease::InQuad, std::clamp((elapsed - kHold) / kFadeOut, 0.0f, 1.0f));
+        // never a zero scale: the layout divides by it
+        float scale = std::max(in, std::numeric_limits<float>::min());
+        rect->SetLocalScale({scale, scale, 1});
+        text->color.a = std::clamp(in, 0.0f, 1.0f) * (1 - out);
+        rect->SetAnchoredPosition({at.x, at.y + 55 * out});
+        if (elapsed >= kHold + kFadeOut) break;
+        co_await engine::NextFrame();
+    }
 }
 
 }  // namespace
@@ -128,9 +157,10 @@ engine::Task<> CollectItems::CollectEffect(engine::Handle<HomeMonitor> home, Sta
         co_await engine::Delay(interval / 1000.0f);
         if (!collectHandle.Get()) break;
     }
-    if (collectHandle.Get()) Ext::SetText(collect, TextRole::Quantity, "+" + std::to_string(count));
+    auto pop = QuantityPop(collectHandle, direction, count);
     co_await engine::WhenAll(std::move(jumps));
     if (auto* view = collectHandle.Get()) Ext::SetState(view, StateRole::Complete);
+    co_await pop;
     co_await engine::Delay(0.4f);
     if (auto* view = collectHandle.Get()) view->gameObject()->SetActive(false);
     --_collectViews;

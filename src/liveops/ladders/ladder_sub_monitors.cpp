@@ -15,6 +15,7 @@
 #include "engine/object/component_registry.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
+#include "liveops/eventviews/gift_flight.h"
 #include "liveops/ladders/ladder_events.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
@@ -30,7 +31,6 @@ namespace tidewind {
 namespace {
 
 namespace Ext = StatefulComponentExtensions;
-constexpr float kPi = 3.14159265358979f;
 
 std::vector<FulfillPayout> ToPayouts(const std::vector<ItemArgs>& items) {
     std::vector<FulfillPayout> out;
@@ -376,7 +376,24 @@ std::optional<int> LondonTripSubMonitor::NextPackId(int progress, int slots, int
 }
 
 void LondonTripSubMonitor::BeforeLadder() {
+    if (auto* gift = GetInnerComponent(InnerComponentRole::Gift)) {
+        _giftHome = gift->transform()->localPosition();
+        if (!gift->GetComponent<GiftBoxElement>())
+            engine::Log::Warning("[LondonTrip] The gift view has no gift box: a gift is shown unopened.");
+    }
     SetButtonListener(ButtonRole::Collect, [this] { SetState(StateRole::Reset); });
+    _giftSprites->clear();
+    _giftColours->clear();
+    for (size_t i = 0; i < GiftSprites.size(); ++i) {
+        _giftSprites->push_back(engine::Sprites::Load(GiftSprites[i]));
+        int32_t role = 0;
+        bool known = i < GiftColorStates.size() &&
+                     RoleUtils::TryGetRoleId(RoleUtils::StateRoleType(), GiftColorStates[i], role);
+        if (i < GiftColorStates.size() && !known)
+            engine::Log::Warning("[LondonTrip] Gift colour \"{}\" is no state; its gifts keep their colour",
+                                 GiftColorStates[i]);
+        _giftColours->push_back(static_cast<StateRole>(role));
+    }
     BuildGiftPoints();
 }
 
@@ -399,7 +416,6 @@ void LondonTripSubMonitor::BuildGiftPoints() {
         if (auto* rect = dynamic_cast<engine::RectTransform*>(point->transform()))
             rect->SetAnchoredPosition({BarFill(id, rows) * width - 35, 0});
         Ext::SetText(point, TextRole::Count, std::to_string(id));
-        (*_giftIndexById)[id] = n;
         if (!GiftSprites.empty()) Ext::SetImage(point, ImageRole::Icon, GiftSprites[n % GiftSprites.size()]);
         Ext::SetState(point, Progress() < id ? StateRole::Uncomplete : StateRole::Complete);
     }
@@ -438,63 +454,31 @@ engine::Task<> LondonTripSubMonitor::HandleGift(int id) {
     if (_fulfillPurchaseHandler)
         for (const auto& g : pack->Gift) _fulfillPurchaseHandler->HandleFreePayout(g, Placement());
     engine::Handle<LondonTripSubMonitor> self(this);
+    auto token = _destroyed->Token();
     SetState(StateRole::Gift);
     auto* gift = GetInnerComponent(InnerComponentRole::Gift);
-    Ext::SetState(gift, StateRole::Reset);
-    if (auto* fade = GetObject(ObjectRole::Fade))
-        if (auto* group = fade->GetComponent<engine::CanvasGroup>()) {
-            engine::Handle<engine::CanvasGroup> g(group);
-            engine::Tween::Create(0.0f, 1.0f, 0.5f)
-                .WithClock(engine::TweenClock::Unscaled)
-                .Bind([g](float a) {
-                    if (auto* cg = g.Get()) cg->alpha = a;
-                });
-        }
     engine::Handle<StatefulComponent> point = (*_pointViewById)[id];
-    if (gift && point.Get()) {
-        auto* icon = Ext::GetImage(point.Get(), ImageRole::Icon);
-        if (!GiftColorStates.empty()) {
-            // the box takes the colour of the point's sprite
-            const std::string& name = GiftColorStates[(*_giftIndexById)[id] % GiftColorStates.size()];
-            int32_t role = 0;
-            if (RoleUtils::TryGetRoleId(RoleUtils::StateRoleType(), name, role)) gift->SetState(role);
-        }
-        engine::Handle<engine::Transform> box(gift->transform());
-        auto start = icon ? icon->transform()->position() : gift->transform()->position();
-        auto end = gift->transform()->position();
-        gift->transform()->SetPosition(start);
-        gift->transform()->SetLocalScale({0.2f, 0.2f, 0.2f});
-        co_await engine::Delay(0.5f, true);
-        if (!self.Get() || !box.Get()) co_return;
-        auto side = start.x <= end.x ? engine::Vector3::right() : engine::Vector3::left();
-        float arc = (end - start).magnitude() * 0.2f;
-        auto flight = engine::Tween::Create(0.0f, 1.0f, 0.6f)
-                          .WithEase(engine::Ease::InOutSine)
-                          .WithClock(engine::TweenClock::Unscaled)
-                          .Bind([box, start, end, side, arc](float t) {
-                              if (auto* b = box.Get())
-                                  b->SetPosition(start + (end - start) * std::clamp(t, 0.0f, 1.0f) +
-                                                 (side + engine::Vector3::up() * 0.75f) *
-                                                     (arc * 0.2f * (kPi * t) * std::sin(kPi * t)));
-                          });
-        engine::Tween::Create(0.2f, 1.0f, 0.6f)
-            .WithDelay(0.1f)
-            .WithEase(engine::Ease::InOutSine)
-            .WithClock(engine::TweenClock::Unscaled)
-            .Bind([box](float s) {
-                if (auto* b = box.Get()) b->SetLocalScale({s, s, s});
-            });
-        co_await flight.ToTask();
-        co_await engine::Delay(0.7f, true);
+    auto flight = GiftFlight::Prepare(gift, _giftHome, point.Get(), GetObject(ObjectRole::Fade), 0.2f,
+                                      *_giftSprites, *_giftColours);
+    try {
+        co_await GiftFlight::Fly(flight, *_giftMotions, token);
+        co_await GiftFlight::Open(gift, _shop.get(), pack->Gift);
+        if (!self.Get()) co_return;
+        co_await engine::Delay(2.0f, engine::DelayType::UnscaledDeltaTime, engine::PlayerLoopTiming::Update,
+                               token);
+    } catch (const engine::OperationCanceledException&) {
+        co_return;
     }
     auto* me = self.Get();
     if (!me) co_return;
-    if (gift) me->FillItems(gift, pack->Gift);
-    co_await engine::Delay(2.0f, true);
-    me = self.Get();
-    if (!me) co_return;
     me->SetState(StateRole::Collect);
     if (auto* p = point.Get()) Ext::SetState(p, StateRole::Complete);
+}
+
+void LondonTripSubMonitor::OnDestroy() {
+    _destroyed->Cancel();
+    _giftMotions->Cancel();
+    LadderSubMonitorBase::OnDestroy();
 }
 
 void RegisterLadderScreenTypes() {

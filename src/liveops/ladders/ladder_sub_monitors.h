@@ -9,9 +9,12 @@
 #include "core/items/fulfill_payout.h"
 #include "core/views/fresh_on_copy.h"
 #include "core/vocabulary/game_enums.h"
+#include "engine/async/cancellation.h"
 #include "engine/async/task.h"
 #include "engine/bus/subscription.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_assets.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitor_base.h"
 
@@ -120,6 +123,7 @@ public:
     static float BarFill(int progress, int rowCount);
     // The row added at the bottom after a claim, if the ladder's tail is not reached.
     static std::optional<int> NextPackId(int progress, int slots, int rowCount);
+    void OnDestroy() override;
 
 protected:
     LiveOps Event() const override { return LiveOps::LondonTrip; }
@@ -139,7 +143,12 @@ private:
     engine::Task<> HandleGift(int id);
 
     FreshOnCopy<std::map<int, engine::Handle<StatefulComponent>>> _pointViewById;
-    FreshOnCopy<std::map<int, size_t>> _giftIndexById;
+    // The gift points' sprites and the colour each gives its gift, by place.
+    FreshOnCopy<std::vector<engine::SpritePtr>> _giftSprites;
+    FreshOnCopy<std::vector<StateRole>> _giftColours;
+    FreshOnCopy<engine::MotionGroup> _giftMotions;
+    FreshOnCopy<engine::CancellationTokenSource> _destroyed;
+    engine::Vector3 _giftHome;
 };
 
 void RegisterLadderScreenTypes();

@@ -11,11 +11,11 @@
 #include "engine/ui/rect_transform.h"
 #include "liveops/offers/offers.h"
 #include "screens/liveops/live_ops_monitor.h"
+#include "screens/shop/bundle_payouts.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitors.h"
-#include "ui/stateful/resource_manager_ext.h"
 
 namespace tidewind {
 namespace Ext = StatefulComponentExtensions;
@@ -109,39 +109,10 @@ void NoAdsOfferSubMonitor::Setup() {
     _productId = ProductFor(flags && flags->Contains("ombrix_shop"));
     SetButtonListener(ButtonRole::Buy, [this] { Buy(_productId, "no_ads_offer"); });
     ShowPrice(TextRole::Price, _productId, false);
-    const std::pair<ObjectRole, TextRole> boosters[] = {{ObjectRole::Capacity, TextRole::Capacity},
-                                                        {ObjectRole::Shuffle, TextRole::Shuffle},
-                                                        {ObjectRole::Undo, TextRole::Undo}};
-    auto show = [this](ObjectRole object, TextRole text, double quantity) {
-        if (auto* o = GetObject(object)) o->SetActive(true);
-        SetText(text, fmt::format("x{}", static_cast<long long>(quantity)));
-    };
-    for (auto& [object, text] : boosters)
-        if (auto* o = GetObject(object)) o->SetActive(false);
     auto payouts = _resolver ? _resolver->TryResolve<Payouts>() : nullptr;
-    if (payouts)
-        if (auto it = payouts->Collection.find(_productId); it != payouts->Collection.end())
-            for (const auto& payout : it->second) {
-                switch (payout.Type) {
-                    case Item::Gold:
-                        SetText(TextRole::Gold, std::to_string(static_cast<long long>(payout.Quantity)));
-                        break;
-                    case Item::CapacityBooster:
-                        show(ObjectRole::Capacity, TextRole::Capacity, payout.Quantity);
-                        break;
-                    case Item::ShuffleBooster:
-                        show(ObjectRole::Shuffle, TextRole::Shuffle, payout.Quantity);
-                        break;
-                    case Item::UndoBooster:
-                        show(ObjectRole::Undo, TextRole::Undo, payout.Quantity);
-                        break;
-                    case Item::Boosters:
-                        for (auto& [object, text] : boosters) show(object, text, payout.Quantity);
-                        break;
-                    default:
-                        break;
-                }
-            }
+    // the offer's gold reads as plain digits, unlike the shop's grouped ones
+    ShowBundlePayouts(View(), payouts ? payouts->Get(_productId) : std::vector<FulfillPayout>{},
+                      [](double gold) { return std::to_string(static_cast<long long>(gold)); });
     Listen(_productId, [this](const FulfillPurchaseArgs& args) {
         if (_fulfillPurchaseHandler) _fulfillPurchaseHandler->HandlePurchase(args, "no_ads_offer");
         auto purchasing = _purchasing;
@@ -168,6 +139,9 @@ void PiggyBankSubMonitor::Setup() {
     // the bank itself breaks on the purchase; the screen shows what is left
     Listen(PiggyBank::StoreProductId, [this](const FulfillPurchaseArgs&) { UpdateView(); });
     ShowPrice(TextRole::Price, PiggyBank::StoreProductId);
+    auto* piggy = GetObject(ObjectRole::Piggy);
+    _piggy = piggy ? piggy->GetComponent<engine::SkeletonGraphic>() : nullptr;
+    if (auto* pig = _piggy.Get()) pig->SetAnimation(0, pig->animation, true);
     UpdateView();
 }
 
@@ -182,12 +156,7 @@ void PiggyBankSubMonitor::UpdateView() {
         if (auto* rect = image->rectTransform()) rect->SetAnchorMax({fill, 1});
     SetState(fill >= 1 ? StateRole::Complete : StateRole::Uncomplete);
     // the pig shows its coins once the bank is full
-    auto* piggy = GetObject(ObjectRole::Piggy);
-    auto* pig = piggy ? piggy->GetComponent<engine::Image>() : nullptr;
-    engine::SpritePtr skin;
-    if (pig && ResourceManagerExt::TryLoadSprite(
-                   fill >= 1 ? "Sprites/LiveOps/PiggyFull" : "Sprites/LiveOps/Piggy", skin))
-        pig->sprite = skin;
+    if (auto* pig = _piggy.Get()) pig->SetSkin(fill >= 1 ? "full" : "default");
 }
 
 }  // namespace tidewind

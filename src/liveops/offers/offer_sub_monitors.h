@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/views/fresh_on_copy.h"
+#include "engine/skeletal/skeleton_graphic.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitor_base.h"
 
@@ -68,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<PiggyBank> _controller;
+    engine::Handle<engine::SkeletonGraphic> _piggy;
 };
 
 }  // namespace tidewind

@@ -124,7 +124,13 @@ bool LiveOpsModule::CanJoin(LiveOps liveOps) const {
     if (!slot || slot->IsLocked() || slot->GetCurrent() != liveOps) return false;
     auto* row = Row(liveOps);
     if (!row) return false;
-    if (row->IntervalTimestampUtc.HasValue() && row->IntervalTimestampUtc.Value() > UtcNow()) return false;
+    auto now = UtcNow();
+    if (row->IntervalTimestampUtc.HasValue() && row->IntervalTimestampUtc.Value() > now) return false;
+    // A window the calendar fixes may already be over (a weekly one with no cooldown after it):
+    // joining it would open an event that has ended and that only the next home entry closes.
+    if ((row->HasWeeklySchedule() || row->Sync) &&
+        row->GetJoinStartTime(now).AddMinutes(row->RefreshMinutes) <= now)
+        return false;
     auto* e = Instance(liveOps);
     return e && e->CanJoin();
 }

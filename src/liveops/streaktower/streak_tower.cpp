@@ -22,12 +22,7 @@
 namespace tidewind {
 
 StreakTower::StreakTower(engine::IObjectResolver& resolver)
-    : LiveOpsBase(resolver),
-      _sheetContainer(resolver.TryResolve<SheetContainer>()),
-      _economyModule(resolver.TryResolve<EconomyModule>()),
-      _analyticsModule(resolver.TryResolve<AnalyticsModule>()),
-      _liveOpsModule(resolver.TryResolve<LiveOpsModule>()),
-      _fulfill(resolver.TryResolve<FulfillPurchaseHandler>()) {}
+    : LiveOpsBase(resolver), LiveOpsEventModules(resolver) {}
 
 void StreakTower::Initialize() {
     LiveOpsBase::Initialize();

@@ -10,6 +10,7 @@
 #include "data/remote/remote_configs.h"
 #include "data/sheets/reward_sheets.h"
 #include "liveops/framework/live_ops_base.h"
+#include "liveops/framework/live_ops_event_modules.h"
 
 namespace tidewind {
 
@@ -21,7 +22,7 @@ class SheetContainer;
 
 // Consecutive wins climb a tower of stages: a win is one step up, a loss drops back to the
 // start of the stage reached, and each stage start with rewards opens its chest once.
-class StreakTower : public LiveOpsBase {
+class StreakTower : public LiveOpsBase, protected LiveOpsEventModules {
 public:
     using Interfaces = engine::TypeList<engine::IInitializable>;
     using Stage = StreakTowerSheetStage;
@@ -59,12 +60,6 @@ private:
     const StreakTowerSheet* Sheet() const;
     bool IsJoined() const;
 
-    std::shared_ptr<SheetContainer> _sheetContainer;
-    std::shared_ptr<EconomyModule> _economyModule;
-    std::shared_ptr<AnalyticsModule> _analyticsModule;
-    // Weak: the scheduler owns the events.
-    std::weak_ptr<LiveOpsModule> _liveOpsModule;
-    std::shared_ptr<FulfillPurchaseHandler> _fulfill;
     StreakTowerConfig _config;
 };
 

@@ -56,6 +56,7 @@ void StreakTowerSubMonitor::Setup() {
     if (_model) SetText(TextRole::WinStreak, std::to_string(_model->Save().CurrentWinStreak));
     BuildStages();
     UpdatePlayer().Forget();
+    RaiseLabels();
     PlaceBackground();
 }
 
@@ -142,6 +143,24 @@ void StreakTowerSubMonitor::BuildStages() {
         (*_stepY)[last->StageMilestone + last->MilestoneCount] =
             bottom[last->Id] + LabelHeight / 2 +
             (last->MilestoneCount ? last->MilestoneCount * StepHeight : 0);
+}
+
+void StreakTowerSubMonitor::RaiseLabels() {
+    // The labels move out of their stages into one layer above the whole tower, so a stage
+    // drawn later (the one above) cannot cover the label and chest below it. They keep their
+    // place on screen and scroll with the tower.
+    auto* layer = GetObject(ObjectRole::Stages);
+    if (!layer) return;
+    layer->transform()->SetAsLastSibling();
+    for (auto& [id, view] : *_stageViews)
+        if (auto* element = view.Get())
+            if (auto* label = Ext::GetObject(element, ObjectRole::Stage); label && label->Object.Get())
+                label->Object->transform()->SetParent(layer->transform(), true);
+}
+
+StatefulComponent* StreakTowerSubMonitor::StageView(int id) const {
+    auto it = _stageViews->find(id);
+    return it == _stageViews->end() ? nullptr : it->second.Get();
 }
 
 float StreakTowerSubMonitor::ContentOffsetFor(int step) const {

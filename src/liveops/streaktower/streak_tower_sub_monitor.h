@@ -36,11 +36,14 @@ public:
     // The content height within the tower where the step stands.
     float StepY(int step) const;
     void ShowChestPreview(const StreakTowerSheetStage& stage);
+    // The element of the stage with the id, or none.
+    StatefulComponent* StageView(int id) const;
 
 private:
     void BuildStages();
     engine::Task<> UpdatePlayer();
     engine::Task<> ChestClaimMotion();
+    void RaiseLabels();
     void PlaceBackground();
     float ContentOffsetFor(int step) const;
 

@@ -1,8 +1,5 @@
 #include "liveops/weeklymissions/weekly_missions_sub_monitor.h"
 
-#include <cmath>
-#include <numbers>
-
 #include "core/vocabulary/extensions.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/async/loop_awaiters.h"
@@ -12,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_assets.h"
+#include "liveops/eventviews/gift_flight.h"
 #include "liveops/weeklymissions/weekly_missions.h"
 #include "services/views/live_ops_scheduler.h"
 #include "ui/assets/screen_data_assets.h"
@@ -45,6 +43,9 @@ void WeeklyMissionsSubMonitor::Inject(engine::IObjectResolver& resolver) {
 void WeeklyMissionsSubMonitor::Setup() {
     SubMonitorBase::Setup();
     _gift = GetInnerComponent(InnerComponentRole::Gift);
+    if (_gift) _giftHome = _gift->transform()->localPosition();
+    if (_gift && !_gift->GetComponent<GiftBoxElement>())
+        engine::Log::Warning("[WeeklyMissions] The gift view has no gift box: a gift is shown unopened.");
     _info->Bind(View());
     SetState(StateRole::Reset);
     // a shown gift closes with the screen's claim button
@@ -233,92 +234,28 @@ engine::Task<> WeeklyMissionsSubMonitor::GiftFlow() {
 }
 
 engine::Task<> WeeklyMissionsSubMonitor::PresentGift(const std::vector<RewardArgs>& rewards, int id) {
+    engine::Handle<WeeklyMissionsSubMonitor> self(this);
     auto token = _destroyed->Token();
     engine::Handle<StatefulComponent> marker;
     if (auto it = _markers->find(id); it != _markers->end()) marker = it->second;
     SetState(StateRole::Gift);
-    if (_gift) Ext::SetState(_gift, StateRole::Reset);
-    auto flight = FlyGift(marker.Get());
-    co_await flight;
+    auto flight = GiftFlight::Prepare(_gift, _giftHome, marker.Get(), GetObject(ObjectRole::Fade), 0.3f,
+                                      ProgressSprites, ColorStateByProgressSprite);
+    co_await GiftFlight::Fly(flight, *_motions, token);
     SetState(StateRole::Open);
     if (auto* open = GetButton(ButtonRole::Open)) open->gameObject()->SetActive(true);
     _openClicked = false;
-    while (!_openClicked) {
-        auto frame = engine::NextFrame(token);
-        co_await frame;
-    }
+    while (!_openClicked) co_await engine::NextFrame(token);
     if (auto* open = GetButton(ButtonRole::Open)) open->gameObject()->SetActive(false);
-    if (auto* items = _gift ? Ext::GetContainer(_gift, ContainerRole::Item) : nullptr;
-        items && items->Container.Get()) {
-        items->Container->Clear();
-        for (const auto& reward : rewards)
-            EventViews::ShowReward(items->Container->AddStatefulComponent(), _shop.get(), reward.Type,
-                                   reward.Quantity);
-    }
-    if (_gift) {
-        auto pop = UIMotionExtensions::ApplyOrderedOpen(_gift, ObjectRole::Item, 0.2f, token);
-        co_await pop;
-    }
-    auto wait = Wait(2.f, token);
-    co_await wait;
+    co_await GiftFlight::Open(_gift, _shop.get(), rewards);
+    if (!self.Get()) co_return;
+    co_await Wait(2.f, token);
     SetState(StateRole::Claim);
     if (auto* m = marker.Get()) Ext::SetState(m, StateRole::Complete);
 }
 
 void WeeklyMissionsSubMonitor::OnOpenClicked() {
     _openClicked = true;
-}
-
-engine::Task<> WeeklyMissionsSubMonitor::FlyGift(StatefulComponent* marker) {
-    auto token = _destroyed->Token();
-    if (auto* fade = GetObject(ObjectRole::Fade))
-        if (auto* group = fade->GetComponent<engine::CanvasGroup>()) {
-            engine::Handle<engine::CanvasGroup> g(group);
-            engine::Tween::Create(0.f, 1.f, 0.5f)
-                .WithClock(engine::TweenClock::Unscaled)
-                .Bind([g](float a) {
-                    if (auto* c = g.Get()) c->alpha = a;
-                })
-                .AddTo(*_motions);
-        }
-    auto* box = _gift ? _gift->transform() : nullptr;
-    auto* icon = marker ? Ext::GetImage(marker, ImageRole::Icon) : nullptr;
-    if (_gift && icon) {
-        // the gift takes the colour its marker's icon stands for
-        for (size_t i = 0; i < ProgressSprites.size() && i < ColorStateByProgressSprite.size(); ++i)
-            if (ProgressSprites[i] && icon->activeSprite() == ProgressSprites[i])
-                Ext::SetState(_gift, ColorStateByProgressSprite[i]);
-    }
-    if (!box || !icon) co_return;
-    engine::Vector3 from = icon->transform()->position(), to = box->position();
-    box->SetPosition(from);
-    box->SetLocalScale({0.3f, 0.3f, 0.3f});
-    auto wait = Wait(0.5f, token);
-    co_await wait;
-    engine::Handle<engine::Transform> target(box);
-    float side = from.x > to.x ? -1.f : 1.f;
-    engine::Tween::Create(0.f, 1.f, GiftFlightSeconds)
-        .WithClock(engine::TweenClock::Unscaled)
-        .WithEase(engine::Ease::InOutSine)
-        .Bind([target, from, to, side](float t) {
-            auto* b = target.Get();
-            if (!b) return;
-            float c = std::clamp(t, 0.f, 1.f);
-            float arc = 0.2f * std::numbers::pi_v<float> * t * std::sin(std::numbers::pi_v<float> * t);
-            engine::Vector3 bulge = (b->right() * side + b->up() * 0.75f) * arc;
-            b->SetPosition(from + (to - from) * c + bulge);
-        })
-        .AddTo(*_motions);
-    engine::Tween::Create(0.3f, 1.f, GiftFlightSeconds)
-        .WithClock(engine::TweenClock::Unscaled)
-        .WithDelay(0.1f)
-        .WithEase(engine::Ease::InOutSine)
-        .Bind([target](float s) {
-            if (auto* b = target.Get()) b->SetLocalScale({s, s, s});
-        })
-        .AddTo(*_motions);
-    auto land = Wait(0.7f, token);
-    co_await land;
 }
 
 void RegisterWeeklyMissionsTypes() {

@@ -24,7 +24,6 @@ class WeeklyMissionsData;
 class WeeklyMissionsSubMonitor : public SubMonitorBase {
 public:
     static constexpr float BarSeconds = 0.25f;
-    static constexpr float GiftFlightSeconds = 0.6f;
 
     // Positions of the mission elements and day tabs by index; marker icons and the gift colour
     // each marker icon gives (by sprite position in ProgressSprites).
@@ -52,7 +51,6 @@ private:
     void ShowBlocks(bool motion);
     engine::Task<> GiftFlow();
     engine::Task<> PresentGift(const std::vector<RewardArgs>& rewards, int id);
-    engine::Task<> FlyGift(StatefulComponent* marker);
 
     std::shared_ptr<SheetContainer> _sheetContainer;
     std::shared_ptr<Shop> _shop;
@@ -64,6 +62,7 @@ private:
     FreshOnCopy<engine::CancellationTokenSource> _destroyed;
     FreshOnCopy<std::map<int, engine::Handle<StatefulComponent>>> _markers;
     StatefulComponent* _gift = nullptr;
+    engine::Vector3 _giftHome;
     int _selectedDay = 0;
     int _giftFlows = 0;
     bool _openClicked = false;

@@ -25,9 +25,27 @@ bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
+// A host under the reserved ".invalid" domain never answers: the build's stand-in addresses
+// (the store page, the publisher's policy) are logged rather than opened on a dead page.
+bool IsPlaceholder(std::string_view url) {
+    size_t host = url.find("//") + 2;
+    size_t end = url.find_first_of("/?#", host);
+    std::string_view name = url.substr(host, end == std::string_view::npos ? url.size() - host : end - host);
+    if (auto port = name.rfind(':'); port != std::string_view::npos) name = name.substr(0, port);
+    constexpr std::string_view suffix = ".invalid";
+    if (name.size() < suffix.size()) return false;
+    for (size_t i = 0; i < suffix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i]) return false;
+    return true;
+}
+
 // The desktop's opener, started with the address as its only argument; not waited for
 // beyond the spawn itself (the browser may run for long).
 bool SpawnOpener(const std::string& url) {
+    if (IsPlaceholder(url)) {
+        engine::Log::Info("[UrlOpener] Open {} (a stand-in address: no browser started)", url);
+        return true;
+    }
     const char* program = "xdg-open";
     std::string arg0 = program, arg1 = url;
     char* argv[] = {arg0.data(), arg1.data(), nullptr};

@@ -14,6 +14,10 @@
 #include "engine/bus/subscription.h"
 #include "ui/monitors/monitors.h"
 
+namespace tidewind::engine {
+class InputFieldBase;
+}
+
 namespace tidewind {
 
 class Areas;
@@ -66,7 +70,8 @@ public:
 
 private:
     void FillLiveOpsSlotElements();
-    void CreateLiveOpsSlotElement(const HomeLiveOpsSheet::Slot& slot, LiveOps liveOps, StatefulComponent* view);
+    void CreateLiveOpsSlotElement(const HomeLiveOpsSheet::Slot& slot, LiveOps liveOps,
+                                  StatefulComponent* view);
     void RenderLiveOpsElement(const HomeLiveOpsSlotEntry& entry);
     engine::Task<> UpdateView();
     void RenderLife();
@@ -121,7 +126,10 @@ public:
 
     // What is stored of a typed nickname: without control characters, trimmed, at most
     // MaxNicknameLength characters, and with markup escaped so it shows as typed.
+    // Cleaning what is already clean changes nothing.
     static std::string CleanNickname(const std::string& typed);
+    // A stored nickname as the player edits it: the markup escape taken out again.
+    static std::string EditableNickname(const std::string& stored);
     void SetNickname(const std::string& typed);
     void SelectAvatar(const std::string& id);
     void Save();
@@ -130,6 +138,7 @@ public:
 
 private:
     void Refresh();
+    engine::InputFieldBase* NameField();
 
     std::shared_ptr<Avatars> _avatars;
     std::shared_ptr<engine::MessageBus> _bus;

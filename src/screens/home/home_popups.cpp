@@ -5,6 +5,7 @@
 #include "data/sheets/progression_sheets.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "engine/ui/input_field.h"
 #include "screens/home/home_monitor.h"
 #include "ui/assets/screen_data_assets.h"
 
@@ -21,7 +22,8 @@ void AreaCompletedMonitor::Setup() {
     SetButtonListener(ButtonRole::Unlock, [this] { OnUnlockClicked(); });
 }
 
-engine::Task<> AreaCompletedMonitor::Complete(const AreaSheetRow* previousArea, const AreaSheetRow& unlockedArea) {
+engine::Task<> AreaCompletedMonitor::Complete(const AreaSheetRow* previousArea,
+                                              const AreaSheetRow& unlockedArea) {
     engine::Handle<AreaCompletedMonitor> self(this);
     auto* home = _monitors ? _monitors->TryGet<HomeMonitor>() : nullptr;
     if (home && previousArea) home->SetArea(*previousArea);
@@ -31,7 +33,8 @@ engine::Task<> AreaCompletedMonitor::Complete(const AreaSheetRow* previousArea, 
     co_await engine::Delay(CelebrationSeconds, false);
     if (!self.Get()) co_return;
     SetText(TextRole::Name, Extensions::ToLocalizedName(unlockedArea.Type));
-    if (_areas && unlockedArea.Index >= 0 && unlockedArea.Index < static_cast<int>(_areas->Backgrounds.size()))
+    if (_areas && unlockedArea.Index >= 0 &&
+        unlockedArea.Index < static_cast<int>(_areas->Backgrounds.size()))
         SetImage(ImageRole::Area, _areas->Backgrounds[static_cast<size_t>(unlockedArea.Index)]);
     SetState(StateRole::Unlock);
     while (self.Get() && gameObject()->activeInHierarchy()) co_await engine::NextFrame();
@@ -50,21 +53,22 @@ void ProfileEditMonitor::Inject(engine::IObjectResolver& resolver) {
     _bus = resolver.TryResolve<engine::MessageBus>();
 }
 
+namespace {
+constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
+}
+
+std::string ProfileEditMonitor::EditableNickname(const std::string& stored) {
+    std::string text = stored;
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1))
+        if (text.compare(at + 1, kZeroWidthSpace.size(), kZeroWidthSpace) == 0)
+            text.erase(at + 1, kZeroWidthSpace.size());
+    return text;
+}
+
 std::string ProfileEditMonitor::CleanNickname(const std::string& typed) {
-    // control characters go: C0, DEL and the C1 range (U+0080..U+009F, "\xC2\x80".."\xC2\x9F")
-    std::string kept;
-    for (size_t i = 0; i < typed.size(); ++i) {
-        auto c = static_cast<unsigned char>(typed[i]);
-        if (c < 0x20 || c == 0x7F) continue;
-        if (c == 0xC2 && i + 1 < typed.size()) {
-            auto next = static_cast<unsigned char>(typed[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
-        }
-        kept += typed[i];
-    }
+    // control characters go (C0, DEL, C1), as in every typed field; an escape already there is
+    // taken out first, so a saved name saved again stays as it was
+    std::string kept = engine::InputFieldBase::CleanTyped(EditableNickname(typed), false);
     size_t first = kept.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     kept = kept.substr(first, kept.find_last_not_of(' ') - first + 1);
@@ -92,10 +96,12 @@ void ProfileEditMonitor::Setup() {
     _profile = Prefs::PlayerProfile.Value();
     SetButtonListener(ButtonRole::Close, [this] { Close(); });
     SetButtonListener(ButtonRole::Save, [this] { Save(); });
-    if (auto* input = GetTextInput(TextInputRole::Name)) {
-        engine::InputFieldBase* field = input->IsStyledText ? static_cast<engine::InputFieldBase*>(input->StyledInputField.Get())
-                                                            : input->InputField.Get();
-        if (field) field->onValueChanged.AddListener([this](const std::string& text) { _profile.Nickname = text; });
+    if (auto* field = NameField()) {
+        field->onValueChanged.AddListener([this](const std::string& text) { _profile.Nickname = text; });
+        // the pencil puts the caret into the name
+        SetButtonListener(ButtonRole::Edit, [field = engine::Handle<engine::InputFieldBase>(field)] {
+            if (auto* f = field.Get()) f->ActivateInputField();
+        });
     }
     auto* list = GetContainer(ContainerRole::Avatar);
     if (!list || !_avatars) return;
@@ -125,15 +131,23 @@ void ProfileEditMonitor::SelectAvatar(const std::string& id) {
     Refresh();
 }
 
+engine::InputFieldBase* ProfileEditMonitor::NameField() {
+    auto* input = GetTextInput(TextInputRole::Name);
+    if (!input) return nullptr;
+    if (input->IsStyledText) return input->StyledInputField.Get();
+    return input->InputField.Get();
+}
+
 void ProfileEditMonitor::Refresh() {
-    if (auto* input = GetTextInput(TextInputRole::Name)) input->SetText(_profile.Nickname);
+    if (auto* input = GetTextInput(TextInputRole::Name)) input->SetText(EditableNickname(_profile.Nickname));
     if (_avatars) {
         auto it = _avatars->Characters.find(_profile.AvatarId);
         if (it != _avatars->Characters.end()) SetImage(ImageRole::Avatar, it->second.Sprite);
     }
     for (auto& [id, view] : _avatarViews)
         if (auto* v = view.Get())
-            Ext::SetState(v, EqualsIgnoreCase(id, _profile.AvatarId) ? StateRole::Selected : StateRole::Reset);
+            Ext::SetState(v,
+                          EqualsIgnoreCase(id, _profile.AvatarId) ? StateRole::Selected : StateRole::Reset);
 }
 
 void ProfileEditMonitor::Save() {

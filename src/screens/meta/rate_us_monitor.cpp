@@ -21,7 +21,6 @@ void RateUsMonitor::Setup() {
     SetButtonListener(ButtonRole::Rate, [this] { Rate(); });
     SetButtonListener(ButtonRole::Maybe, [this] { Close(); });
     SetButtonListener(ButtonRole::Close, [this] { Close(); });
-    MirrorInputText(GetTextInput(TextInputRole::Comment));
     _starButtons.clear();
     _starImages.clear();
     auto* stars = GetObject(ObjectRole::Stars);

@@ -80,8 +80,6 @@ void SupportMonitor::Setup() {
                           : desc->InputField.Get();
         if (field) field->onValueChanged.AddListener([this](const std::string&) { UpdateSendButton(); });
     }
-    MirrorInputText(GetTextInput(TextInputRole::Email));
-    MirrorInputText(GetTextInput(TextInputRole::Desc));
     if (auto* email = GetTextInput(TextInputRole::Email)) email->SetText(Prefs::EmailAddress.Value());
     if (auto* send = GetButton(ButtonRole::Send)) send->interactable = false;
 }

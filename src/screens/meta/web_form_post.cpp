@@ -44,18 +44,4 @@ void SetInputInteractable(TextInputReference* input, bool interactable) {
     if (auto* f = input->InputField.Get()) f->interactable = interactable;
 }
 
-void MirrorInputText(TextInputReference* input) {
-    if (!input) return;
-    engine::InputFieldBase* field = input->StyledInputField.Get();
-    if (!field) field = input->InputField.Get();
-    if (!field) return;
-    auto* shown = field->gameObject()->GetComponentInChildren<engine::StyledText>(true);
-    if (!shown) return;
-    engine::Handle<engine::StyledText> target(shown);
-    shown->text = field->text();
-    field->onValueChanged.AddListener([target](const std::string& text) {
-        if (auto* t = target.Get()) t->text = text;
-    });
-}
-
 }  // namespace tidewind

@@ -20,7 +20,5 @@ std::optional<engine::DateTimeOffset> ReadStoredStamp(const PrefTimestamp& pref)
 // Enables or locks a text input, whichever kind the view holds.
 struct TextInputReference;
 void SetInputInteractable(TextInputReference* input, bool interactable);
-// Shows the input's text in the text graphic under it, as it changes.
-void MirrorInputText(TextInputReference* input);
 
 }  // namespace tidewind

@@ -21,8 +21,9 @@ class IObjectResolver;
 // and the opening that shows what the box holds. Everything runs on real time.
 class GiftBoxElement : public ElementBase, public engine::IInjectable {
 public:
+    // The icon keeps its display scale and offset, as the shop's icons give them.
     struct Item {
-        engine::SpritePtr Icon;
+        IconInfo Icon;
         std::string DisplayName;
     };
 

@@ -18,6 +18,7 @@
 #include "engine/ui/rect_transform.h"
 #include "screens/meta/web_form_post.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
+#include "screens/shop/bundle_payouts.h"
 #include "services/ads/ads_module.h"
 #include "services/analytics/analytics_events.h"
 #include "services/economy/economy_module.h"
@@ -32,25 +33,15 @@ namespace tidewind {
 namespace {
 namespace Ext = StatefulComponentExtensions;
 
-bool IsBoosterPayout(Item item) {
-    return item == Item::ShuffleBooster || item == Item::UndoBooster || item == Item::CapacityBooster ||
-           item == Item::Boosters;
-}
-
 // Every character but control characters: the shop's font draws the store's texts.
 bool Drawable(char32_t c) {
     return c >= 0x20 && c != 0x7f;
 }
 
-
 void SetFontMaterial(StatefulComponent* view, TextRole role, const engine::MaterialPtr& material) {
     if (!material) return;
     if (auto* text = Ext::GetText(view, role); text && text->StyledText.Get())
         text->StyledText.Get()->SetMaterial(material);
-}
-
-std::string Times(double quantity) {
-    return fmt::format("x{}", static_cast<long long>(quantity));
 }
 }  // namespace
 
@@ -133,45 +124,9 @@ void ShopMonitor::RefreshBundleElement(StatefulComponent* view, const Shop::Bund
     ProductMetadata metadata =
         _purchasingModule ? _purchasingModule->GetProductMetadata(bundle.Id) : ProductMetadata{};
     SetPrice(view, metadata);
-    for (auto role : {ObjectRole::Shuffle, ObjectRole::Capacity, ObjectRole::Undo})
-        if (auto* o = Ext::GetObject(view, role); o && o->Object.Get()) o->Object.Get()->SetActive(false);
-    auto show = [view](ObjectRole object, TextRole text, double quantity) {
-        if (auto* o = Ext::GetObject(view, object); o && o->Object.Get()) o->Object.Get()->SetActive(true);
-        Ext::SetText(view, text, Times(quantity));
-    };
-    bool noAds = false, booster = false;
-    for (const auto& payout : metadata.Payouts) {
-        switch (payout.Type) {
-            case Item::Gold:
-                Ext::SetText(view, TextRole::Gold, FormatGoldQuantity(payout.Quantity));
-                break;
-            case Item::Life:
-                Ext::SetText(view, TextRole::Life, FormatLifeQuantity(payout.Quantity));
-                break;
-            case Item::ShuffleBooster:
-                show(ObjectRole::Shuffle, TextRole::Shuffle, payout.Quantity);
-                break;
-            case Item::UndoBooster:
-                show(ObjectRole::Undo, TextRole::Undo, payout.Quantity);
-                break;
-            case Item::CapacityBooster:
-                show(ObjectRole::Capacity, TextRole::Capacity, payout.Quantity);
-                break;
-            case Item::Boosters:
-                show(ObjectRole::Shuffle, TextRole::Shuffle, payout.Quantity);
-                show(ObjectRole::Undo, TextRole::Undo, payout.Quantity);
-                show(ObjectRole::Capacity, TextRole::Capacity, payout.Quantity);
-                break;
-            case Item::NoAds:
-                noAds = true;
-                break;
-            default:
-                break;
-        }
-        booster = booster || IsBoosterPayout(payout.Type);
-    }
-    Ext::SetState(view, noAds || ShouldIncludeNoAds(bundle.Id) ? StateRole::Three : StateRole::Two);
-    if (booster) Ext::SetState(view, StateRole::Booster);
+    auto shown = ShowBundlePayouts(view, metadata.Payouts, &FormatGoldQuantity);
+    Ext::SetState(view, shown.noAds || ShouldIncludeNoAds(bundle.Id) ? StateRole::Three : StateRole::Two);
+    if (shown.booster) Ext::SetState(view, StateRole::Booster);
     if (bundle.CustomBackground) Ext::SetImage(view, ImageRole::Background, bundle.CustomBackground);
     if (bundle.CustomItemBackground) Ext::SetImage(view, ImageRole::Item, bundle.CustomItemBackground);
     if (bundle.CustomBuyButton) Ext::SetImage(view, ImageRole::Buy, bundle.CustomBuyButton);

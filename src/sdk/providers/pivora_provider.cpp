@@ -10,7 +10,7 @@
 #include "data/remote/remote_config_module.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/log/log.h"
-#include "platform/sdk/url_opener.h"
+#include "platform/browser/url_opener.h"
 #include "sdk/facade/debugger.h"
 #include "services/analytics/analytics_events.h"
 #include "services/debug/debug_messages.h"

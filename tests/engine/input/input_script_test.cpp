@@ -49,6 +49,13 @@ TEST(InputScriptParse, EachMalformedLineLogsOnceAndIsSkipped) {
         "10 tap 0.5 1.5 norm",    // a fraction off the screen
         "10 tap 1 2 pixels",      // unknown unit
         "10 tap 1 2 norm extra",  // too many words
+        "10 type hello",          // a typed text is quoted
+        "10 type \"open",         // and closed
+        "10 type \"a\" b",        // only a comment may follow it
+        "10 type \"a\\q\"",       // an unknown escape
+        "10 key Space",           // not an editing key
+        "10 key Tab twice",       // only shift may follow the key
+        "10 tap field",           // a field needs its role
     };
     std::string text = "5 tap 1 2\n";
     for (auto& line : bad) text += line + "\n";
@@ -64,6 +71,26 @@ TEST(InputScriptParse, EachMalformedLineLogsOnceAndIsSkipped) {
             << entry.text;
         EXPECT_NE(entry.text.find(bad[i]), std::string::npos) << entry.text;
     }
+}
+
+TEST(InputScriptParse, ReadsTypedTextsKeysAndFieldTaps) {
+    auto script = InputScript::Parse(
+        "1 tap field Email\n"
+        "2 type \"a # b\\tc\\n\"  # the quote keeps blanks and #\n"
+        "3 type \"\"\n"
+        "4 key tab shift\n"
+        "5 key Enter\n");
+    ASSERT_EQ(script.events.size(), 5u);
+    EXPECT_EQ(script.events[0].action, Action::TapField);
+    EXPECT_EQ(script.events[0].name, "Email");
+    EXPECT_EQ(script.events[1].action, Action::Type);
+    EXPECT_EQ(script.events[1].name, "a # b\tc\n");
+    EXPECT_EQ(script.events[2].name, "");
+    EXPECT_EQ(script.events[3].action, Action::Key);
+    EXPECT_EQ(script.events[3].key, EditKey::Tab);
+    EXPECT_TRUE(script.events[3].shift);
+    EXPECT_EQ(script.events[4].key, EditKey::Return);
+    EXPECT_FALSE(script.events[4].shift);
 }
 
 TEST(InputScriptParse, AMissingFileIsOneErrorAndNoScript) {

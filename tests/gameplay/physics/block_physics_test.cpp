@@ -24,6 +24,7 @@
 #include "gameplay/level/level_messages.h"
 #include "gameplay/physics/block_physics_systems.h"
 #include "gameplay/transfer/carrier_intake.h"
+#include "support/loose_blocks.h"
 
 using namespace tidewind;
 using engine::Vector3;
@@ -134,22 +135,7 @@ struct BlockPhysicsTest : ::testing::Test {
     void Build() { bus->Publish(LevelBuildCompleteMessage{}); }
 
     // A loose-ready block: kinematic body and sphere, in the world with the physics tags.
-    Block* MakeBlock(Vector3 at) {
-        auto* go = engine::GameObject::Create("Block");
-        go->transform()->SetPosition(at);
-        auto* block = go->AddComponent<Block>();
-        go->AddComponent<engine::Rigidbody>()->isKinematic = true;
-        go->AddComponent<engine::SphereCollider>()->radius = 0.1f;
-        int e = world->NewEntity();
-        // bound to its entity as a rent binds it
-        block->World = world;
-        GameBehaviourBase::InstanceIDToEntity[block->gameObject()->GetInstanceID()] = world->Pack(e);
-        block->OnRent();
-        world->GetPool<BlockView>().Ensure(e).Behaviour = block;
-        world->GetPool<Enabled>().Ensure(e);
-        world->GetPool<BlockPhysicsActive>().Ensure(e);
-        return block;
-    }
+    Block* MakeBlock(Vector3 at) { return test::MakeLooseReadyBlock(world, at, 0.1f); }
     static engine::Rigidbody* Body(Block* b) { return b->GetComponent<engine::Rigidbody>(); }
     // One physics step as the frame loop runs it: the fixed systems, then the simulation.
     void FixedStep(float dt = 0.02f) {
