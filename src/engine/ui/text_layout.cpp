@@ -309,6 +309,25 @@ uint32_t DecodeUtf8(std::string_view s, size_t& i) {
     return cp > 0x10FFFF ? 0xFFFD : cp;
 }
 
+namespace {
+// The largest whole size in [lo, hi] at which `good` (laying out at that size) holds, or
+// `none` when it holds at none of them.
+template <class Good>
+int LargestSize(int lo, int hi, int none, Good good) {
+    int best = none;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        if (good(static_cast<float>(mid))) {
+            best = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return best;
+}
+}  // namespace
+
 void LayoutText(const TextLayoutSettings& settings, TextInfo& out) {
     out.Clear();
     out.font.assign(settings.font);
@@ -322,16 +341,7 @@ void LayoutText(const TextLayoutSettings& settings, TextInfo& out) {
         // sizes are left as they are.
         int lo = std::max(1, static_cast<int>(std::ceil(settings.fontSize * 2 / 3)));
         int hi = static_cast<int>(std::ceil(settings.fontSize)) - 1;
-        int best = 0;
-        while (lo <= hi) {
-            int mid = (lo + hi) / 2;
-            if (!Place(settings, static_cast<float>(mid), out)) {
-                best = mid;
-                lo = mid + 1;
-            } else {
-                hi = mid - 1;
-            }
-        }
+        int best = LargestSize(lo, hi, 0, [&](float size) { return !Place(settings, size, out); });
         Place(settings, best > 0 ? static_cast<float>(best) : settings.fontSize, out);
         return;
     }
@@ -340,17 +350,10 @@ void LayoutText(const TextLayoutSettings& settings, TextInfo& out) {
     int hi = std::max(lo, static_cast<int>(std::floor(settings.fontSizeMax)));
     Place(settings, static_cast<float>(hi), out);
     if (Fits(out, settings.size) || out.face == nullptr) return;
-    int best = lo;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        Place(settings, static_cast<float>(mid), out);
-        if (Fits(out, settings.size)) {
-            best = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
+    int best = LargestSize(lo, hi, lo, [&](float size) {
+        Place(settings, size, out);
+        return Fits(out, settings.size);
+    });
     Place(settings, static_cast<float>(best), out);
 }
 
