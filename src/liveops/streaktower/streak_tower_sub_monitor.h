@@ -19,7 +19,7 @@ class Shop;
 class StreakTower;
 struct StreakTowerSheetStage;
 
-// The tower: stages with their steps and chests, the player standing on the step last shown,
+// The tower: stages with their steps and chests, the player on the step last shown,
 // climbing or falling to the streak now, and the chest of a stage the model has just opened.
 class StreakTowerSubMonitor : public SubMonitorBase {
 public:

@@ -25,7 +25,7 @@ bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// A host under the reserved ".invalid" domain never answers: the build's stand-in addresses
+// A host under the reserved ".invalid" domain never answers: the build's placeholder addresses
 // (the store page, the publisher's policy) are logged rather than opened on a dead page.
 bool IsPlaceholder(std::string_view url) {
     size_t host = url.find("//") + 2;
@@ -43,7 +43,7 @@ bool IsPlaceholder(std::string_view url) {
 // beyond the spawn itself (the browser may run for long).
 bool SpawnOpener(const std::string& url) {
     if (IsPlaceholder(url)) {
-        engine::Log::Info("[UrlOpener] Open {} (a stand-in address: no browser started)", url);
+        engine::Log::Info("[UrlOpener] Open {} (a placeholder address: no browser started)", url);
         return true;
     }
     const char* program = "xdg-open";

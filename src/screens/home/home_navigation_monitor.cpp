@@ -128,7 +128,7 @@ void HomeNavigationMonitor::OnActivated() {
     layout->Activate();
     for (int i = 0; i < layout->PageCount(); ++i) {
         auto* page = layout->Page(i);
-        // a stand-in page may fill more than one place; it is shown once
+        // the empty page may fill more than one place; it is shown once
         if (page && layout->IndexOf(page) == i && _monitors)
             _monitors->Additive(typeid(*page), &NoTransition::Instance, false);
     }
@@ -178,7 +178,7 @@ engine::MotionGroup& HomeNavigationMonitor::MotionsOf(StatefulComponent* tab) {
 void HomeNavigationMonitor::OnPageChange(PageMonitorBase* page) {
     auto* layout = Layout();
     StatefulComponent* tab = layout ? Tab(layout->IndexOf(page)) : nullptr;
-    // a stand-in page: the tab of the place the pager moved to
+    // the empty page: the tab of the place the pager moved to
     if (layout && layout->CurrentIdx() >= 0) tab = Tab(layout->CurrentIdx());
     auto* previous = _activeView.Get();
     ApplySelectedMotion(tab, true);

@@ -43,7 +43,7 @@ private:
     FreshOnCopy<engine::DisposableBag> _subscriptions;
 };
 
-// A stand-in rewarded video for when no advertisement service is present: a
+// A substitute rewarded video for when no advertisement service is present: a
 // countdown with a close button. It switches its own object.
 class FakeAdMonitor : public MonitorBase {
 public:
