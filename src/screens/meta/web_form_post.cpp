@@ -8,6 +8,7 @@
 #include "engine/object/game_object.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "ui/stateful/references.h"
 
@@ -40,8 +41,15 @@ std::optional<engine::DateTimeOffset> ReadStoredStamp(const PrefTimestamp& pref)
 
 void SetInputInteractable(TextInputReference* input, bool interactable) {
     if (!input) return;
-    if (auto* f = input->StyledInputField.Get()) f->interactable = interactable;
-    if (auto* f = input->InputField.Get()) f->interactable = interactable;
+    for (engine::InputFieldBase* f :
+         {static_cast<engine::InputFieldBase*>(input->StyledInputField.Get()),
+          static_cast<engine::InputFieldBase*>(input->InputField.Get())}) {
+        if (!f) continue;
+        f->interactable = interactable;
+        // a locked field lets the keyboard go now, not at its next update: the answer of a post
+        // may come before that update runs
+        if (!interactable) f->DeactivateInputField();
+    }
 }
 
 }  // namespace tidewind
