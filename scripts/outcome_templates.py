@@ -52,6 +52,12 @@ def canvas(order):
             {"type": "GraphicRaycaster"}]
 
 
+def row_layout(spacing):
+    # rewards side by side, centred, each at its own size
+    return {"type": "HorizontalLayoutGroup", "spacing": spacing, "childAlignment": 4, "childControlWidth": False,
+            "childControlHeight": False, "childForceExpandWidth": False, "childForceExpandHeight": False}
+
+
 def ref(path):
     return {"ref": path}
 
@@ -114,10 +120,11 @@ def write(name, tree):
         f.write("\n")
 
 
+# The item templates of the containers are inactive: only their copies are shown.
 def gift_box():
     item = node("Item", (0, 0), (150, 150), [stateful(images=[("Icon", "Icon")], texts=[("Count", "Count")])],
                 [node("Icon", (0, 10), (110, 110), [image("Sprites/Outcome/GiftBox")]),
-                 label("Count", "", (0, -70), (200, 50), 36)])
+                 label("Count", "", (0, -70), (200, 50), 36)], active=False)
     return node("Gift", (0, 0), (900, 300), [
         stateful(containers=[("Item", "Items")], texts=[("Feature", "Feature"), ("Progress", "Bar/Progress")],
                  objects=[("Fill", "Bar"), ("Skeleton", "Box"), ("Particle", "Sparkle")],
@@ -135,7 +142,7 @@ def gift_box():
 def win():
     reward = node("Reward", (0, 0), (220, 220), [stateful(images=[("Item", "Item")], texts=[("Quantity", "Quantity")])],
                   [node("Item", (0, 30), (140, 140), [image("Sprites/Outcome/Gold")]),
-                   label("Quantity", "0", (0, -80), (220, 70), 56)])
+                   label("Quantity", "0", (0, -80), (220, 70), 56)], active=False)
     tree = node("WinMonitor", (0, 0), (1080, 1920), canvas(600) + [
         stateful(buttons=[("Continue", "Result/Continue"), ("RV", "Result/RV")],
                  objects=[("WordArt", "WordArt"), ("Top", "Result/WellDone"), ("Result", "Result"),
@@ -160,7 +167,7 @@ def win():
                 stateful(states=[state("Skeleton"), state("Text")])]),
             node("Rewards", (0, 220), (900, 300), [image("Sprites/Panel")], [
                 label("Title", "Rewards", (0, 110), (600, 70), 52),
-                node("List", (0, -20), (700, 220), [{"type": "ContainerView", "template": ref("Reward")}],
+                node("List", (0, -20), (700, 220), [row_layout(24), {"type": "ContainerView", "template": ref("Reward")}],
                      [reward])]),
             node("Progress", (0, -160), (940, 320), [image("Sprites/Panel")], [gift_box()]),
             button("Continue", "Continue", (0, -520)),

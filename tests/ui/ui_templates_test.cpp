@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/log/log.h"
 #include "ui_fixture.h"
@@ -67,6 +69,50 @@ TEST_F(UiTemplatesTest, EveryShippedTemplateLoadsCleanWithTheRolesItsViewNeeds) 
         EXPECT_EQ(copy->StateHistory.size(), copy->States.size());
         EXPECT_FALSE(log.Contains(LogLevel::Error, "")) << path;
     }
+}
+
+// A container copies its item template for every item it shows; a template left active inside
+// the screen is drawn as one more item, with the template's own picture and number.
+TEST_F(UiTemplatesTest, ContainerItemTemplatesInsideTheirScreenAreInactive) {
+    auto find = [](const json& root, const std::string& path) -> const json* {
+        const json* node = &root;
+        size_t from = 0;
+        while (node && from <= path.size()) {
+            size_t to = std::min(path.find('/', from), path.size());
+            std::string name = path.substr(from, to - from);
+            const json* next = nullptr;
+            if (node->contains("children"))
+                for (const auto& child : (*node)["children"])
+                    if (child.value("name", "") == name) next = &child;
+            node = next;
+            from = to + 1;
+        }
+        return node;
+    };
+    std::string shown;
+    fs::path root = engine::Resources::Root() / "UI";
+    for (const auto& f : fs::recursive_directory_iterator(root)) {
+        if (f.path().extension() != ".json") continue;
+        std::ifstream in(f.path());
+        auto tree = json::parse(in, nullptr, false);
+        if (tree.is_discarded()) continue;  // the loading test reports broken files
+        std::function<void(const json&)> walk = [&](const json& node) {
+            if (!node.is_object()) return;
+            if (node.contains("components"))
+                for (const auto& c : node["components"]) {
+                    if (!c.is_object() || c.value("type", "") != "ContainerView" || !c.contains("template") ||
+                        !c["template"].is_object() || !c["template"].contains("ref"))
+                        continue;
+                    auto ref = c["template"]["ref"].get<std::string>();
+                    if (const json* item = find(tree, ref); item && item->value("active", true))
+                        shown += "  " + ref + " in " + fs::relative(f.path(), root).string() + "\n";
+                }
+            if (node.contains("children"))
+                for (const auto& child : node["children"]) walk(child);
+        };
+        walk(tree);
+    }
+    EXPECT_EQ(shown, "") << "item templates that are drawn as items";
 }
 
 TEST_F(UiTemplatesTest, UnknownRoleNameIsALoadError) {

@@ -15,6 +15,7 @@
 #include "engine/object/component_registry.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
+#include "liveops/eventviews/event_views.h"
 #include "liveops/eventviews/gift_flight.h"
 #include "liveops/ladders/ladder_events.h"
 #include "liveops/scheduler/live_ops_module.h"
@@ -310,11 +311,8 @@ engine::Task<> LadderSubMonitorBase::Claim(LadderPack pack, std::optional<Fulfil
 void LadderSubMonitorBase::Render() {
     SubMonitorBase::Render();
     auto scheduler = _resolver ? _resolver->TryResolve<LiveOpsModule>() : nullptr;
-    auto* row =
-        _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(Event()) : nullptr;
-    if (!row) return;
-    auto now = scheduler ? scheduler->UtcNow() : engine::DateTimeOffset::UtcNow();
-    SetText(TextRole::Time, Extensions::ToReadableString(row->RefreshTimestampUtc.Value() - now));
+    // an event that is not joined has no window: its time stays blank rather than "0s"
+    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), scheduler.get(), Event()));
 }
 
 void LadderSubMonitorBase::OnDestroy() {
