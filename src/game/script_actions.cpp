@@ -129,10 +129,7 @@ std::optional<engine::Vector2> FindButton(std::string_view role) {
 std::optional<engine::Vector2> FindField(std::string_view role) {
     return FindWidget(
         RoleUtils::TextInputRoleType(), role, [](StatefulComponent & v) -> auto& { return v.TextsInputs; },
-        [](const TextInputReference& entry) -> engine::Selectable* {
-            if (auto* f = entry.StyledInputField.Get()) return f;
-            return entry.InputField.Get();
-        });
+        [](const TextInputReference& entry) -> engine::Selectable* { return entry.Field(); });
 }
 }  // namespace
 

@@ -127,9 +127,7 @@ struct MetaScreensTest : ::testing::Test {
         return done();
     }
     static engine::InputFieldBase* Field(TextInputReference* input) {
-        if (!input) return nullptr;
-        if (auto* f = input->StyledInputField.Get()) return f;
-        return input->InputField.Get();
+        return input ? input->Field() : nullptr;
     }
     static void Tap(engine::Button* button) {
         ASSERT_NE(button, nullptr);

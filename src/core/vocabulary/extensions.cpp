@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/items/item.h"
+#include "engine/ui/utf8.h"
 
 namespace tidewind {
 
@@ -208,15 +209,6 @@ ColorType Extensions::ShiftColor(ColorType colorType, int shift) {
     return ColorType(WrapBaseColor(colorType.Base, shift), colorType.Shade);
 }
 
-namespace {
-// Characters, not bytes: the unit letters of some languages take two or three bytes each.
-size_t Utf8Length(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
-    return n;
-}
-}  // namespace
-
 std::string Extensions::ToReadableString(engine::TimeSpan span) {
     // a negative span has no positive field and shows "0s"
     long long d = span.Days(), h = span.Hours(), m = span.Minutes(), s = span.Seconds();
@@ -227,9 +219,9 @@ std::string Extensions::ToReadableString(engine::TimeSpan span) {
     };
     if (d > 0) append(d, "time_day_firstletter");
     if (h > 0) append(h, "time_hour_firstletter");
-    if (Utf8Length(text) < 5) {
+    if (engine::CharacterCount(text) < 5) {
         if (m > 0) append(m, "time_minute_firstletter");
-        if (Utf8Length(text) < 5) {
+        if (engine::CharacterCount(text) < 5) {
             if (s > 0) append(s, "time_second_firstletter");
             if (text.empty()) return "0" + Localize("time_second_firstletter");
         }

@@ -20,7 +20,7 @@ struct State {
     // key or button index (buttons after the keys) with its new state
     std::vector<std::pair<int, bool>> queue;
     Vector2 mouse{};
-    std::weak_ptr<int> hook;
+    std::weak_ptr<void> hook;
 };
 
 State& S() {
@@ -108,11 +108,8 @@ void KeyInput::Update() {
 }
 
 void KeyInput::Attach() {
-    auto& s = S();
-    if (!s.hook.expired()) return;
-    auto token = std::make_shared<int>(0);
-    s.hook = token;
-    FrameLoop::Main().AddCallback(PlayerLoopTiming::Update, kLoopOrder, [token] { KeyInput::Update(); });
+    FrameLoop::Main().AddCallbackOnce(S().hook, PlayerLoopTiming::Update, kLoopOrder,
+                                      [] { KeyInput::Update(); });
 }
 
 void KeyInput::Reset() {

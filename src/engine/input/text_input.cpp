@@ -13,7 +13,7 @@ namespace {
 struct State {
     TextInput::Receiver receiver;
     std::vector<TextInputEvent> queue;
-    std::weak_ptr<int> hook;
+    std::weak_ptr<void> hook;
 };
 
 State& S() {
@@ -90,11 +90,8 @@ void TextInput::Update() {
 }
 
 void TextInput::Attach() {
-    auto& s = S();
-    if (!s.hook.expired()) return;
-    auto token = std::make_shared<int>(0);
-    s.hook = token;
-    FrameLoop::Main().AddCallback(PlayerLoopTiming::Update, kLoopOrder, [token] { TextInput::Update(); });
+    FrameLoop::Main().AddCallbackOnce(S().hook, PlayerLoopTiming::Update, kLoopOrder,
+                                      [] { TextInput::Update(); });
 }
 
 void TextInput::Reset() {

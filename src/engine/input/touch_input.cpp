@@ -26,7 +26,7 @@ struct State {
     std::vector<Finger> fingers;
     // The pointer the UI follows: the first one pressed while none was.
     std::optional<int64_t> uiPointer;
-    std::weak_ptr<int> hook;
+    std::weak_ptr<void> hook;
 
     void Clear() {
         queue.clear();
@@ -51,11 +51,9 @@ struct HookGuard {
 void TouchInput::Attach() {
     auto& s = S();
     if (!s.hook.expired()) return;
-    auto token = std::make_shared<int>(0);
     auto guard = std::make_shared<HookGuard>();
-    s.hook = token;
-    FrameLoop::Main().AddCallback(PlayerLoopTiming::Update, TouchInput::kLoopOrder,
-                                  [token, guard] { TouchInput::Update(Time::unscaledDeltaTime()); });
+    FrameLoop::Main().AddCallbackOnce(s.hook, PlayerLoopTiming::Update, TouchInput::kLoopOrder,
+                                      [guard] { TouchInput::Update(Time::unscaledDeltaTime()); });
 }
 
 namespace {

@@ -20,6 +20,14 @@ int FrameLoop::AddCallback(PlayerLoopTiming timing, int order, Callback callback
     return id;
 }
 
+void FrameLoop::AddCallbackOnce(std::weak_ptr<void>& hook, PlayerLoopTiming timing, int order,
+                                Callback callback) {
+    if (!hook.expired()) return;
+    auto token = std::make_shared<int>(0);
+    hook = token;
+    AddCallback(timing, order, [token, callback = std::move(callback)] { callback(); });
+}
+
 void FrameLoop::RemoveCallback(int id) {
     auto it = std::find_if(_callbacks.begin(), _callbacks.end(), [id](auto& e) { return e->id == id; });
     if (it == _callbacks.end()) return;

@@ -38,6 +38,9 @@ public:
     // A callback run every frame at its timing, in `order`, then in adding order.
     // The returned id removes it; removal during a frame takes effect at once.
     int AddCallback(PlayerLoopTiming timing, int order, Callback callback);
+    // Adds the callback unless the one added earlier through `hook` is still there: a hook lasts
+    // until the loop's Reset drops its callback, and the next call adds it again.
+    void AddCallbackOnce(std::weak_ptr<void>& hook, PlayerLoopTiming timing, int order, Callback callback);
     void RemoveCallback(int id);
 
     // An item first polled at the next frame's timing (never in the frame that adds it).

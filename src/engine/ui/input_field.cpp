@@ -18,10 +18,6 @@ namespace {
 
 Handle<InputFieldBase> g_focused;
 
-bool Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -83,25 +79,6 @@ Vector2 ScreenToText(const TextGraphic& t, Vector2 screen) {
 }
 
 }  // namespace
-
-size_t PreviousCharacter(std::string_view s, size_t at) {
-    at = std::min(at, s.size());
-    if (at == 0) return 0;
-    --at;
-    while (at > 0 && Continuation(s[at])) --at;
-    return at;
-}
-
-size_t NextCharacter(std::string_view s, size_t at) {
-    if (at >= s.size()) return s.size();
-    ++at;
-    while (at < s.size() && Continuation(s[at])) ++at;
-    return at;
-}
-
-size_t CharacterCount(std::string_view s) {
-    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !Continuation(c); }));
-}
 
 std::string InputFieldBase::CleanTyped(std::string_view typed, bool keepLineBreaks) {
     std::string kept;
@@ -174,6 +151,11 @@ void InputFieldBase::DeactivateInputField() {
     ShowText();
     if (auto* caret = Caret(false)) caret->SetActive(false);
     onEndEdit.Invoke(_text);
+}
+
+void InputFieldBase::SetInteractable(bool on) {
+    interactable = on;
+    if (!on) DeactivateInputField();
 }
 
 void InputFieldBase::EndEdit() {

@@ -7,6 +7,7 @@
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_event.h"
+#include "engine/ui/utf8.h"
 
 namespace tidewind::engine {
 
@@ -39,6 +40,9 @@ public:
     void ActivateInputField();
     // Ends editing (onEndEdit with the text); nothing when not focused.
     void DeactivateInputField();
+    // Switches the field on or off; a field switched off lets the keyboard go at once, not at its
+    // next update (what locked it may finish before that update runs).
+    void SetInteractable(bool on);
 
     // Byte offset of the caret in the text, always at a character's start.
     size_t caretPosition() const { return _caret; }
@@ -80,11 +84,5 @@ private:
 };
 class InputField : public InputFieldBase {};
 class StyledInputField : public InputFieldBase {};
-
-// UTF-8 helpers of text editing: the start of the character before and after a byte offset, and
-// the number of characters.
-size_t PreviousCharacter(std::string_view s, size_t at);
-size_t NextCharacter(std::string_view s, size_t at);
-size_t CharacterCount(std::string_view s);
 
 }  // namespace tidewind::engine

@@ -59,8 +59,7 @@ engine::Task<> QuantityPop(engine::Handle<StatefulComponent> collect, engine::Ve
     auto* ref = collect.Get() ? Ext::GetText(collect.Get(), TextRole::Quantity) : nullptr;
     if (!ref) co_return;
     ref->SetText("+" + std::to_string(count));
-    engine::Graphic* text = ref->StyledText.Get();
-    if (!text) text = ref->Text.Get();
+    engine::Graphic* text = ref->Graphic();
     auto* rect = text ? dynamic_cast<engine::RectTransform*>(text->transform()) : nullptr;
     if (!rect) co_return;
     engine::Vector2 at = direction * 337.0f;

@@ -24,6 +24,7 @@
 #include "services/localization/localization.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
+#include "services/views/live_ops_scheduler.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitors.h"
 #include "ui/stateful/role_utils.h"
@@ -55,6 +56,7 @@ ContainerView* ContainerOf(StatefulComponent* view, ContainerRole role) {
 void LadderSubMonitorBase::Inject(engine::IObjectResolver& resolver) {
     SubMonitorBase::Inject(resolver);
     _sheetContainer = resolver.TryResolve<SheetContainer>();
+    _scheduler = resolver.TryResolve<ILiveOpsScheduler>();
     _shop = resolver.TryResolve<Shop>();
     _purchasingModule = resolver.TryResolve<PurchasingModule>();
     _fulfillPurchaseHandler = resolver.TryResolve<FulfillPurchaseHandler>();
@@ -310,9 +312,8 @@ engine::Task<> LadderSubMonitorBase::Claim(LadderPack pack, std::optional<Fulfil
 
 void LadderSubMonitorBase::Render() {
     SubMonitorBase::Render();
-    auto scheduler = _resolver ? _resolver->TryResolve<LiveOpsModule>() : nullptr;
     // an event that is not joined has no window: its time stays blank rather than "0s"
-    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), scheduler.get(), Event()));
+    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), Event()));
 }
 
 void LadderSubMonitorBase::OnDestroy() {

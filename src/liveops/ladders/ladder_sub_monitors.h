@@ -21,6 +21,7 @@
 namespace tidewind {
 
 class FulfillPurchaseHandler;
+class ILiveOpsScheduler;
 class LadderEventBase;
 class Shop;
 class SheetContainer;
@@ -85,6 +86,7 @@ protected:
 
     std::shared_ptr<LadderEventBase> _controller;
     std::shared_ptr<SheetContainer> _sheetContainer;
+    std::shared_ptr<ILiveOpsScheduler> _scheduler;
     std::shared_ptr<Shop> _shop;
     std::shared_ptr<PurchasingModule> _purchasingModule;
     std::shared_ptr<FulfillPurchaseHandler> _fulfillPurchaseHandler;

@@ -133,9 +133,7 @@ void ProfileEditMonitor::SelectAvatar(const std::string& id) {
 
 engine::InputFieldBase* ProfileEditMonitor::NameField() {
     auto* input = GetTextInput(TextInputRole::Name);
-    if (!input) return nullptr;
-    if (input->IsStyledText) return input->StyledInputField.Get();
-    return input->InputField.Get();
+    return input ? input->Field() : nullptr;
 }
 
 void ProfileEditMonitor::Refresh() {

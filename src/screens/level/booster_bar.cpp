@@ -92,8 +92,7 @@ void BoosterContainer::RefreshElements() {
     SCE::SetLocalizationText(View(), TextRole::Desc,
                              Extensions::ToLocalizedDesc(_boosterSystem->SelectedType));
     auto* desc = GetText(TextRole::Desc);
-    engine::Graphic* graphic = desc ? static_cast<engine::Graphic*>(desc->StyledText.Get()) : nullptr;
-    if (!graphic && desc) graphic = desc->Text.Get();
+    engine::Graphic* graphic = desc ? desc->Graphic() : nullptr;
     if (!graphic) return;
     if (_descFade.IsActive()) _descFade.Cancel();
     engine::Handle<engine::Graphic> target(graphic);

@@ -471,9 +471,7 @@ void PlayingMonitor::BindDebugPanel() {
         if (_machine) _machine->RequestStateChange<GameStateNames::Revive>();
     });
     if (auto* input = SCE::GetTextInput(_debugPanel, TextInputRole::Level)) {
-        engine::InputFieldBase* field = input->StyledInputField.Get();
-        if (!field) field = input->InputField.Get();
-        if (field)
+        if (auto* field = input->Field())
             field->onEndEdit.AddListener([this, input, startLevel](const std::string& text) {
                 int count = _sheets && _sheets->Levels ? _sheets->Levels->Count() : 0;
                 auto level = DebugLevelIndex(text, count);

@@ -21,6 +21,7 @@
 #include "engine/render/screen.h"
 #include "engine/time/time.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/utf8.h"
 #include "platform/device/device_info.h"
 #include "screens/meta/web_form_post.h"
 
@@ -31,14 +32,6 @@ std::string Trimmed(const std::string& text) {
     auto first = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
     auto last = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); });
     return first < last.base() ? std::string(first, last.base()) : std::string();
-}
-
-// Letters, not bytes: "ääääää" is six.
-int CodePoints(const std::string& text) {
-    int n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // One item a line; a text that fails to build says why instead.
@@ -74,12 +67,8 @@ void SupportMonitor::Setup() {
         if (_monitors) _monitors->Deactivate(this, &NoTransition::Instance);
     });
     SetButtonListener(ButtonRole::Send, [this] { Post().Forget(); });
-    if (auto* desc = GetTextInput(TextInputRole::Desc)) {
-        auto* field = desc->StyledInputField.Get()
-                          ? static_cast<engine::InputFieldBase*>(desc->StyledInputField.Get())
-                          : desc->InputField.Get();
-        if (field) field->onValueChanged.AddListener([this](const std::string&) { UpdateSendButton(); });
-    }
+    if (auto* desc = GetTextInput(TextInputRole::Desc); desc && desc->Field())
+        desc->Field()->onValueChanged.AddListener([this](const std::string&) { UpdateSendButton(); });
     if (auto* email = GetTextInput(TextInputRole::Email)) email->SetText(Prefs::EmailAddress.Value());
     if (auto* send = GetButton(ButtonRole::Send)) send->interactable = false;
 }
@@ -89,7 +78,7 @@ void SupportMonitor::UpdateSendButton() {
     if (!send) return;
     auto* desc = GetTextInput(TextInputRole::Desc);
     std::string text = desc ? Trimmed(desc->Text()) : std::string();
-    send->interactable = !*_sending && CodePoints(text) > MinDescriptionLength;
+    send->interactable = !*_sending && static_cast<int>(engine::CharacterCount(text)) > MinDescriptionLength;
 }
 
 void SupportMonitor::SetInputsInteractable(bool interactable) {

@@ -40,16 +40,7 @@ std::optional<engine::DateTimeOffset> ReadStoredStamp(const PrefTimestamp& pref)
 }
 
 void SetInputInteractable(TextInputReference* input, bool interactable) {
-    if (!input) return;
-    for (engine::InputFieldBase* f :
-         {static_cast<engine::InputFieldBase*>(input->StyledInputField.Get()),
-          static_cast<engine::InputFieldBase*>(input->InputField.Get())}) {
-        if (!f) continue;
-        f->interactable = interactable;
-        // a locked field lets the keyboard go now, not at its next update: the answer of a post
-        // may come before that update runs
-        if (!interactable) f->DeactivateInputField();
-    }
+    if (auto* f = input ? input->Field() : nullptr) f->SetInteractable(interactable);
 }
 
 }  // namespace tidewind

@@ -18,9 +18,7 @@ void TutorialMonitor::Awake() {
 
 engine::Component* TutorialMonitor::TextWidget() {
     auto* ref = GetText(TextRole::Desc);
-    if (!ref) return nullptr;
-    if (auto* styled = ref->StyledText.Get()) return styled;
-    return ref->Text.Get();
+    return ref ? ref->Graphic() : nullptr;
 }
 
 engine::RectTransform* TutorialMonitor::TextPanel() const {

@@ -38,9 +38,7 @@ engine::MotionHandle ApplyTempColor(StatefulComponent* view, TextRole role, engi
                                     float duration) {
     auto* text = StatefulComponentExtensions::GetText(view, role);
     if (!text) return {};
-    engine::Graphic* g =
-        text->IsStyledText ? static_cast<engine::Graphic*>(text->StyledText.Get()) : text->Text.Get();
-    return ApplyTempColor(g, color, duration);
+    return ApplyTempColor(text->Graphic(), color, duration);
 }
 
 engine::MotionHandle ApplyTempColor(StatefulComponent* view, ImageRole role, engine::Color color,

@@ -53,9 +53,12 @@ void TextReference::SetFormattedText(const std::string& arg0, const std::string&
     SetText(StatefulUiUtils::FormatComposite(FormatSource(), {arg0, arg1}));
 }
 
+engine::TextGraphic* TextReference::Graphic() const {
+    return IsStyledText ? static_cast<engine::TextGraphic*>(StyledText.Get()) : Text.Get();
+}
+
 void TextReference::SetActive(bool active) {
-    engine::Component* live = IsStyledText ? static_cast<engine::Component*>(StyledText.Get()) : Text.Get();
-    if (live) live->gameObject()->SetActive(active);
+    if (auto* live = Graphic()) live->gameObject()->SetActive(active);
 }
 
 engine::Animator* AnimatorReference::Live() const {
@@ -106,18 +109,21 @@ void DropdownReference::SetActive(bool active) {
     SetObjectActive(LiveDropdown(IsStyledText, StyledDropdownField, DropdownField), active);
 }
 
+engine::InputFieldBase* TextInputReference::Field() const {
+    return LiveInput(IsStyledText, StyledInputField, InputField);
+}
 std::string TextInputReference::Text() const {
-    auto* f = LiveInput(IsStyledText, StyledInputField, InputField);
+    auto* f = Field();
     return f ? f->text() : std::string{};
 }
 bool TextInputReference::IsEmpty() const {
     return !StyledInputField && !InputField;
 }
 void TextInputReference::SetText(const std::string& text) {
-    if (auto* f = LiveInput(IsStyledText, StyledInputField, InputField)) f->SetText(text);
+    if (auto* f = Field()) f->SetText(text);
 }
 void TextInputReference::SetActive(bool active) {
-    SetObjectActive(LiveInput(IsStyledText, StyledInputField, InputField), active);
+    SetObjectActive(Field(), active);
 }
 
 engine::Transform* ObjectReference::Transform() const {

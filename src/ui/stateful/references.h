@@ -12,11 +12,13 @@ class Dropdown;
 class GameObject;
 class Image;
 class InputField;
+class InputFieldBase;
 class Slider;
 class StyledDropdown;
 class StyledInputField;
 class StyledText;
 class Text;
+class TextGraphic;
 class Toggle;
 class Transform;
 class VideoPlayer;
@@ -47,6 +49,8 @@ struct TextReference : BaseReference {
     Ref<engine::StyledText> StyledText;
     bool Localize = true;
 
+    // The text widget the view uses (styled or plain), or none.
+    engine::TextGraphic* Graphic() const;
     std::string Value() const;
     bool IsEmpty() const;
     void SetText(const std::string& text);
@@ -112,6 +116,8 @@ struct TextInputReference : BaseReference {
     Ref<engine::InputField> InputField;
     bool IsStyledText = false;
 
+    // The field the view uses (styled or plain), or none.
+    engine::InputFieldBase* Field() const;
     std::string Text() const;
     bool IsEmpty() const;
     void SetText(const std::string& text);
