@@ -23,6 +23,7 @@
 #include "engine/async/task.h"
 #include "engine/audio/sdl_audio_output.h"
 #include "engine/bus/global_message_pipe.h"
+#include "engine/datetime/clock_start.h"
 #include "engine/di/container_builder.h"
 #include "engine/input/input_script.h"
 #include "engine/input/key_input.h"
@@ -182,6 +183,7 @@ std::optional<std::string> GameApp::CheckResources(const std::filesystem::path& 
 }
 
 bool GameApp::ApplyOptions(const engine::CommandLine& options) {
+    if (options.clock) engine::StartClockAt(*options.clock);
     if (options.resources) engine::Resources::SetRoot(*options.resources);
     if (auto problem = CheckResources(engine::Resources::Root())) {
         Log::Error("[tidewind] {}", *problem);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/datetime/date_time_offset.h"
 #include "support/private_data_dir.h"
 
 namespace tidewind::test {
@@ -23,9 +24,17 @@ inline int RunCommand(const std::string& command, std::string& output) {
     return pclose(pipe);
 }
 
-// Runs the built game with the options and collects all it logs; its wait status.
+// The option that starts the game's clock at the instant the calling case is at, so a run shows
+// the same events and windows at every hour the suite runs at.
+inline std::string ClockOption() {
+    return "--clock " + engine::DateTimeOffset::UtcNow().ToRoundTripString();
+}
+
+// Runs the built game with the options and collects all it logs; its wait status. The game's
+// clock starts where the case's is, unless the options start it themselves.
 inline int RunGame(const std::string& args, std::string& output) {
-    return RunCommand(std::string(TIDEWIND_APP_PATH) + " " + args + " 2>&1", output);
+    std::string clock = args.find("--clock") == std::string::npos ? " " + ClockOption() : "";
+    return RunCommand(std::string(TIDEWIND_APP_PATH) + clock + " " + args + " 2>&1", output);
 }
 
 // The run's log lines, with measured durations blanked: everything else must

@@ -93,6 +93,7 @@ TEST(AppTest, BadCommandLinesAreRefusedWithTheProblemAndStatus2) {
         {"--headless --frames ten", "--frames takes a whole number of frames, not \"ten\"", true},
         {"--size 540", "--size takes WxH", true},
         {"--seed", "--seed needs a value", true},
+        {"--headless --clock noon", "--clock takes an instant such as 2026-12-30T09:00:00Z, not \"noon\"", true},
         {"--render-probe probe.json", "--render-probe needs --screenshot", true},
         {"--headless --screenshot a.png --render-probe probe.json", "--render-probe needs a window", true},
         {"--headless --input-script " + scripts.string(), "is a folder, not a script file", true},

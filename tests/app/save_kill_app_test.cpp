@@ -79,6 +79,7 @@ bool PlayAndKill(const std::string& dir, const std::string& trigger, std::chrono
     if (pipe(out) != 0) return false;
     std::string frames = "3000";
     std::string script = LevelScript().string();
+    std::string clock = tidewind::engine::DateTimeOffset::UtcNow().ToRoundTripString();
     pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDERR_FILENO);
@@ -86,7 +87,8 @@ bool PlayAndKill(const std::string& dir, const std::string& trigger, std::chrono
         dup2(devnull, STDOUT_FILENO);
         close(out[0]);
         execl(TIDEWIND_APP_PATH, TIDEWIND_APP_PATH, "--headless", "--seed", "1", "--frames", frames.c_str(),
-              "--data-dir", dir.c_str(), "--input-script", script.c_str(), static_cast<char*>(nullptr));
+              "--data-dir", dir.c_str(), "--input-script", script.c_str(), "--clock", clock.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "engine/log/log.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/time/frame_loop.h"
 #include "support/private_data_dir.h"
 
@@ -73,6 +76,8 @@ TEST(PublisherSdkTest, InitFinishedFiresOnTheNextFrameAndAtOnceForALateSubscribe
 
 TEST(PublisherSdkTest, AdsEndWithTheChosenOutcomeAfterTheirDelay) {
     engine::FrameLoop::Main().Reset();
+    // the show counts live in the player's store: counted from a store of this case's own
+    engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
     auto& sdk = platform::PublisherSdk::Instance();
     sdk.Reset();
     sdk.Initialize();

@@ -40,7 +40,8 @@ const char* CommandLine::Usage() {
            "  --language NAME        phrases in this language, for example German (default: the desktop's "
            "locale)\n"
            "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or cancelled\n"
-           "  --deep-link URL        open the game as a tidewind:// link would\n";
+           "  --deep-link URL        open the game as a tidewind:// link would\n"
+           "  --clock INSTANT        start the clock at this instant, for example 2026-12-30T09:00:00Z\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -96,6 +97,12 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 cl.errors.push_back("--purchase-outcome takes completed, failed or cancelled, not \"" + v + "\"");
         } else if (arg == "--deep-link") {
             if (value(v)) cl.deepLink = v;
+        } else if (arg == "--clock") {
+            if (!value(v)) continue;
+            if (auto at = DateTimeOffset::TryParse(v))
+                cl.clock = *at;
+            else
+                cl.errors.push_back("--clock takes an instant such as 2026-12-30T09:00:00Z, not \"" + v + "\"");
         } else if (arg == "--notification") {
             int n = 0;
             if (!value(v)) continue;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/datetime/date_time_offset.h"
+
 namespace tidewind::engine {
 
 // The program's options. Parse never stops on a bad one: every problem goes into `errors`,
@@ -28,6 +30,9 @@ struct CommandLine {
     std::optional<std::string> deepLink;
     // How the store stand-in ends a purchase: "completed", "failed" or "cancelled".
     std::optional<std::string> purchaseOutcome;
+    // The instant the clock starts at (it runs on from there), for recorded runs and tests that
+    // must not depend on the hour they run at.
+    std::optional<DateTimeOffset> clock;
     bool help = false;
     std::vector<std::string> errors;
 

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <ctime>
 #include <stdexcept>
+
+#include "engine/datetime/clock_start.h"
 
 namespace tidewind::engine {
 namespace {
@@ -64,7 +67,20 @@ int OffsetMinutesOf(TimeSpan offset) {
     return static_cast<int>(minutes);
 }
 
+// A started clock: the instant it was started at, and the steady reading of that moment (0: the
+// system clock). Atomics, since any thread may read the time.
+std::atomic<int64_t> startedAtTicks{0};
+std::atomic<int64_t> startedAtSteadyNs{0};
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int64_t SystemUtcTicks() {
+    if (int64_t at = startedAtTicks.load(std::memory_order_acquire))
+        return at + (SteadyNs() - startedAtSteadyNs.load(std::memory_order_relaxed)) / 100;
     auto since = std::chrono::system_clock::now().time_since_epoch();
     return DateTimeOffset::UnixEpochTicks +
            std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
@@ -96,6 +112,11 @@ DateTimeOffset DateTimeOffset::UtcNow() {
     DateTimeOffset result;
     result._utcTicks = SystemUtcTicks();
     return result;
+}
+
+void StartClockAt(std::optional<DateTimeOffset> instant) {
+    startedAtSteadyNs.store(SteadyNs(), std::memory_order_relaxed);
+    startedAtTicks.store(instant ? std::max<int64_t>(instant->UtcTicks(), 1) : 0, std::memory_order_release);
 }
 
 DateTimeOffset DateTimeOffset::Now() {

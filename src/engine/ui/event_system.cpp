@@ -85,6 +85,10 @@ void GraphicRaycaster::Raycast(Vector2 point, std::vector<RaycastResult>& out) c
         out.push_back({kept[i], kept[i]->gameObject(), candidates[i].sortingOrder, candidates[i].depth});
 }
 
+EventSystem::~EventSystem() {
+    if (g_current == this) g_current = nullptr;
+}
+
 EventSystem* EventSystem::current() {
     return g_current;
 }

@@ -43,6 +43,9 @@ class EventSystem : public Component {
 public:
     int pixelDragThreshold = 10;
 
+    // Dropped with its scene, an event system may never be disabled: it leaves no current behind.
+    ~EventSystem() override;
+
     // The running event system, or none.
     static EventSystem* current();
     BaseInputModule* currentInputModule() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/datetime/date_time_offset.h"
+#include "engine/datetime/clock_start.h"
 
 using namespace tidewind::engine;
 
@@ -132,4 +133,14 @@ TEST(DateTimeOffsetTest, NowIsTheSystemClockInTheLocalOffset) {
     EXPECT_LE(now, after);
     EXPECT_EQ(before.Offset(), TimeSpan());
     EXPECT_EQ(now.Offset(), DateTimeOffset::LocalOffsetAt(now.UtcTicks()));
+}
+
+TEST(DateTimeOffsetTest, AStartedClockRunsOnFromItsInstant) {
+    auto at = DateTimeOffset(2028, 2, 29, 23, 58, 0, TimeSpan());
+    StartClockAt(at);
+    auto first = DateTimeOffset::UtcNow();
+    EXPECT_GE(first, at);
+    EXPECT_LT(first, at + TimeSpan::FromSeconds(5));
+    EXPECT_GE(DateTimeOffset::UtcNow(), first) << "it never runs backwards";
+    EXPECT_EQ(DateTimeOffset::Now().UtcTicks() / TimeSpan::TicksPerMinute, first.UtcTicks() / TimeSpan::TicksPerMinute);
 }
