@@ -73,10 +73,10 @@ TEST(AppTest, BrokenRemoteConfigDoesNotStopStartUp) {
 TEST(AppTest, HelpListsEveryOptionOnItsOwnLine) {
     auto run = RunApp("--help");
     ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-    for (auto* option : {"--help", "--version", "--headless", "--frames", "--seed", "--data-dir",
-                         "--remote-config", "--resources", "--input-script", "--screenshot", "--render-probe",
-                         "--size", "--language", "--purchase-outcome", "--ad-outcome", "--deep-link",
-                         "--notification"})
+    for (auto* option :
+         {"--help", "--version", "--headless", "--frames", "--seed", "--data-dir", "--remote-config",
+          "--resources", "--input-script", "--screenshot", "--render-probe", "--size", "--language",
+          "--purchase-outcome", "--ad-outcome", "--deep-link", "--notification"})
         EXPECT_NE(run.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     EXPECT_NE(run.output.find("docs/input-script.md"), std::string::npos) << "where the script format is";
     EXPECT_EQ(run.output.find("[GameMachine]"), std::string::npos) << "nothing starts";

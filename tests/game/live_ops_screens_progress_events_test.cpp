@@ -369,7 +369,8 @@ TEST_F(ProgressEventsGameTest, AMissionClaimedOnItsScreenPaysOnceAndItsBlocksFil
     EXPECT_EQ(Get<WeeklyMissions>()->BlockCount(), 10);
     std::string badge;
     Get<WeeklyMissions>()->CanShowNotificationBadge(badge);
-    EXPECT_EQ(badge, "3") << "day 2's streak of three and the login of days 1 and 2 (the start's login counts)";
+    EXPECT_EQ(badge, "3")
+        << "day 2's streak of three and the login of days 1 and 2 (the start's login counts)";
     Frames(30);
     CloseHost();
 }

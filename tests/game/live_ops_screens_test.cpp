@@ -212,20 +212,28 @@ TEST_F(LiveOpsScreensTest, TheUnavailablePopupTellsTheTrueReasonInThePlayersLang
         const char* german;
     };
     const Case cases[] = {
-        {"tidewind://event/ChooseOne", {},
+        {"tidewind://event/ChooseOne",
+         {},
          "Choose One is not on the home page now: another event has its turn.",
          "Wähl eins ist gerade nicht auf der Startseite: Ein anderes Event ist an der Reihe."},
-        {"tidewind://event/LondonTrip", {},
+        {"tidewind://event/LondonTrip",
+         {},
          "London Trip is not on the home page now: another event has its turn.",
          "London-Reise ist gerade nicht auf der Startseite: Ein anderes Event ist an der Reihe."},
         {"tidewind://event/StreakTower",  // its last cooldown ended yesterday: no date in the past
-         [&](SheetContainer& s) { s.LiveOps->Find(LiveOps::StreakTower)->IntervalTimestampUtc.Set(at.AddDays(-1)); },
+         [&](SheetContainer& s) {
+             s.LiveOps->Find(LiveOps::StreakTower)->IntervalTimestampUtc.Set(at.AddDays(-1));
+         },
          "Streak Tower is switched off for now.", "Serienturm ist zurzeit abgeschaltet."},
         {"tidewind://event/ChooseOne",
-         [&](SheetContainer& s) { s.LiveOps->Find(LiveOps::ChooseOne)->IntervalTimestampUtc.Set(at.AddDays(8)); },
+         [&](SheetContainer& s) {
+             s.LiveOps->Find(LiveOps::ChooseOne)->IntervalTimestampUtc.Set(at.AddDays(8));
+         },
          "Choose One is back on 6 January.", "Wähl eins ist am 6. Januar wieder da."},
         {"tidewind://event/ChooseOne",  // a cooldown already over is no reason
-         [&](SheetContainer& s) { s.LiveOps->Find(LiveOps::ChooseOne)->IntervalTimestampUtc.Set(at.AddDays(-1)); },
+         [&](SheetContainer& s) {
+             s.LiveOps->Find(LiveOps::ChooseOne)->IntervalTimestampUtc.Set(at.AddDays(-1));
+         },
          "Choose One is not on the home page now: another event has its turn.",
          "Wähl eins ist gerade nicht auf der Startseite: Ein anderes Event ist an der Reihe."},
         {"tidewind://event/CoinRush",

@@ -240,8 +240,9 @@ TEST_F(LiveOpsModuleTest, AnEventThatCanNoLongerShowIsCompletedBeforeItsWindowEn
 }
 
 TEST_F(LiveOpsModuleTest, AnEventWithNothingToShowJoinsAndCompletesAtOnceAndItsSlotMovesOn) {
-    Build<Coin, Pass>(R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
-                      R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": "BattlePass\nCoinRush"}])");
+    Build<Coin, Pass>(
+        R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
+        R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": "BattlePass\nCoinRush"}])");
     auto* pass = static_cast<Pass*>(module->Instance(LiveOps::BattlePass));
     pass->show = false;
     module->Update();
@@ -255,8 +256,9 @@ TEST_F(LiveOpsModuleTest, AnEventWithNothingToShowJoinsAndCompletesAtOnceAndItsS
 }
 
 TEST_F(LiveOpsModuleTest, AnEventJoinedOutOfTurnLeavesTheSlotsRunningEventInPlace) {
-    Build<Coin, Pass>(R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
-                      R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": "CoinRush\nBattlePass"}])");
+    Build<Coin, Pass>(
+        R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
+        R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": "CoinRush\nBattlePass"}])");
     module->Update();
     ASSERT_TRUE(module->IsJoined(LiveOps::CoinRush));
     // the player joins the other event of the slot from its own screen, and its run ends early

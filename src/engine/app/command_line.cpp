@@ -41,7 +41,8 @@ const char* CommandLine::Usage() {
            "  --size WxH             window size (default 540x960)\n"
            "  --language NAME        phrases in this language, for example German (default: the desktop's "
            "locale)\n"
-           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or cancelled\n"
+           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or "
+           "cancelled\n"
            "  --ad-outcome X         how the ad network answers: served (default), failed-loads (no ad ever\n"
            "                         loads), unrewarded (rewarded ads close without the reward), no-consent\n"
            "                         (the player refused advertising consent) or ccpa (CCPA applies and no\n"
@@ -109,7 +110,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 cl.adOutcome = v;
             else
                 cl.errors.push_back(
-                    "--ad-outcome takes served, failed-loads, unrewarded, no-consent or ccpa, not \"" + v + "\"");
+                    "--ad-outcome takes served, failed-loads, unrewarded, no-consent or ccpa, not \"" + v +
+                    "\"");
         } else if (arg == "--deep-link") {
             if (value(v)) cl.deepLink = v;
         } else if (arg == "--notification") {

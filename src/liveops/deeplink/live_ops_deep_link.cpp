@@ -18,13 +18,20 @@ constexpr const char* kBootstrapState = "GameBootstrapState";
 
 const char* ReasonName(LiveOpsUnavailableReason reason) {
     switch (reason) {
-        case LiveOpsUnavailableReason::NoEntry: return "no home entry";
-        case LiveOpsUnavailableReason::Locked: return "locked";
-        case LiveOpsUnavailableReason::CoolingDown: return "cooling down";
-        case LiveOpsUnavailableReason::SwitchedOff: return "switched off";
-        case LiveOpsUnavailableReason::NotItsTurn: return "not its turn";
-        case LiveOpsUnavailableReason::NotStarted: return "not started";
-        case LiveOpsUnavailableReason::Ended: return "ended";
+        case LiveOpsUnavailableReason::NoEntry:
+            return "no home entry";
+        case LiveOpsUnavailableReason::Locked:
+            return "locked";
+        case LiveOpsUnavailableReason::CoolingDown:
+            return "cooling down";
+        case LiveOpsUnavailableReason::SwitchedOff:
+            return "switched off";
+        case LiveOpsUnavailableReason::NotItsTurn:
+            return "not its turn";
+        case LiveOpsUnavailableReason::NotStarted:
+            return "not started";
+        case LiveOpsUnavailableReason::Ended:
+            return "ended";
     }
     return "";
 }
@@ -89,7 +96,8 @@ LiveOpsUnavailableReason LiveOpsDeepLink::UnavailableReason(LiveOps liveOps) con
     auto scheduler = Scheduler();
     auto* slots = _sheetContainer ? _sheetContainer->HomeLiveOps.get() : nullptr;
     auto* slot = slots ? slots->FindSlot(liveOps) : nullptr;
-    auto* row = _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(liveOps) : nullptr;
+    auto* row =
+        _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(liveOps) : nullptr;
     auto* event = scheduler ? scheduler->Instance(liveOps) : nullptr;
     if (!slot || !scheduler || !row || !event) return Reason::NoEntry;
     if (slot->IsLocked()) return Reason::Locked;
@@ -98,7 +106,8 @@ LiveOpsUnavailableReason LiveOpsDeepLink::UnavailableReason(LiveOps liveOps) con
         return Reason::CoolingDown;
     if (event->IsSwitchedOff()) return Reason::SwitchedOff;
     if (!event->CanShowInHome() || !event->CanShow()) return Reason::Ended;
-    if (scheduler->IsJoined(liveOps)) return scheduler->CanComplete(liveOps) ? Reason::Ended : Reason::NotStarted;
+    if (scheduler->IsJoined(liveOps))
+        return scheduler->CanComplete(liveOps) ? Reason::Ended : Reason::NotStarted;
     return slot->GetCurrent() != liveOps ? Reason::NotItsTurn : Reason::NotStarted;
 }
 

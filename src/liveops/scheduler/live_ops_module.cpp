@@ -161,7 +161,8 @@ void LiveOpsModule::Complete(LiveOps liveOps) {
     // Only the slot's own turn moves it on: an event the player joined out of turn (a lava quest
     // from its screen) must not push aside the event the slot is running, bought or not.
     if (_sheetContainer && _sheetContainer->HomeLiveOps)
-        if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(liveOps); slot && slot->GetCurrent() == liveOps)
+        if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(liveOps);
+            slot && slot->GetCurrent() == liveOps)
             slot->MoveToNext();
     if (row->HasPostCompletionCooldown()) row->IntervalTimestampUtc.Set(UtcNow().AddMinutes(row->IntervalMinutes));
     // Ended early (bought out, all steps taken): the rest of its window is spent, so a slot that

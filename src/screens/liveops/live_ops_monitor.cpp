@@ -1,6 +1,5 @@
 #include "screens/liveops/live_ops_monitor.h"
 
-
 #include "core/vocabulary/extensions.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/di/object_resolver.h"
@@ -25,10 +24,14 @@ std::string FormatTwo(const std::string& pattern, const std::string& a, const st
 // The phrase of a reason that needs only the event's name.
 std::string ReasonPhrase(LiveOpsUnavailableReason reason) {
     switch (reason) {
-        case LiveOpsUnavailableReason::SwitchedOff: return Phrase::LiveOpsUnavailableOff();
-        case LiveOpsUnavailableReason::NotItsTurn: return Phrase::LiveOpsUnavailableTurn();
-        case LiveOpsUnavailableReason::NotStarted: return Phrase::LiveOpsUnavailableNotStarted();
-        default: return Phrase::LiveOpsUnavailableEnded();
+        case LiveOpsUnavailableReason::SwitchedOff:
+            return Phrase::LiveOpsUnavailableOff();
+        case LiveOpsUnavailableReason::NotItsTurn:
+            return Phrase::LiveOpsUnavailableTurn();
+        case LiveOpsUnavailableReason::NotStarted:
+            return Phrase::LiveOpsUnavailableNotStarted();
+        default:
+            return Phrase::LiveOpsUnavailableEnded();
     }
 }
 
@@ -112,12 +115,14 @@ void LiveOpsUnavailableMonitor::Show(LiveOps liveOps, LiveOpsUnavailableReason r
     switch (reason) {
         case LiveOpsUnavailableReason::CoolingDown:
             if (row->IntervalTimestampUtc.HasValue()) {
-                desc = FormatTwo(Phrase::LiveOpsUnavailableDate(), name, FormatDay(row->IntervalTimestampUtc.Value()));
+                desc = FormatTwo(Phrase::LiveOpsUnavailableDate(), name,
+                                 FormatDay(row->IntervalTimestampUtc.Value()));
                 break;
             }
             [[fallthrough]];
         case LiveOpsUnavailableReason::Locked:
-            if (slot) desc = FormatTwo(Phrase::LiveOpsUnavailableLevel(), name, std::to_string(slot->UnlockLevel));
+            if (slot)
+                desc = FormatTwo(Phrase::LiveOpsUnavailableLevel(), name, std::to_string(slot->UnlockLevel));
             break;
         case LiveOpsUnavailableReason::SwitchedOff:
         case LiveOpsUnavailableReason::NotItsTurn:

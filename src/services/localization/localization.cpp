@@ -163,9 +163,10 @@ constexpr std::string_view kLiveOpsUnavailableTurn = "LiveOpsUnavailableMonitor_
 constexpr std::string_view kLiveOpsUnavailableOff = "LiveOpsUnavailableMonitor_DescOff";
 constexpr std::string_view kLiveOpsUnavailableNotStarted = "LiveOpsUnavailableMonitor_DescNotStarted";
 constexpr std::string_view kLiveOpsUnavailableEnded = "LiveOpsUnavailableMonitor_DescEnded";
-constexpr std::string_view kMonths[12] = {
-    "common_month_1", "common_month_2", "common_month_3",  "common_month_4",  "common_month_5",  "common_month_6",
-    "common_month_7", "common_month_8", "common_month_9", "common_month_10", "common_month_11", "common_month_12"};
+constexpr std::string_view kMonths[12] = {"common_month_1",  "common_month_2",  "common_month_3",
+                                          "common_month_4",  "common_month_5",  "common_month_6",
+                                          "common_month_7",  "common_month_8",  "common_month_9",
+                                          "common_month_10", "common_month_11", "common_month_12"};
 constexpr std::string_view kDayOfMonth = "common_day_of_month";
 constexpr std::string_view kLevel = "common_level";
 constexpr std::string_view kLevelShort = "common_level_short";
@@ -249,27 +250,27 @@ std::string NoAdsUpper() {
 const std::vector<std::string_view>& Keys() {
     static const std::vector<std::string_view> keys = [] {
         std::vector<std::string_view> all{kDailyBonusTitle,
-                                                    kDailyBonusDesc,
-                                                    kFree,
-                                                    kFreeUpper,
-                                                    kFirstLevelTutorial,
-                                                    kSecondLevelTutorial,
-                                                    kHomeLifeFull,
-                                                    kFull,
-                                                    kFinishedUpper,
-                                                    kCoinRushTitle,
-                                                    kReadyUpper,
-                                                    kJoinUpper,
-                                                    kLiveOpsUnavailableLevel,
-                                                    kLiveOpsUnavailableDate,
-                                                    kLiveOpsUnavailableTurn,
-                                                    kLiveOpsUnavailableOff,
-                                                    kLiveOpsUnavailableNotStarted,
-                                                    kLiveOpsUnavailableEnded,
-                                                    kDayOfMonth,
-                                                    kLevel,
-                                                    kLevelShort,
-                                                    kNoAdsUpper};
+                                          kDailyBonusDesc,
+                                          kFree,
+                                          kFreeUpper,
+                                          kFirstLevelTutorial,
+                                          kSecondLevelTutorial,
+                                          kHomeLifeFull,
+                                          kFull,
+                                          kFinishedUpper,
+                                          kCoinRushTitle,
+                                          kReadyUpper,
+                                          kJoinUpper,
+                                          kLiveOpsUnavailableLevel,
+                                          kLiveOpsUnavailableDate,
+                                          kLiveOpsUnavailableTurn,
+                                          kLiveOpsUnavailableOff,
+                                          kLiveOpsUnavailableNotStarted,
+                                          kLiveOpsUnavailableEnded,
+                                          kDayOfMonth,
+                                          kLevel,
+                                          kLevelShort,
+                                          kNoAdsUpper};
         all.insert(all.end(), std::begin(kMonths), std::end(kMonths));
         return all;
     }();
