@@ -9,6 +9,9 @@
 #include "core/bootstrap/scope_h.h"
 #include "engine/app/command_line.h"
 #include "engine/log/log.h"
+#include "engine/prefs/data_paths.h"
+#include "engine/prefs/memory_preference_store.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/time/frame_loop.h"
 #include "game/game_app.h"
 #include "platform/adnetwork/ad_network_plugin.h"
@@ -22,6 +25,13 @@ using namespace tidewind;
 namespace {
 
 struct AdOutcomeOptionTest : test::WholeGameTest {
+    // The option moves the data folder: the next case gets this program's own back.
+    std::string dataDir = engine::DataPaths::DataDir();
+    void TearDown() override {
+        test::WholeGameTest::TearDown();
+        engine::DataPaths::SetDataDir(dataDir);
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    }
     // The game started as the program starts it, with `--ad-outcome outcome`.
     void Start(const std::string& outcome, const std::string& dataDir) {
         std::vector<std::string> args{"tidewind", "--headless", "--data-dir", dataDir};
