@@ -61,9 +61,13 @@ struct LiveOpsScreensTest : ::testing::Test {
         GameApp::ResetEngine();
         Localization::UseLanguage(std::nullopt);
     }
-    // A Tuesday noon, inside a coin-rush window: the game clock every case of this suite reads.
+    // A Tuesday noon, inside a coin-rush window: the game clock every case of this suite reads,
+    // and a player who installed the game at that moment (start-up would stamp the machine's time).
     static inline const engine::DateTimeOffset kNow{2026, 12, 29, 12, 0, 0, engine::TimeSpan()};
-    static void SetClock() { TimeProvider::Offset.Set(kNow - engine::DateTimeOffset::UtcNow()); }
+    static void SetClock() {
+        TimeProvider::Offset.Set(kNow - engine::DateTimeOffset::UtcNow());
+        Prefs::InstallTimestamp.Set(kNow);
+    }
 
     void BootHome(int level, const std::function<void()>& beforeBoot = {}) {
         Prefs::Level.Set(level);
@@ -325,7 +329,7 @@ TEST_F(LiveOpsScreensTest, ABoughtStarterBundleLeavesItsSlotAndDoesNotComeBack) 
 TEST_F(LiveOpsScreensTest, ADailyBoxIsGrantedAtThePickAndASecondPickIsIgnored) {
     BootHome(20, [] {
         platform::PublisherSdk::Instance().SetRemoteItems({{"DailyRewardsConfig", R"({"Active": true})"}});
-        Prefs::InstallTimestamp.Set(engine::DateTimeOffset::UtcNow().AddDays(-2));
+        Prefs::InstallTimestamp.Set(kNow.AddDays(-2));
     });
     ASSERT_TRUE(Scheduler().CanShowInHome(LiveOps::DailyRewards));
     ASSERT_NE(Open(LiveOps::DailyRewards), nullptr);
@@ -360,7 +364,7 @@ TEST_F(LiveOpsScreensTest, ADailyBoxIsGrantedAtThePickAndASecondPickIsIgnored) {
 }
 
 TEST_F(LiveOpsScreensTest, TheDailyGoldGiftIsClaimedOnTheFirstHomeEntryOfTheDay) {
-    Prefs::InstallTimestamp.Set(engine::DateTimeOffset::UtcNow().AddDays(-2));
+    Prefs::InstallTimestamp.Set(kNow.AddDays(-2));
     Prefs::Level.Set(20);
     GameApp::Configure();
     platform::PublisherSdk::Instance().Initialize();
