@@ -78,6 +78,12 @@ struct LiveOpsModuleTest : ::testing::Test {
         module->SetClock([this] { return now; });
     }
     const LiveOpsSheetRow& Row(LiveOps e) { return *sheets->LiveOps->Find(e); }
+    // The coin rush and the battle pass taking turns in one open slot, in this order.
+    void BuildSharedSlot(const std::string& order) {
+        Build<Coin, Pass>(
+            R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
+            R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": ")" + order + R"("}])");
+    }
 };
 
 }  // namespace
@@ -240,9 +246,7 @@ TEST_F(LiveOpsModuleTest, AnEventThatCanNoLongerShowIsCompletedBeforeItsWindowEn
 }
 
 TEST_F(LiveOpsModuleTest, AnEventWithNothingToShowJoinsAndCompletesAtOnceAndItsSlotMovesOn) {
-    Build<Coin, Pass>(
-        R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
-        R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": "BattlePass\nCoinRush"}])");
+    BuildSharedSlot("BattlePass\\nCoinRush");
     auto* pass = static_cast<Pass*>(module->Instance(LiveOps::BattlePass));
     pass->show = false;
     module->Update();
@@ -256,9 +260,7 @@ TEST_F(LiveOpsModuleTest, AnEventWithNothingToShowJoinsAndCompletesAtOnceAndItsS
 }
 
 TEST_F(LiveOpsModuleTest, AnEventJoinedOutOfTurnLeavesTheSlotsRunningEventInPlace) {
-    Build<Coin, Pass>(
-        R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
-        R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": "CoinRush\nBattlePass"}])");
+    BuildSharedSlot("CoinRush\\nBattlePass");
     module->Update();
     ASSERT_TRUE(module->IsJoined(LiveOps::CoinRush));
     // the player joins the other event of the slot from its own screen, and its run ends early
