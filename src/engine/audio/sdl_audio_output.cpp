@@ -92,6 +92,8 @@ void QuietAlsa() {
     static bool done = false;
     if (done) return;
     done = true;
+    // a driver chosen by name other than ALSA never probes it
+    if (const char* driver = SDL_getenv("SDL_AUDIODRIVER"); driver && SDL_strcasecmp(driver, "alsa") != 0) return;
     void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
     if (!alsa) return;  // no ALSA on this machine: nothing to quieten
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
