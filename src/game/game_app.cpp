@@ -56,6 +56,7 @@
 #include "gameplay/level/scene_scope.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "liveops/framework/live_ops_screen_types.h"
+#include "platform/adnetwork/ad_network_plugin.h"
 #include "platform/links/deep_links.h"
 #include "liveops/ladders/ladder_sub_monitors.h"
 #include "liveops/lavaquest/lava_quest_sub_monitor.h"
@@ -182,6 +183,19 @@ std::optional<std::string> GameApp::CheckResources(const std::filesystem::path& 
     return fmt::format("resources folder {} holds no sheets (Sheets/Local/*.json)", root.string());
 }
 
+void GameApp::ApplyAdOutcome(const std::string& outcome) {
+    auto& plugin = platform::AdNetworkPlugin::Instance();
+    auto settings = plugin.GetSettings();
+    settings.FailLoads = outcome == "failed-loads";
+    settings.RewardUser = outcome != "unrewarded";
+    plugin.SetSettings(settings);
+    auto& sdk = platform::PublisherSdk::Instance();
+    // consent is the SDK's answer at start-up; the ad network hears it with the CCPA flag
+    sdk.InitResult().AdsConsentGranted = outcome != "no-consent" && outcome != "ccpa";
+    sdk.SetCcpaApplicable(outcome == "ccpa");
+    Log::Info("[tidewind] The ad network answers as \"{}\"", outcome);
+}
+
 bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.clock) engine::StartClockAt(*options.clock);
     if (options.resources) engine::Resources::SetRoot(*options.resources);
@@ -200,6 +214,7 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.purchaseOutcome)
         if (auto outcome = platform::Store::ParseOutcome(*options.purchaseOutcome))
             platform::Store::Instance().Purchases().Outcome = *outcome;
+    if (options.adOutcome) ApplyAdOutcome(*options.adOutcome);
     g_script.reset();
     if (options.inputScript) {
         if (auto script = engine::InputScript::Load(*options.inputScript)) {

@@ -19,6 +19,9 @@ public:
     // resources root, remote configuration. False, with a log line, when the resources root
     // cannot be played from: nothing should start then.
     static bool ApplyOptions(const engine::CommandLine& options);
+    // How the ad-network stand-in answers for the run (`--ad-outcome`): failed loads, closes
+    // without the reward, no advertising consent, or CCPA with no consent.
+    static void ApplyAdOutcome(const std::string& outcome);
     // Why a resources root cannot be played from (missing, or no sheets), or nothing.
     static std::optional<std::string> CheckResources(const std::filesystem::path& root);
     // From scene 0, as the device starts the game.

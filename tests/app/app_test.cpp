@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app_run.h"
@@ -72,10 +73,23 @@ TEST(AppTest, BrokenRemoteConfigDoesNotStopStartUp) {
 TEST(AppTest, HelpListsEveryOptionOnItsOwnLine) {
     auto run = RunApp("--help");
     ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
-    for (auto* option : {"--help", "--headless", "--frames", "--seed", "--data-dir", "--remote-config",
-                         "--resources", "--input-script", "--screenshot", "--render-probe", "--size"})
+    for (auto* option :
+         {"--help", "--version", "--headless", "--frames", "--seed", "--data-dir", "--remote-config",
+          "--resources", "--input-script", "--screenshot", "--render-probe", "--size", "--language",
+          "--purchase-outcome", "--ad-outcome", "--deep-link", "--notification", "--clock"})
         EXPECT_NE(run.output.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    EXPECT_NE(run.output.find("docs/input-script.md"), std::string::npos) << "where the script format is";
     EXPECT_EQ(run.output.find("[GameMachine]"), std::string::npos) << "nothing starts";
+}
+
+TEST(AppTest, VersionPrintsTheBuildsVersionAndStartsNothing) {
+    auto run = RunApp("--version");
+    ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    std::ifstream info(std::filesystem::path(TIDEWIND_RESOURCES_DIR) / "BuildInfo.txt");
+    std::string version;
+    std::getline(info, version);
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(run.output, "tidewind " + version + "\n");
 }
 
 // A command line that cannot be run as written: refused with the problem, nothing started.
@@ -94,6 +108,7 @@ TEST(AppTest, BadCommandLinesAreRefusedWithTheProblemAndStatus2) {
         {"--size 540", "--size takes WxH", true},
         {"--seed", "--seed needs a value", true},
         {"--headless --clock noon", "--clock takes an instant such as 2026-12-30T09:00:00Z, not \"noon\"", true},
+        {"--headless --ad-outcome sometimes", "--ad-outcome takes served, failed-loads", true},
         {"--render-probe probe.json", "--render-probe needs --screenshot", true},
         {"--headless --screenshot a.png --render-probe probe.json", "--render-probe needs a window", true},
         {"--headless --input-script " + scripts.string(), "is a folder, not a script file", true},

@@ -70,6 +70,7 @@ TEST(FeatureLevelApp, TheLockAndIceLevelIsWonFromTheCommandLine) {
     EXPECT_EQ(Find(lines, "[LoseSystem]"), std::string::npos);
     for (size_t i = booster; i < won; ++i)
         if (lines[i].find("[IceCarrier]") != std::string::npos ||
-            lines[i].find("[LockCarrierGroup]") != std::string::npos)
+            lines[i].find("[LockCarrierGroup]") != std::string::npos) {
             EXPECT_LT(lines[i].size(), 80u) << "short lines: " << lines[i];
+        }
 }

@@ -31,6 +31,8 @@ TEST_F(SheetContainerTest, ShippedSheetsBakeAndReferencesResolve) {
     }
     EXPECT_EQ(c->Constants->GetInt(GameConstant::MaxLevelOffset) < c->Levels->Count(), true);
     EXPECT_EQ(SheetContainer::SheetNames().size(), 26u);
+    for (const auto& row : *c->BattlePass)  // every level of the pass pays on both tracks
+        EXPECT_TRUE(!row.FreeRewards.empty() && !row.PaidRewards.empty()) << "battle pass row " << row.Id;
 }
 
 TEST_F(SheetContainerTest, RemoteItemsReplaceSheetsInOrder) {

@@ -281,9 +281,17 @@ TEST_F(DeveloperToolsTest, DebugKeysActOnlyWhileTheConsoleIsClosed) {
 }
 
 TEST_F(DeveloperToolsTest, TheGamePageSetsTheLevelTheGreenFlagAndEveryBalance) {
+    EconomyModule::Transaction gold;
+    gold.Item = Item::Gold;
+    gold.Units = 100;
+    Root()->Resolve<EconomyModule>()->Set(gold);
     PRGameDebugger page;
     pivora::Screen screen;
     page.SetupScreen(screen);
+    // the fields open on the values held now
+    EXPECT_EQ(screen.Find("Set Gold")->number, 100);
+    EXPECT_EQ(screen.Find("Set Level")->number, Prefs::Level.Value() + 1);
+    EXPECT_EQ(screen.Find("Green")->flag, Prefs::GreenLevel.Value());
     std::vector<std::string> economy;
     bool inEconomy = false;
     for (auto& w : screen.Widgets()) {

@@ -249,6 +249,16 @@ TEST_F(ProgressEventsGameTest, EveryProgressEventJoinsAtHomeAndOpensItsScreenInT
     }
 }
 
+TEST_F(ProgressEventsGameTest, TheFirstStartOfAWindowCountsItsLogin) {
+    // the start's login comes before the home entry that joins the weekly missions
+    Boot();
+    ASSERT_TRUE(Get<LiveOpsModule>()->IsJoined(LiveOps::WeeklyMissions));
+    EXPECT_EQ(Get<WeeklyMissions>()->Progress().LoginCount, 1);
+    EXPECT_EQ(Prefs::WeeklyMissionsProgress.Value().LoginCount, 1);
+    ReenterHome();
+    EXPECT_EQ(Get<WeeklyMissions>()->Progress().LoginCount, 1) << "one start, one login";
+}
+
 TEST_F(ProgressEventsGameTest, ThreeWinsMoveTheKeysTheBarAndTheTowerAsTheNextHomeEntryShows) {
     Boot();
     auto economy = Get<EconomyModule>();
@@ -359,7 +369,8 @@ TEST_F(ProgressEventsGameTest, AMissionClaimedOnItsScreenPaysOnceAndItsBlocksFil
     EXPECT_EQ(Get<WeeklyMissions>()->BlockCount(), 10);
     std::string badge;
     Get<WeeklyMissions>()->CanShowNotificationBadge(badge);
-    EXPECT_EQ(badge, "1") << "only day 2's streak of three is left to claim";
+    EXPECT_EQ(badge, "3")
+        << "day 2's streak of three and the login of days 1 and 2 (the start's login counts)";
     Frames(30);
     CloseHost();
 }

@@ -6,6 +6,7 @@
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
 #include "core/states/game_machine.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/bus/message_bus.h"
@@ -17,6 +18,7 @@
 #include "engine/skeletal/skeleton_graphic.h"
 #include "engine/time/frame_loop.h"
 #include "engine/ui/animator.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "game/game_app.h"
 #include "gameplay/level/level_messages.h"
@@ -36,6 +38,7 @@
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "screens/rewards/reward_claim_monitor.h"
 #include "services/economy/economy_module.h"
+#include "services/localization/localization.h"
 #include "services/notifications/notifications.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
@@ -52,8 +55,19 @@ struct LiveOpsScreensTest : ::testing::Test {
         engine::Log::SetConsoleLevel(engine::LogLevel::Error);
         GameApp::ResetEngine();
         engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+        SetClock();
     }
-    void TearDown() override { GameApp::ResetEngine(); }
+    void TearDown() override {
+        GameApp::ResetEngine();
+        Localization::UseLanguage(std::nullopt);
+    }
+    // A Tuesday noon, inside a coin-rush window: the game clock every case of this suite reads,
+    // and a player who installed the game at that moment (start-up would stamp the machine's time).
+    static inline const engine::DateTimeOffset kNow{2026, 12, 29, 12, 0, 0, engine::TimeSpan()};
+    static void SetClock() {
+        TimeProvider::Offset.Set(kNow - engine::DateTimeOffset::UtcNow());
+        Prefs::InstallTimestamp.Set(kNow);
+    }
 
     void BootHome(int level, const std::function<void()>& beforeBoot = {}) {
         Prefs::Level.Set(level);
@@ -192,6 +206,66 @@ TEST_F(LiveOpsScreensTest, ADeepLinkOpensAJoinedEventAndExplainsTheOthers) {
     EXPECT_TRUE(UnavailableOpen());
 }
 
+TEST_F(LiveOpsScreensTest, TheUnavailablePopupTellsTheTrueReasonInThePlayersLanguage) {
+    // The offers' slot shows the starter bundle and the streak tower is switched off remotely.
+    const auto at = kNow;
+    struct Case {
+        const char* link;
+        std::function<void(SheetContainer&)> before;
+        const char* english;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"tidewind://event/ChooseOne",
+         {},
+         "Choose One is not on the home page now: another event has its turn.",
+         "Wähl eins ist gerade nicht auf der Startseite: Ein anderes Event ist an der Reihe."},
+        {"tidewind://event/LondonTrip",
+         {},
+         "London Trip is not on the home page now: another event has its turn.",
+         "London-Reise ist gerade nicht auf der Startseite: Ein anderes Event ist an der Reihe."},
+        {"tidewind://event/StreakTower",  // its last cooldown ended yesterday: no date in the past
+         [&](SheetContainer& s) {
+             s.LiveOps->Find(LiveOps::StreakTower)->IntervalTimestampUtc.Set(at.AddDays(-1));
+         },
+         "Streak Tower is switched off for now.", "Serienturm ist zurzeit abgeschaltet."},
+        {"tidewind://event/ChooseOne",
+         [&](SheetContainer& s) {
+             s.LiveOps->Find(LiveOps::ChooseOne)->IntervalTimestampUtc.Set(at.AddDays(8));
+         },
+         "Choose One is back on 6 January.", "Wähl eins ist am 6. Januar wieder da."},
+        {"tidewind://event/ChooseOne",  // a cooldown already over is no reason
+         [&](SheetContainer& s) {
+             s.LiveOps->Find(LiveOps::ChooseOne)->IntervalTimestampUtc.Set(at.AddDays(-1));
+         },
+         "Choose One is not on the home page now: another event has its turn.",
+         "Wähl eins ist gerade nicht auf der Startseite: Ein anderes Event ist an der Reihe."},
+        {"tidewind://event/CoinRush",
+         [&](SheetContainer& s) {
+             s.LiveOps->Find(LiveOps::CoinRush)->RefreshTimestampUtc.Set(at.AddMinutes(-1));
+         },
+         "Coin Rush has ended for now.", "Münzrausch ist vorerst vorbei."},
+    };
+    for (const char* language : {"English", "German"}) {
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+        SetClock();
+        BootHome(20, [&] { Localization::UseLanguage(std::string(language)); });
+        auto links = Root()->Resolve<DeepLinkModule>();
+        for (const auto& c : cases) {
+            if (c.before) c.before(sheets());
+            links->Activate(c.link);
+            Frames(5);
+            ASSERT_TRUE(UnavailableOpen()) << language << " " << c.link;
+            auto* desc = Registry()->Get<LiveOpsUnavailableMonitor>()->GetText(TextRole::Desc);
+            ASSERT_NE(desc, nullptr);
+            EXPECT_EQ(desc->Value(), std::string(language)[0] == 'E' ? c.english : c.german) << c.link;
+            Registry()->Get<LiveOpsUnavailableMonitor>()->OnCloseClicked();
+            Frames(2);
+        }
+    }
+}
+
 TEST_F(LiveOpsScreensTest, ALaunchLinkOpensItsEventOnTheFirstHomeEntry) {
     Prefs::Level.Set(20);
     GameApp::Configure();
@@ -207,23 +281,28 @@ TEST_F(LiveOpsScreensTest, ALaunchLinkOpensItsEventOnTheFirstHomeEntry) {
     EXPECT_TRUE(HomeReady()) << "the home sequence goes on once the event's screen closed";
 }
 
-TEST_F(LiveOpsScreensTest, ACoinRushBoughtWhileItsScreenClosedStillUnlocksItAndEachPurchaseGrantsOnce) {
+TEST_F(LiveOpsScreensTest, ACoinRushBoughtWhileItsScreenClosedStillUnlocksItAndPaysOnlyWhatItPromises) {
     BootHome(20);
     ASSERT_TRUE(Scheduler().IsJoined(LiveOps::CoinRush));
     auto* view = Open(LiveOps::CoinRush);
     ASSERT_NE(view, nullptr);
+    const int total = sheets().CoinRush->GetTotalReward();
+    EXPECT_NE(StatefulComponentExtensions::GetText(view, TextRole::Desc)->Value().find(std::to_string(total)),
+              std::string::npos)
+        << "the screen promises the steps' gold";
+    int productGold = 0;
+    for (const auto& payout :
+         Root()->Resolve<PurchasingModule>()->GetProductMetadata(CoinRush::StoreProductId).Payouts)
+        if (payout.Type == Item::Gold) productGold += static_cast<int>(payout.Quantity);
+    EXPECT_LE(productGold, total) << "a purchase that finds no rush pays no more than a rush would";
     int gold = Amount(Item::Gold);
     Tap(view, ButtonRole::Buy);
     CloseHost();  // the store's payment sheet is still up
     ASSERT_FALSE(HostOpen());
     RunUntil([] { return Prefs::CoinRushActive.Value(); }, 300);
     EXPECT_TRUE(Prefs::CoinRushActive.Value());
-    Frames(10);
-    EXPECT_EQ(Amount(Item::Gold), gold + 5000) << "the product's own payout, by the purchase layer";
-    Root()->Resolve<PurchasingModule>()->StartPurchase(CoinRush::StoreProductId, "", CoinRush::Placement);
     Frames(200);
-    EXPECT_EQ(Amount(Item::Gold), gold + 10000)
-        << "a second purchase brings its own payout, the first not again";
+    EXPECT_EQ(Amount(Item::Gold), gold) << "bought inside its window, the rush pays through its steps only";
 }
 
 TEST_F(LiveOpsScreensTest, ABoughtStarterBundleLeavesItsSlotAndDoesNotComeBack) {
@@ -250,7 +329,7 @@ TEST_F(LiveOpsScreensTest, ABoughtStarterBundleLeavesItsSlotAndDoesNotComeBack) 
 TEST_F(LiveOpsScreensTest, ADailyBoxIsGrantedAtThePickAndASecondPickIsIgnored) {
     BootHome(20, [] {
         platform::PublisherSdk::Instance().SetRemoteItems({{"DailyRewardsConfig", R"({"Active": true})"}});
-        Prefs::InstallTimestamp.Set(engine::DateTimeOffset::UtcNow().AddDays(-2));
+        Prefs::InstallTimestamp.Set(kNow.AddDays(-2));
     });
     ASSERT_TRUE(Scheduler().CanShowInHome(LiveOps::DailyRewards));
     ASSERT_NE(Open(LiveOps::DailyRewards), nullptr);
@@ -261,8 +340,18 @@ TEST_F(LiveOpsScreensTest, ADailyBoxIsGrantedAtThePickAndASecondPickIsIgnored) {
     RewardInfo reward = screen->RewardOf(first);
     ASSERT_NE(reward.Item, Item::None);
     int before = Amount(reward.Item);
+    auto* other = screen->Boxes()[2].Get();
+    auto* quantity = StatefulComponentExtensions::GetText(other, TextRole::Quantity)->Graphic();
+    ASSERT_NE(quantity, nullptr);
+    const auto textColour = quantity->color;
     screen->Select(first);
     EXPECT_EQ(Amount(reward.Item), before + reward.Quantity) << "granted at the pick";
+    Frames(45);  // past the 0.6 s dimming of the boxes not chosen
+    auto* picture = StatefulComponentExtensions::GetImage(other, ImageRole::Item);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NEAR(picture->color.r, 0.6f, 0.01f);
+    EXPECT_NEAR(quantity->color.r, textColour.r * 0.6f, 0.01f) << "the quantity dims with its picture";
+    EXPECT_NEAR(quantity->color.b, textColour.b * 0.6f, 0.01f);
     EXPECT_TRUE(Prefs::LastDailyRewardTimestamp.HasValue());
     EXPECT_FALSE(Scheduler().CanShowInHome(LiveOps::DailyRewards)) << "taken for today";
     RewardInfo second = screen->RewardOf(screen->Boxes()[1].Get());
@@ -275,7 +364,7 @@ TEST_F(LiveOpsScreensTest, ADailyBoxIsGrantedAtThePickAndASecondPickIsIgnored) {
 }
 
 TEST_F(LiveOpsScreensTest, TheDailyGoldGiftIsClaimedOnTheFirstHomeEntryOfTheDay) {
-    Prefs::InstallTimestamp.Set(engine::DateTimeOffset::UtcNow().AddDays(-2));
+    Prefs::InstallTimestamp.Set(kNow.AddDays(-2));
     Prefs::Level.Set(20);
     GameApp::Configure();
     platform::PublisherSdk::Instance().Initialize();

@@ -32,6 +32,14 @@
 using namespace tidewind;
 
 namespace {
+
+// A gold balance to set, every other field of the transaction left at its default.
+EconomyTransaction GoldBalance(int units) {
+    EconomyTransaction t;
+    t.Item = Item::Gold;
+    t.Units = units;
+    return t;
+}
 // The whole game booted in this process, played through its outcome states.
 struct OutcomeStatesTest : test::WholeGameTest {
     engine::DisposableBag subs;
@@ -261,7 +269,7 @@ TEST_F(OutcomeStatesTest, AWinCommitsWholeAndItsGoldIsGrantedOnceEvenAfterAResta
 TEST_F(OutcomeStatesTest, RevivesForGoldCostReviveThenSecondReviveInOneLevelLoadAndPlayOn) {
     Boot(3);
     auto economy = Root()->Resolve<EconomyModule>();
-    economy->Set({.Item = Item::Gold, .Units = 5000});
+    economy->Set(GoldBalance(5000));
     auto* variant = Layer().Get<ReviveMonitor>()->GetComponent<ReviveMultiplePageVariant>();
     std::vector<ReviveMessage> revives;
     subs += Bus().Subscribe<ReviveMessage>([&](const ReviveMessage& m) { revives.push_back(m); });
@@ -284,7 +292,7 @@ TEST_F(OutcomeStatesTest, RevivesForGoldCostReviveThenSecondReviveInOneLevelLoad
 
 TEST_F(OutcomeStatesTest, AReviveShortOfGoldStaysOnTheScreenAndGivingUpLoses) {
     Boot(3);
-    Root()->Resolve<EconomyModule>()->Set({.Item = Item::Gold, .Units = 10});
+    Root()->Resolve<EconomyModule>()->Set(GoldBalance(10));
     Machine().RequestStateChange(std::string("GameReviveState"));
     Seconds(2.0f);
     GiveUpOnTheHudPanel();
@@ -317,7 +325,7 @@ TEST_F(OutcomeStatesTest, ATapOnAButtonThatIsNotShownLogsOneWarning) {
 TEST_F(OutcomeStatesTest, TheFailOfferIsPricedByTheStoreAndItsPurchaseGrantedOnce) {
     Boot(3);
     auto economy = Root()->Resolve<EconomyModule>();
-    economy->Set({.Item = Item::Gold, .Units = 10});
+    economy->Set(GoldBalance(10));
     Machine().RequestStateChange(std::string("GameReviveState"));
     Seconds(2.0f);
     GiveUpOnTheHudPanel();

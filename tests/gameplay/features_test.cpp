@@ -430,8 +430,13 @@ struct BoosterTest : FeatureTest {
         };
         Board(colors, featureLines);
         economy = scope->Resolve<EconomyModule>();
-        for (auto item : {Item::CapacityBooster, Item::ShuffleBooster, Item::UndoBooster})
-            economy->Add({.Placement = "test", .Item = item, .Units = 3});
+        for (auto item : {Item::CapacityBooster, Item::ShuffleBooster, Item::UndoBooster}) {
+            EconomyTransaction gift;
+            gift.Placement = "test";
+            gift.Item = item;
+            gift.Units = 3;
+            economy->Add(gift);
+        }
         subs += bus->Subscribe<BoosterSelectedMessage>([this](auto&) { seen.push_back("selected"); });
         subs += bus->Subscribe<BoosterCanceledMessage>([this](auto&) { seen.push_back("cancelled"); });
         subs += bus->Subscribe<BoosterCompletedMessage>(

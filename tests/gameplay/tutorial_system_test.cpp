@@ -30,7 +30,9 @@ TEST(TutorialSystemTest, TheLevelDecidesWhichTutorialIsDue) {
     for (const auto& c : cases) {
         auto due = TutorialSystem::DueTutorial(c.level, features.get());
         ASSERT_EQ(due.has_value(), c.due.has_value()) << "level " << c.level;
-        if (due) EXPECT_EQ(*due, *c.due) << "level " << c.level;
+        if (due) {
+            EXPECT_EQ(*due, *c.due) << "level " << c.level;
+        }
     }
     // without a feature sheet only the guided levels have a tutorial
     EXPECT_FALSE(TutorialSystem::DueTutorial(6, nullptr));

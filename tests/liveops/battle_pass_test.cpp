@@ -115,6 +115,31 @@ TEST_F(BattlePassTest, TheBadgeCountsUnclaimedTracksBelowTheCurrentLevel) {
     }
 }
 
+TEST_F(BattlePassTest, ATrackWithoutRewardsIsNeitherClaimableNorCounted) {
+    // row 1's free track is a skipped line: the badge must clear once the rest is claimed
+    Start({{"Sheets/Local/BattlePass", R"([
+        {"Id": 0, "Free": "Gold:10", "Paid": "Gold:20", "KeyCount": 10},
+        {"Id": 1, "Free": "-", "Paid": "Gold:20", "KeyCount": 10},
+        {"Id": 2, "Free": "Gold:10", "Paid": "-", "KeyCount": 10},
+        {"Id": 3, "Free": "Gold:10", "Paid": "Gold:20", "KeyCount": 10}])"}});
+    Join();
+    Prefs::BattlePassLevel.Set(3);
+    SetKeys(0);
+    std::string text;
+    EXPECT_TRUE(event->CanShowNotificationBadge(text));
+    EXPECT_EQ(text, "2");
+    EXPECT_FALSE(event->Claim(1, false));
+    EXPECT_FALSE(Row(1).FreeClaim.Value());
+    EXPECT_TRUE(event->Claim(0, false));
+    EXPECT_TRUE(event->Claim(2, false));
+    EXPECT_FALSE(event->CanShowNotificationBadge(text));
+    EXPECT_EQ(text, "0");
+    Prefs::BattlePassPremium.Set(true);
+    EXPECT_TRUE(event->CanShowNotificationBadge(text));
+    EXPECT_EQ(text, "2") << "rows 0 and 1 pay on the paid track, row 2 does not";
+    EXPECT_FALSE(event->Claim(2, true));
+}
+
 TEST_F(BattlePassTest, AWinWhileJoinedAddsTheThemesKeysToTheRewards) {
     StartWith(3);
     struct Case {

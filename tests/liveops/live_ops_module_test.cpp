@@ -78,6 +78,12 @@ struct LiveOpsModuleTest : ::testing::Test {
         module->SetClock([this] { return now; });
     }
     const LiveOpsSheetRow& Row(LiveOps e) { return *sheets->LiveOps->Find(e); }
+    // The coin rush and the battle pass taking turns in one open slot, in this order.
+    void BuildSharedSlot(const std::string& order) {
+        Build<Coin, Pass>(
+            R"([{"Id": "CoinRush", "RefreshMinutes": 600}, {"Id": "BattlePass", "RefreshMinutes": 600}])",
+            R"([{"Id": 1, "UnlockLevel": 1, "Position": "Left", "Order": ")" + order + R"("}])");
+    }
 };
 
 }  // namespace
@@ -237,6 +243,37 @@ TEST_F(LiveOpsModuleTest, AnEventThatCanNoLongerShowIsCompletedBeforeItsWindowEn
     now = At(1, 22);
     module->Update();
     EXPECT_TRUE(module->IsJoined(LiveOps::CoinRush)) << "a new window";
+}
+
+TEST_F(LiveOpsModuleTest, AnEventWithNothingToShowJoinsAndCompletesAtOnceAndItsSlotMovesOn) {
+    BuildSharedSlot("BattlePass\\nCoinRush");
+    auto* pass = static_cast<Pass*>(module->Instance(LiveOps::BattlePass));
+    pass->show = false;
+    module->Update();
+    EXPECT_EQ(Row(LiveOps::BattlePass).JoinCount.Value(), 1) << "the join is counted and reported";
+    EXPECT_EQ(Row(LiveOps::BattlePass).JoinTimestampUtc.Value(), now);
+    EXPECT_EQ(pass->completed, 1) << "and so is the completion";
+    EXPECT_FALSE(module->IsJoined(LiveOps::BattlePass)) << "never left on the home page";
+    EXPECT_EQ(sheets->HomeLiveOps->FindSlot(LiveOps::BattlePass)->GetCurrent(), LiveOps::CoinRush);
+    module->Update();
+    EXPECT_TRUE(module->IsJoined(LiveOps::CoinRush)) << "the slot's next event has its turn";
+}
+
+TEST_F(LiveOpsModuleTest, AnEventJoinedOutOfTurnLeavesTheSlotsRunningEventInPlace) {
+    BuildSharedSlot("CoinRush\\nBattlePass");
+    module->Update();
+    ASSERT_TRUE(module->IsJoined(LiveOps::CoinRush));
+    // the player joins the other event of the slot from its own screen, and its run ends early
+    module->Join(LiveOps::BattlePass);
+    now = At(1, 13);
+    module->Complete(LiveOps::BattlePass);
+    module->Update();
+    auto* slot = sheets->HomeLiveOps->FindSlot(LiveOps::CoinRush);
+    EXPECT_EQ(slot->GetCurrent(), LiveOps::CoinRush) << "the slot keeps its running event";
+    EXPECT_TRUE(module->IsJoined(LiveOps::CoinRush)) << "until its own window ends";
+    now = At(1, 22);
+    module->Update();
+    EXPECT_EQ(slot->GetCurrent(), LiveOps::BattlePass) << "then the slot turns as always";
 }
 
 TEST_F(LiveOpsModuleTest, HomeActionsRunOneAfterAnotherInPriorityOrderAndACancelledOneIsSkipped) {

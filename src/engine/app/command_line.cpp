@@ -27,20 +27,28 @@ void CheckCombinations(CommandLine& cl) {
 const char* CommandLine::Usage() {
     return "usage: tidewind [options]\n"
            "  --help                 show this list and exit\n"
+           "  --version              print the game's version and exit\n"
            "  --headless             no window: every frame advances a fixed 1/60 s\n"
            "  --frames N             stop after N frames (headless default 600; a window runs until closed)\n"
            "  --seed N               seed of the shared random source\n"
            "  --data-dir DIR         where the player's progress lives (default $XDG_DATA_HOME/tidewind)\n"
            "  --remote-config FILE   remote-configuration items as JSON\n"
            "  --resources DIR        another resources root\n"
-           "  --input-script FILE    play recorded touches (fixed 1/60 s frames, window or not)\n"
+           "  --input-script FILE    play recorded touches (fixed 1/60 s frames, window or not; see "
+           "docs/input-script.md)\n"
            "  --screenshot FILE      write the last drawn frame as PNG before exit (needs a window)\n"
            "  --render-probe FILE    with --screenshot: also write where the board was drawn\n"
            "  --size WxH             window size (default 540x960)\n"
            "  --language NAME        phrases in this language, for example German (default: the desktop's "
            "locale)\n"
-           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or cancelled\n"
+           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or "
+           "cancelled\n"
+           "  --ad-outcome X         how the ad network answers: served (default), failed-loads (no ad ever\n"
+           "                         loads), unrewarded (rewarded ads close without the reward), no-consent\n"
+           "                         (the player refused advertising consent) or ccpa (CCPA applies and no\n"
+           "                         consent: do-not-sell)\n"
            "  --deep-link URL        open the game as a tidewind:// link would\n"
+           "  --notification ID      open the game as a tap on the scheduled notification ID would\n"
            "  --clock INSTANT        start the clock at this instant, for example 2026-12-30T09:00:00Z\n";
 }
 
@@ -61,6 +69,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             cl.headless = true;
         } else if (arg == "--help" || arg == "-h") {
             cl.help = true;
+        } else if (arg == "--version") {
+            cl.version = true;
         } else if (arg == "--frames") {
             int64_t n = 0;
             if (!value(v)) continue;
@@ -95,6 +105,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 cl.purchaseOutcome = v;
             else
                 cl.errors.push_back("--purchase-outcome takes completed, failed or cancelled, not \"" + v + "\"");
+        } else if (arg == "--ad-outcome") {
+            if (!value(v)) continue;
+            if (v == "served" || v == "failed-loads" || v == "unrewarded" || v == "no-consent" || v == "ccpa")
+                cl.adOutcome = v;
+            else
+                cl.errors.push_back(
+                    "--ad-outcome takes served, failed-loads, unrewarded, no-consent or ccpa, not \"" + v +
+                    "\"");
         } else if (arg == "--deep-link") {
             if (value(v)) cl.deepLink = v;
         } else if (arg == "--clock") {

@@ -30,10 +30,13 @@ struct CommandLine {
     std::optional<std::string> deepLink;
     // How the store stand-in ends a purchase: "completed", "failed" or "cancelled".
     std::optional<std::string> purchaseOutcome;
+    // How the ad-network stand-in answers: "served", "failed-loads", "unrewarded", "no-consent", "ccpa".
+    std::optional<std::string> adOutcome;
     // The instant the clock starts at (it runs on from there), for recorded runs and tests that
     // must not depend on the hour they run at.
     std::optional<DateTimeOffset> clock;
     bool help = false;
+    bool version = false;
     std::vector<std::string> errors;
 
     static CommandLine Parse(int argc, const char* const* argv);

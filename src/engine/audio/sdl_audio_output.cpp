@@ -1,9 +1,11 @@
 #include "engine/audio/sdl_audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -80,16 +82,45 @@ private:
 };
 }  // namespace
 
-std::shared_ptr<IAudioOutput> SdlAudioOutput::TryOpen() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Info("[Audio] No sound device ({}): sounds stay silent", SDL_GetError());
-        return nullptr;
-    }
+namespace {
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib writes each failed probe of a missing sound card to stderr itself (nine lines on a
+// machine without one); SDL loads the same library, so a handler set here keeps it quiet and
+// the one line below says what happened.
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // a driver chosen by name other than ALSA never probes it
+    if (const char* driver = SDL_getenv("SDL_AUDIODRIVER"); driver && SDL_strcasecmp(driver, "alsa") != 0) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+    if (!alsa) return;  // no ALSA on this machine: nothing to quieten
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&IgnoreAlsaError);
+}
+
+std::shared_ptr<Mixer> OpenMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     auto mixer = std::make_shared<Mixer>();
-    if (!mixer->Open()) {
-        Log::Info("[Audio] No sound device ({}): sounds stay silent", SDL_GetError());
-        return nullptr;
-    }
+    if (mixer->Open()) return mixer;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+}
+}  // namespace
+
+std::shared_ptr<IAudioOutput> SdlAudioOutput::TryOpen() {
+    QuietAlsa();
+    if (auto mixer = OpenMixer()) return mixer;
+    std::string reason = SDL_GetError();
+    // Without a sound card the game still runs its sounds, on SDL's silent driver, so audio
+    // timing is the same as on a machine with one.
+    // over SDL_AUDIODRIVER too: a driver named there that cannot open is no better than none
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    auto mixer = OpenMixer();
+    Log::Info("[Audio] No sound device ({}): {}", reason,
+              mixer ? "sounds play on SDL's silent dummy driver" : "sounds stay silent");
     return mixer;
 }
 

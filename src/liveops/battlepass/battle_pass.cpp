@@ -43,7 +43,8 @@ bool BattlePass::Claim(int rowId, bool paid) {
     bool unlocked =
         row->Id < current->Id || (row->Id == current->Id && GetCurrentKeyCount() >= row->KeyCount);
     const PrefBool& flag = paid ? row->PaidClaim : row->FreeClaim;
-    if (!unlocked || flag.Value() || (paid && !Premium.Value())) return false;
+    // a track without rewards has nothing to claim, so it never sets its flag
+    if (!unlocked || flag.Value() || (paid && !Premium.Value()) || !HasRewards(*row, paid)) return false;
     int milestone = row->Id + 1;
     auto track = paid ? LiveOpsStatus::Premium : LiveOpsStatus::Free;
     flag.Set(true);
@@ -69,6 +70,10 @@ bool BattlePass::Claim(int rowId, bool paid) {
         }
     }
     return true;
+}
+
+bool BattlePass::HasRewards(const Row& row, bool paid) {
+    return !(paid ? row.PaidRewards : row.FreeRewards).empty();
 }
 
 const BattlePassSheet* BattlePass::Sheet() const {
@@ -187,8 +192,8 @@ bool BattlePass::CanShowNotificationBadge(std::string& text) const {
         bool premium = Premium.Value();
         for (const auto& row : *sheet) {
             if (row.Id >= current->Id) continue;
-            if (!row.FreeClaim.Value()) ++count;
-            if (premium && !row.PaidClaim.Value()) ++count;
+            if (!row.FreeClaim.Value() && HasRewards(row, false)) ++count;
+            if (premium && !row.PaidClaim.Value() && HasRewards(row, true)) ++count;
         }
     }
     text = std::to_string(count);

@@ -49,9 +49,11 @@ public:
     // The pass was bought: the paid track opens and advertisements stop, whether or not its
     // screen is still open when the store answers.
     void OnPremiumPurchased();
-    // Claims one track of one row: false when the row is not yet reached, the track is locked
-    // or was claimed before, so a second tap pays nothing.
+    // Claims one track of one row: false when the row is not yet reached, the track is locked,
+    // pays nothing or was claimed before, so a second tap pays nothing.
     bool Claim(int rowId, bool paid);
+    // True when the track of the row pays something; an empty track is never claimable nor counted.
+    static bool HasRewards(const Row& row, bool paid);
     static constexpr const char* Placement = "battle_pass";
     // Keys a won level of the theme is worth.
     int KeysFor(ThemeType theme) const;

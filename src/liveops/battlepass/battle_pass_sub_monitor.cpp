@@ -146,11 +146,13 @@ void BattlePassSubMonitor::FillPart(StatefulComponent* part, const BattlePassShe
         if (chest) Ext::SetImage(part, ImageRole::Item, chest);
         Ext::SetText(part, TextRole::Quantity, "");
     }
-    bool claimable = unlocked && !flag.Value() && !rewards.empty();
+    bool hasRewards = BattlePass::HasRewards(row, paid);
+    bool claimable = unlocked && !flag.Value() && hasRewards;
     if (paid && !_model->Premium.Value())
         Ext::SetState(part, StateRole::Lock);
     else if (unlocked)
-        Ext::SetState(part, flag.Value() ? StateRole::Completed : StateRole::Claim);
+        // a track with nothing to claim shows as done, the same way the badge leaves it out
+        Ext::SetState(part, flag.Value() || !hasRewards ? StateRole::Completed : StateRole::Claim);
     if (auto* button = Ext::GetButton(part, ButtonRole::Claim)) {
         button->onClick.RemoveAllListeners();
         button->interactable = claimable && (!paid || _model->Premium.Value());

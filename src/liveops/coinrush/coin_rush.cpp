@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "services/economy/economy_module.h"
+#include "services/purchasing/fulfill_purchase_handler.h"
 #include "ui/stateful/stateful_view.h"
 
 namespace tidewind {
@@ -50,6 +51,14 @@ void CoinRush::OnPurchase(const FulfillPurchaseArgs& args) {
         return;
     }
     Prefs::CoinRushActive.Set(true);
+    // The purchase buys the rush's steps (their gold is paid as they are collected), not the
+    // product's payout, which is only for a purchase that finds no rush running.
+    // Granted with no payouts: the purchase counts as handed over and the purchase layer adds none.
+    if (auto fulfill = _resolver.TryResolve<FulfillPurchaseHandler>()) {
+        FulfillPurchaseArgs steps = args;
+        steps.FulfillPayouts.clear();
+        fulfill->HandlePurchase(steps, Placement);
+    }
 }
 
 bool CoinRush::CanShow() const {

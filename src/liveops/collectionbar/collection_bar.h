@@ -35,6 +35,7 @@ public:
     void Complete() override;
     bool CanJoin() const override { return _config.Active; }
     bool CanShow() const override { return _config.Active; }
+    bool IsSwitchedOff() const override { return !_config.Active; }
     std::optional<std::map<std::string, std::string>> GetAnalyticsData() const override;
     LiveOpsEventCompletedArgs GetEventCompletedData() const override;
 

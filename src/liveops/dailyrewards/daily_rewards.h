@@ -30,6 +30,7 @@ public:
     void Initialize() override;
     bool CanAutoJoin() const override { return false; }
     bool CanShowInHome() const override;
+    bool IsSwitchedOff() const override { return !_config.Active; }
     std::string GetHomeText() const override;
 
     RewardInfo GetRandomReward() const;

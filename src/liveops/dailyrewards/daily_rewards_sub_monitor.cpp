@@ -3,6 +3,7 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/graphic.h"
 #include "liveops/dailyrewards/daily_rewards.h"
 #include "screens/liveops/live_ops_monitor.h"
 #include "ui/assets/screen_data_assets.h"
@@ -44,6 +45,7 @@ engine::Task<> Reveal(engine::Handle<StatefulComponent> box) {
     });
 }
 
+// The boxes not chosen dim: their pictures and their quantity alike.
 void Tint(StatefulComponent* box) {
     for (ImageRole role : {ImageRole::Item, ImageRole::HatOpen, ImageRole::HatClose}) {
         engine::Handle<engine::Image> image(Ext::GetImage(box, role));
@@ -52,6 +54,14 @@ void Tint(StatefulComponent* box) {
             if (auto* i = image.Get()) i->color = {v, v, v, 1};
         });
     }
+    auto* text = Ext::GetText(box, TextRole::Quantity);
+    engine::Handle<engine::TextGraphic> graphic(text ? text->Graphic() : nullptr);
+    if (!graphic.Get()) return;
+    // the text keeps its own colour, darkened by the same factor as the pictures
+    auto base = graphic.Get()->color;
+    engine::Tween::Create(1.0f, 0.6f, 0.6f).Bind([graphic, base](float v) {
+        if (auto* g = graphic.Get()) g->color = {base.r * v, base.g * v, base.b * v, base.a};
+    });
 }
 
 }  // namespace

@@ -15,6 +15,26 @@ namespace tidewind {
 namespace {
 constexpr const char* kMainMenuState = "GameMainMenuState";
 constexpr const char* kBootstrapState = "GameBootstrapState";
+
+const char* ReasonName(LiveOpsUnavailableReason reason) {
+    switch (reason) {
+        case LiveOpsUnavailableReason::NoEntry:
+            return "no home entry";
+        case LiveOpsUnavailableReason::Locked:
+            return "locked";
+        case LiveOpsUnavailableReason::CoolingDown:
+            return "cooling down";
+        case LiveOpsUnavailableReason::SwitchedOff:
+            return "switched off";
+        case LiveOpsUnavailableReason::NotItsTurn:
+            return "not its turn";
+        case LiveOpsUnavailableReason::NotStarted:
+            return "not started";
+        case LiveOpsUnavailableReason::Ended:
+            return "ended";
+    }
+    return "";
+}
 }  // namespace
 
 LiveOpsDeepLink::LiveOpsDeepLink(engine::IObjectResolver& resolver)
@@ -71,6 +91,26 @@ bool LiveOpsDeepLink::CanOpen(LiveOps liveOps) const {
     return true;
 }
 
+LiveOpsUnavailableReason LiveOpsDeepLink::UnavailableReason(LiveOps liveOps) const {
+    using Reason = LiveOpsUnavailableReason;
+    auto scheduler = Scheduler();
+    auto* slots = _sheetContainer ? _sheetContainer->HomeLiveOps.get() : nullptr;
+    auto* slot = slots ? slots->FindSlot(liveOps) : nullptr;
+    auto* row =
+        _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(liveOps) : nullptr;
+    auto* event = scheduler ? scheduler->Instance(liveOps) : nullptr;
+    if (!slot || !scheduler || !row || !event) return Reason::NoEntry;
+    if (slot->IsLocked()) return Reason::Locked;
+    // a cooldown that has run out is no reason: the popup never names a day gone by
+    if (row->IntervalTimestampUtc.HasValue() && row->IntervalTimestampUtc.Value() > scheduler->UtcNow())
+        return Reason::CoolingDown;
+    if (event->IsSwitchedOff()) return Reason::SwitchedOff;
+    if (!event->CanShowInHome() || !event->CanShow()) return Reason::Ended;
+    if (scheduler->IsJoined(liveOps))
+        return scheduler->CanComplete(liveOps) ? Reason::Ended : Reason::NotStarted;
+    return slot->GetCurrent() != liveOps ? Reason::NotItsTurn : Reason::NotStarted;
+}
+
 void LiveOpsDeepLink::HandleDeepLink(const DeepLinkInfo& info) {
     // names only: a number would reach any event, even one without a screen
     auto liveOps = engine::EnumFromName<LiveOps>(TrimBlanks(info.Value), true);
@@ -84,9 +124,10 @@ void LiveOpsDeepLink::HandleDeepLink(const DeepLinkInfo& info) {
             scheduler->Show(*liveOps, LiveOpsImpressionTrigger::Automatic).Forget();
         return;
     }
-    engine::Log::Info("[LiveOpsDeepLink] {} cannot be shown now", EnumName(*liveOps));
+    auto reason = UnavailableReason(*liveOps);
+    engine::Log::Info("[LiveOpsDeepLink] {} cannot be shown now: {}", EnumName(*liveOps), ReasonName(reason));
     if (auto* unavailable = monitors ? monitors->TryGet<LiveOpsUnavailableMonitor>() : nullptr)
-        unavailable->Show(*liveOps);
+        unavailable->Show(*liveOps, reason);
 }
 
 }  // namespace tidewind

@@ -3,6 +3,7 @@
 
 #include "liveops/deeplink/deep_link_module.h"
 #include "liveops/framework/live_ops_base.h"
+#include "screens/liveops/live_ops_monitor.h"
 
 namespace tidewind {
 
@@ -23,6 +24,8 @@ public:
     // Whether the event may be opened by a link now: its slot is open, it may show in home and,
     // for an event the scheduler runs in windows, it is joined and its window has not ended.
     bool CanOpen(LiveOps liveOps) const;
+    // Why CanOpen is false, for the popup that tells the player.
+    LiveOpsUnavailableReason UnavailableReason(LiveOps liveOps) const;
     const std::optional<DeepLinkInfo>& Pending() const { return _deepLinkInfo; }
 
 private:

@@ -43,6 +43,8 @@ public:
     virtual bool CanAutoJoin() const { return true; }
     virtual bool CanShow() const { return true; }
     virtual bool CanShowInHome() const { return true; }
+    // True while the remote configuration keeps the event off; tells a player why it is missing.
+    virtual bool IsSwitchedOff() const { return false; }
     // Extra analytics values of the event; none by default.
     virtual std::optional<std::map<std::string, std::string>> GetAnalyticsData() const {
         return std::nullopt;

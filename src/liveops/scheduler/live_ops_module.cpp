@@ -158,8 +158,12 @@ void LiveOpsModule::Complete(LiveOps liveOps) {
     if (_analyticsModule)
         _analyticsModule->LiveOpsEventCompleted(liveOps,
                                                 e ? e->GetEventCompletedData() : LiveOpsEventCompletedArgs{});
+    // Only the slot's own turn moves it on: an event the player joined out of turn (a lava quest
+    // from its screen) must not push aside the event the slot is running, bought or not.
     if (_sheetContainer && _sheetContainer->HomeLiveOps)
-        if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(liveOps)) slot->MoveToNext();
+        if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(liveOps);
+            slot && slot->GetCurrent() == liveOps)
+            slot->MoveToNext();
     if (row->HasPostCompletionCooldown()) row->IntervalTimestampUtc.Set(UtcNow().AddMinutes(row->IntervalMinutes));
     // Ended early (bought out, all steps taken): the rest of its window is spent, so a slot that
     // comes round again cannot join the same window a second time and pay it twice. An event with
@@ -187,13 +191,11 @@ void LiveOpsModule::Update() {
         if (Instance(e)) UpdateSchedule(e);
     for (LiveOps e : _order) {
         if (!Instance(e) || !CanJoin(e) || !CanAutoJoin(e)) continue;
-        // An event with nothing to show (a bought one-time offer) would only be completed on the
-        // next entry and come round again: its slot passes straight to the next event instead.
-        if (!CanShow(e)) {
-            if (auto* slot = _sheetContainer->HomeLiveOps->FindSlot(e)) slot->MoveToNext();
-            continue;
-        }
         Join(e);
+        // An event with nothing to show (the piggy bank, a bought one-time offer) would sit joined
+        // on the home page until the next entry completes it: its window opens and closes at once,
+        // with both reports, and its slot passes to the next event.
+        if (!CanShow(e)) Complete(e);
     }
 }
 

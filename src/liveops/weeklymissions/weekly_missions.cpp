@@ -89,7 +89,18 @@ void WeeklyMissions::OnLevelLose(const LevelLoseMessage&) {
 }
 
 void WeeklyMissions::OnLogin(const LoginMessage&) {
-    if (!IsActive()) return;
+    _loginPending = true;
+    CountLogin();
+}
+
+engine::Task<> WeeklyMissions::ApplyHomeAction() {
+    CountLogin();
+    return engine::CompletedTask();
+}
+
+void WeeklyMissions::CountLogin() {
+    if (!_loginPending || !IsActive()) return;
+    _loginPending = false;
     auto now = LocalNow();
     const auto& stamp = Prefs::WeeklyMissionsLoginTimestamp;
     // one login a local calendar day

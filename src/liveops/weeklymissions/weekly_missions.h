@@ -73,6 +73,8 @@ protected:
     void OnLevelWin(const LevelWinMessage& message) override;
     void OnLevelLose(const LevelLoseMessage& message) override;
     void OnLogin(const LoginMessage& message) override;
+    // The start's login arrives before the first home entry joins the window: it is counted then.
+    engine::Task<> ApplyHomeAction() override;
 
 private:
     const WeeklyMissionSheet* Sheet() const;
@@ -80,6 +82,7 @@ private:
     engine::DateTimeOffset UtcNow() const;
     engine::DateTimeOffset LocalNow() const;
     void Change(const std::function<void(WeeklyMissionsProgress&)>& change);
+    void CountLogin();
 
     std::shared_ptr<SheetContainer> _sheetContainer;
     std::shared_ptr<AnalyticsModule> _analyticsModule;
@@ -88,6 +91,7 @@ private:
     std::shared_ptr<FulfillPurchaseHandler> _fulfill;
     WeeklyMissionsProgress _progress;
     Clock _localClock;
+    bool _loginPending = false;  // this start's login, not counted yet
 };
 
 }  // namespace tidewind

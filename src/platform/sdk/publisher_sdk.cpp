@@ -296,7 +296,7 @@ void PublisherSdk::FinishInit() {
     _session.Id = fmt::format("{:08x}-{:04x}", RandomId(), _session.Count & 0xffff);
     Log::Info("[PublisherSdk] Initialized (session {}, country {})", _session.Count, _initResult.CountryCode);
     // The ad network starts with the SDK's advertisements, before the game hears of the end.
-    if (_adStartup) _adStartup(_initResult.AdsConsentGranted, false);
+    if (_adStartup) _adStartup(_initResult.AdsConsentGranted, _ccpaApplicable);
     auto handlers = _initHandlers;  // a handler may unsubscribe itself
     for (auto& [id, handler] : handlers) handler(_initResult);
 }
@@ -674,7 +674,7 @@ void PublisherSdk::Reset() {
     _debuggerAuthorization = false;
     _initHandlers.clear();
     _nextId = 1;
-    _initialized = _initializing = _stalled = false;
+    _initialized = _initializing = _stalled = _ccpaApplicable = false;
     _initResult = {};
     _tracked.clear();
     {

@@ -214,6 +214,9 @@ public:
     // The ad start-up hook: the ad network is started with the consent when the SDK initialises.
     using AdStartup = std::function<void(bool hasUserConsent, bool isCcpaApplicable)>;
     void SetAdStartup(AdStartup startup) { _adStartup = std::move(startup); }
+    // Whether the player falls under CCPA when the ad network starts (off on this machine unless
+    // a run asks for it).
+    void SetCcpaApplicable(bool applicable) { _ccpaApplicable = applicable; }
 
     // --- premium and purchases ---
     bool IsPremium() const { return _premium; }
@@ -249,6 +252,7 @@ private:
     bool _initialized = false;
     bool _initializing = false;
     bool _stalled = false;
+    bool _ccpaApplicable = false;
     SdkInitResult _initResult;
 
     std::vector<TrackedEvent> _tracked;

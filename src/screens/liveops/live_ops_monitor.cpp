@@ -1,7 +1,5 @@
 #include "screens/liveops/live_ops_monitor.h"
 
-#include <fmt/format.h>
-
 #include "core/vocabulary/extensions.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/di/object_resolver.h"
@@ -12,9 +10,6 @@
 namespace tidewind {
 namespace {
 
-constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
-
 std::string ReplaceArg(std::string text, const std::string& placeholder, const std::string& value) {
     for (size_t at = text.find(placeholder); at != std::string::npos;
          at = text.find(placeholder, at + value.size()))
@@ -24,6 +19,20 @@ std::string ReplaceArg(std::string text, const std::string& placeholder, const s
 
 std::string FormatTwo(const std::string& pattern, const std::string& a, const std::string& b) {
     return ReplaceArg(ReplaceArg(pattern, "{0}", a), "{1}", b);
+}
+
+// The phrase of a reason that needs only the event's name.
+std::string ReasonPhrase(LiveOpsUnavailableReason reason) {
+    switch (reason) {
+        case LiveOpsUnavailableReason::SwitchedOff:
+            return Phrase::LiveOpsUnavailableOff();
+        case LiveOpsUnavailableReason::NotItsTurn:
+            return Phrase::LiveOpsUnavailableTurn();
+        case LiveOpsUnavailableReason::NotStarted:
+            return Phrase::LiveOpsUnavailableNotStarted();
+        default:
+            return Phrase::LiveOpsUnavailableEnded();
+    }
 }
 
 }  // namespace
@@ -87,7 +96,11 @@ void LiveOpsUnavailableMonitor::Setup() {
     SetButtonListener(ButtonRole::Close, [this] { OnCloseClicked(); });
 }
 
-void LiveOpsUnavailableMonitor::Show(LiveOps liveOps) {
+std::string LiveOpsUnavailableMonitor::FormatDay(const engine::DateTimeOffset& utc) {
+    return FormatTwo(Phrase::DayOfMonth(), std::to_string(utc.Day()), Phrase::MonthName(utc.Month()));
+}
+
+void LiveOpsUnavailableMonitor::Show(LiveOps liveOps, LiveOpsUnavailableReason reason) {
     auto* row = _sheetContainer && _sheetContainer->LiveOps ? _sheetContainer->LiveOps->Find(liveOps) : nullptr;
     if (!row) return;
     std::string name = Extensions::ToLocalizedName(liveOps);
@@ -96,16 +109,29 @@ void LiveOpsUnavailableMonitor::Show(LiveOps liveOps) {
         auto it = _liveOpsData->DataByType.find(liveOps);
         if (it != _liveOpsData->DataByType.end()) SetImage(ImageRole::Icon, it->second.HomeIcon2);
     }
-    std::string desc;
-    if (row->IntervalTimestampUtc.HasValue()) {
-        auto at = row->IntervalTimestampUtc.Value();
-        std::string day = fmt::format("{} {}", at.Day(), kMonths[(at.Month() + 11) % 12]);
-        desc = FormatTwo(Phrase::LiveOpsUnavailableDate(), name, day);
-    } else {
-        auto* slots = _sheetContainer->HomeLiveOps.get();
-        auto* slot = slots ? slots->FindSlot(liveOps) : nullptr;
-        // neither cooling down nor in a slot: the plain name says enough
-        desc = slot ? FormatTwo(Phrase::LiveOpsUnavailableLevel(), name, std::to_string(slot->UnlockLevel)) : name;
+    auto* slots = _sheetContainer->HomeLiveOps.get();
+    auto* slot = slots ? slots->FindSlot(liveOps) : nullptr;
+    std::string desc = name;  // no slot and no other reason: the plain name says enough
+    switch (reason) {
+        case LiveOpsUnavailableReason::CoolingDown:
+            if (row->IntervalTimestampUtc.HasValue()) {
+                desc = FormatTwo(Phrase::LiveOpsUnavailableDate(), name,
+                                 FormatDay(row->IntervalTimestampUtc.Value()));
+                break;
+            }
+            [[fallthrough]];
+        case LiveOpsUnavailableReason::Locked:
+            if (slot)
+                desc = FormatTwo(Phrase::LiveOpsUnavailableLevel(), name, std::to_string(slot->UnlockLevel));
+            break;
+        case LiveOpsUnavailableReason::SwitchedOff:
+        case LiveOpsUnavailableReason::NotItsTurn:
+        case LiveOpsUnavailableReason::NotStarted:
+        case LiveOpsUnavailableReason::Ended:
+            desc = ReplaceArg(ReasonPhrase(reason), "{0}", name);
+            break;
+        case LiveOpsUnavailableReason::NoEntry:
+            break;
     }
     SetText(TextRole::Desc, desc);
     if (_monitors) _monitors->Additive<LiveOpsUnavailableMonitor>();

@@ -4,6 +4,7 @@
 #include "core/util/uni_timer.h"
 #include "core/vocabulary/game_enums.h"
 #include "engine/async/task.h"
+#include "engine/datetime/date_time_offset.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
@@ -37,13 +38,27 @@ private:
     engine::Handle<StatefulComponent> _currentView;
 };
 
-// Why an event a deep link asked for cannot be shown: cooling down until a day, or locked
-// until a level.
+// What keeps a linked event off the screen, as the scheduler finds it.
+enum class LiveOpsUnavailableReason {
+    NoEntry,      // no home slot lists it
+    Locked,       // its slot opens at a later level
+    CoolingDown,  // back on a later day
+    SwitchedOff,  // the remote configuration keeps it off
+    NotItsTurn,   // its slot shows another event now
+    NotStarted,   // its turn, but no window is running
+    Ended,        // its window is over, or it has nothing left to show
+};
+
+// Why an event a deep link asked for cannot be shown, in the player's language.
 class LiveOpsUnavailableMonitor : public MonitorBase {
 public:
     void Inject(engine::IObjectResolver& resolver) override;
     void Setup() override;
-    void Show(LiveOps liveOps);
+    // A cooldown names its day; a date already past is never shown, the level lock is the
+    // reason when nothing else is given.
+    void Show(LiveOps liveOps, LiveOpsUnavailableReason reason = LiveOpsUnavailableReason::Locked);
+    // The day of a timestamp as the current language writes it ("27 December", "27. Dezember").
+    static std::string FormatDay(const engine::DateTimeOffset& utc);
     void OnCloseClicked();
 
 private:

@@ -12,7 +12,7 @@ class Screen {
 public:
     enum class Kind { Label, Button, ButtonWithIntegerInput, Toggle, OpenFoldout, CloseFoldout };
     struct Widget {
-        Kind kind;
+        Kind kind = Kind::Label;
         std::string label;
         std::string value;  // a label's value text
         bool flag = false;  // a toggle's value, or whether a foldout starts opened
@@ -45,6 +45,7 @@ public:
     void Refresh();
 
 private:
+    static Widget Make(Kind kind, std::string label);
     std::vector<Widget> _widgets;
     int _depth = 0;
 };

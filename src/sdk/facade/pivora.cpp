@@ -283,8 +283,14 @@ void ResetFacade() {
 
 // --- debugger --------------------------------------------------------------------------------
 
+Screen::Widget Screen::Make(Kind kind, std::string label) {
+    Widget w;
+    w.kind = kind;
+    w.label = std::move(label);
+    return w;
+}
 void Screen::Label(std::string text) {
-    _widgets.push_back({Kind::Label, std::move(text)});
+    _widgets.push_back(Make(Kind::Label, std::move(text)));
     _widgets.back().depth = _depth;
 }
 void Screen::Label(std::string text, std::string value) {
@@ -292,38 +298,39 @@ void Screen::Label(std::string text, std::string value) {
     _widgets.back().value = std::move(value);
 }
 void Screen::Button(std::string label, std::function<void()> action) {
-    Widget w{Kind::Button, std::move(label)};
+    Widget w = Make(Kind::Button, std::move(label));
     w.action = std::move(action);
     w.depth = _depth;
     _widgets.push_back(std::move(w));
 }
 void Screen::ButtonWithIntegerInput(std::string label, int initial, std::function<void(int)> action,
                                     std::function<int()> refresh) {
-    Widget w{Kind::ButtonWithIntegerInput, std::move(label)};
-    w.number = std::max(0, initial);
+    Widget w = Make(Kind::ButtonWithIntegerInput, std::move(label));
     w.intAction = std::move(action);
     w.intRefresh = std::move(refresh);
+    // a field shows what it sets as it is now, not the value the page was written with
+    w.number = std::max(0, w.intRefresh ? w.intRefresh() : initial);
     w.depth = _depth;
     _widgets.push_back(std::move(w));
 }
 void Screen::Toggle(std::string label, bool initial, std::function<void(bool)> action,
                     std::function<bool()> refresh) {
-    Widget w{Kind::Toggle, std::move(label)};
-    w.flag = initial;
+    Widget w = Make(Kind::Toggle, std::move(label));
     w.boolAction = std::move(action);
     w.boolRefresh = std::move(refresh);
+    w.flag = w.boolRefresh ? w.boolRefresh() : initial;
     w.depth = _depth;
     _widgets.push_back(std::move(w));
 }
 void Screen::OpenFoldout(std::string title, bool opened) {
-    Widget w{Kind::OpenFoldout, std::move(title)};
+    Widget w = Make(Kind::OpenFoldout, std::move(title));
     w.flag = opened;
     w.depth = _depth++;
     _widgets.push_back(std::move(w));
 }
 void Screen::CloseFoldout() {
     if (_depth > 0) --_depth;
-    Widget w{Kind::CloseFoldout, {}};
+    Widget w = Make(Kind::CloseFoldout, {});
     w.depth = _depth;
     _widgets.push_back(std::move(w));
 }

@@ -18,6 +18,7 @@ void EditorHelperModule::Request(const char* state) {
     if (_gameMachine && !_gameMachine->IsInState(state)) _gameMachine->RequestStateChange(state);
 }
 
+#if TIDEWIND_DEBUG_TOOLS
 namespace {
 engine::Task<> SingleFrame(std::weak_ptr<int> alive) {
     engine::Time::SetTimeScale(1);
@@ -25,6 +26,7 @@ engine::Task<> SingleFrame(std::weak_ptr<int> alive) {
     if (!alive.expired()) engine::Time::SetTimeScale(0);
 }
 }  // namespace
+#endif
 
 void EditorHelperModule::Tick() {
 #if TIDEWIND_DEBUG_TOOLS

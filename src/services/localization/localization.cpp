@@ -159,6 +159,15 @@ constexpr std::string_view kReadyUpper = "common_ready_upper";
 constexpr std::string_view kJoinUpper = "common_join_upper";
 constexpr std::string_view kLiveOpsUnavailableLevel = "LiveOpsUnavailableMonitor_DescLevel";
 constexpr std::string_view kLiveOpsUnavailableDate = "LiveOpsUnavailableMonitor_DescDate";
+constexpr std::string_view kLiveOpsUnavailableTurn = "LiveOpsUnavailableMonitor_DescTurn";
+constexpr std::string_view kLiveOpsUnavailableOff = "LiveOpsUnavailableMonitor_DescOff";
+constexpr std::string_view kLiveOpsUnavailableNotStarted = "LiveOpsUnavailableMonitor_DescNotStarted";
+constexpr std::string_view kLiveOpsUnavailableEnded = "LiveOpsUnavailableMonitor_DescEnded";
+constexpr std::string_view kMonths[12] = {"common_month_1",  "common_month_2",  "common_month_3",
+                                          "common_month_4",  "common_month_5",  "common_month_6",
+                                          "common_month_7",  "common_month_8",  "common_month_9",
+                                          "common_month_10", "common_month_11", "common_month_12"};
+constexpr std::string_view kDayOfMonth = "common_day_of_month";
 constexpr std::string_view kLevel = "common_level";
 constexpr std::string_view kLevelShort = "common_level_short";
 constexpr std::string_view kNoAdsUpper = "common_noads_upper";
@@ -210,6 +219,24 @@ std::string LiveOpsUnavailableLevel() {
 std::string LiveOpsUnavailableDate() {
     return Of(kLiveOpsUnavailableDate);
 }
+std::string LiveOpsUnavailableTurn() {
+    return Of(kLiveOpsUnavailableTurn);
+}
+std::string LiveOpsUnavailableOff() {
+    return Of(kLiveOpsUnavailableOff);
+}
+std::string LiveOpsUnavailableNotStarted() {
+    return Of(kLiveOpsUnavailableNotStarted);
+}
+std::string LiveOpsUnavailableEnded() {
+    return Of(kLiveOpsUnavailableEnded);
+}
+std::string MonthName(int month) {
+    return month >= 1 && month <= 12 ? Of(kMonths[month - 1]) : std::string();
+}
+std::string DayOfMonth() {
+    return Of(kDayOfMonth);
+}
 std::string Level() {
     return Of(kLevel);
 }
@@ -221,23 +248,32 @@ std::string NoAdsUpper() {
 }
 
 const std::vector<std::string_view>& Keys() {
-    static const std::vector<std::string_view> keys{kDailyBonusTitle,
-                                                    kDailyBonusDesc,
-                                                    kFree,
-                                                    kFreeUpper,
-                                                    kFirstLevelTutorial,
-                                                    kSecondLevelTutorial,
-                                                    kHomeLifeFull,
-                                                    kFull,
-                                                    kFinishedUpper,
-                                                    kCoinRushTitle,
-                                                    kReadyUpper,
-                                                    kJoinUpper,
-                                                    kLiveOpsUnavailableLevel,
-                                                    kLiveOpsUnavailableDate,
-                                                    kLevel,
-                                                    kLevelShort,
-                                                    kNoAdsUpper};
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> all{kDailyBonusTitle,
+                                          kDailyBonusDesc,
+                                          kFree,
+                                          kFreeUpper,
+                                          kFirstLevelTutorial,
+                                          kSecondLevelTutorial,
+                                          kHomeLifeFull,
+                                          kFull,
+                                          kFinishedUpper,
+                                          kCoinRushTitle,
+                                          kReadyUpper,
+                                          kJoinUpper,
+                                          kLiveOpsUnavailableLevel,
+                                          kLiveOpsUnavailableDate,
+                                          kLiveOpsUnavailableTurn,
+                                          kLiveOpsUnavailableOff,
+                                          kLiveOpsUnavailableNotStarted,
+                                          kLiveOpsUnavailableEnded,
+                                          kDayOfMonth,
+                                          kLevel,
+                                          kLevelShort,
+                                          kNoAdsUpper};
+        all.insert(all.end(), std::begin(kMonths), std::end(kMonths));
+        return all;
+    }();
     return keys;
 }
 }  // namespace Phrase

@@ -71,6 +71,14 @@ std::string ReadyUpper();
 std::string JoinUpper();
 std::string LiveOpsUnavailableLevel();
 std::string LiveOpsUnavailableDate();
+// Why a linked event is not shown when neither a level nor a date explains it: {0} the event.
+std::string LiveOpsUnavailableTurn();
+std::string LiveOpsUnavailableOff();
+std::string LiveOpsUnavailableNotStarted();
+std::string LiveOpsUnavailableEnded();
+// The month's full name (1 to 12) and a calendar day as the language writes it ({0} day, {1} month).
+std::string MonthName(int month);
+std::string DayOfMonth();
 std::string Level();
 std::string LevelShort();
 std::string NoAdsUpper();
