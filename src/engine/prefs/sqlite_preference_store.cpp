@@ -586,7 +586,8 @@ void SqlitePreferenceStore::CommitBatch() {
 
 bool SqlitePreferenceStore::CanSave() const {
     std::lock_guard lock(_mutex);
-    return !_readOnly && !_queued;
+    // the writer thread's own moment of lock is no failure to save
+    return !_readOnly && (!_queued || _quietQueue);
 }
 
 bool SqlitePreferenceStore::Flush() {

@@ -169,7 +169,7 @@ bool Store::Buy(const std::string& productId, const std::string& payload) {
     auto kept = records;
     records.push_back({purchase, false});
     WriteRecords(records);
-    if (!engine::PlayerPrefs::Store().Flush()) {
+    if (!engine::PlayerPrefs::Store().CanSave()) {
         // a record that cannot be kept could not be handed over after a restart
         WriteRecords(kept);
         Log::Warning("[Store] {} cannot be kept on this device now; no payment taken", productId);
