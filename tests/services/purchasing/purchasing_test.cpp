@@ -14,6 +14,7 @@
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
 #include "services/purchasing/purchasing_module.h"
+#include "support/commit_counter.h"
 #include "support/private_data_dir.h"
 #include "support/transactions.h"
 
@@ -278,25 +279,12 @@ TEST_F(PurchaseTest, APurchaseIsConfirmedOnlyOnceItsGrantIsSavedAndNoneIsTakenMe
     PrefCaches::ResetCaches();
 }
 
-// Counts what reaches a store outside a batch and how many outermost batches commit.
-struct CommitCounter : engine::MemoryPreferenceStore {
-    int depth = 0, commits = 0, loose = 0;
-    void SetInt(std::string_view k, int v) override { Note(), MemoryPreferenceStore::SetInt(k, v); }
-    void SetFloat(std::string_view k, float v) override { Note(), MemoryPreferenceStore::SetFloat(k, v); }
-    void SetString(std::string_view k, std::string_view v) override {
-        Note(), MemoryPreferenceStore::SetString(k, v);
-    }
-    void BeginBatch() override { ++depth; }
-    void CommitBatch() override { commits += --depth == 0; }
-    void Note() { loose += depth == 0; }
-};
-
 // The grant, its ledger entry and the spending go to the file as one commit: a kill can leave
 // all or none of them, never a grant whose spending is not counted (a redelivery counts nothing).
 TEST_F(PurchaseTest, TheGrantTheLedgerAndTheSpendingAreOneCommit) {
     for (bool screenGrants : {false, true}) {
         SCOPED_TRACE(screenGrants ? "a screen grants" : "the purchase layer grants");
-        auto owned = std::make_unique<CommitCounter>();
+        auto owned = std::make_unique<test::CommitCounter>();
         auto* counter = owned.get();
         engine::PlayerPrefs::SetStore(std::move(owned));
         PrefCaches::ResetCaches();
