@@ -208,7 +208,11 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.seed) engine::Random::InitState(*options.seed);
     Localization::UseLanguage(options.language);
     platform::LocalNotifications::SetTapped(options.notification);
-    platform::DeepLinks::SetLaunchUrl(options.deepLink.value_or(""));
+    // an empty --deep-link is a launch by a link too, and is told as one
+    if (options.deepLink)
+        platform::DeepLinks::SetLaunchUrl(*options.deepLink);
+    else
+        platform::DeepLinks::Reset();
     auto& sdk = platform::PublisherSdk::Instance();
     if (options.remoteConfig) sdk.LoadRemoteConfigFile(*options.remoteConfig);
     if (options.purchaseOutcome)
@@ -242,6 +246,7 @@ int GameApp::RunFrames(const engine::CommandLine& options) {
     auto [width, height] = options.size.value_or(std::pair<int, int>{540, 960});
     engine::RenderLoop render;
     bool windowed = !options.headless && render.Create(width, height, false);
+    if (render.SizeRefused()) return 2;  // told by the window, in one line
     if (!windowed) {
         if (options.renderProbe) {
             Log::Error("[tidewind] --render-probe needs a window and there is no display; nothing is run");

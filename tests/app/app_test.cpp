@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app_run.h"
 #include "support/private_data_dir.h"
@@ -123,6 +125,48 @@ TEST(AppTest, BadCommandLinesAreRefusedWithTheProblemAndStatus2) {
         EXPECT_EQ(run.output.find("usage: tidewind") != std::string::npos, c.usage) << c.args;
         EXPECT_EQ(run.output.find("[GameMachine]"), std::string::npos) << c.args << ": nothing starts";
     }
+}
+
+// Links and options come from outside: each reaches the log as one short line that can forge no
+// other line and send the terminal nothing; an empty or bare link is told too.
+TEST(AppTest, OutsideTextReachesTheLogAsOneShortCleanLine) {
+    std::string huge(100000, 'h');
+    struct Case {
+        std::string option, line;
+    } cases[] = {
+        {"--deep-link ''", "[DeepLinkModule] \"\" is not a tidewind:// link; ignored"},
+        {"--deep-link tidewind://", "[DeepLinkModule] \"tidewind://\" names nothing to open; ignored"},
+        {"--deep-link \"$(printf 'tidewind://nosuch\\n[Forged] line\\033[2J')\"",
+         "[DeepLinkModule] Link part \"nosuch [Forged] line [2J\" has no known type"},
+        {"--deep-link https://" + huge, "[DeepLinkModule] \"https://hhh"},
+        {"--language \"$(printf 'xx\\r\\n[Forged] line')\"",
+         "[Localization] Unknown language \"xx  [Forged] line\""},
+    };
+    for (const auto& c : cases) {
+        auto run =
+            RunApp("--headless --frames 30 --data-dir " + FreshDataDir("app_outside_text") + " " + c.option);
+        EXPECT_EQ(run.status, 0) << c.option.substr(0, 80);
+        std::vector<std::string> lines;
+        std::istringstream in(run.output);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        EXPECT_EQ(tidewind::test::CountContaining(lines, c.line), 1u) << c.option.substr(0, 80) << "\n"
+                                                                      << run.output.substr(0, 2000);
+        for (const auto& l : lines) {
+            EXPECT_FALSE(l.starts_with("[Forged]")) << c.option.substr(0, 80);
+            EXPECT_EQ(l.find('\x1b'), std::string::npos) << c.option.substr(0, 80);
+            EXPECT_LT(l.size(), 400u) << c.option.substr(0, 80);
+        }
+    }
+}
+
+// A window the graphics context cannot draw would open and never show a frame: refused in one
+// line, and the run ends as a refused command line does.
+TEST(AppTest, AWindowSizeBeyondTheContextIsRefusedWithOneLine) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    auto run = RunApp("--frames 30 --size 16384x16384 --data-dir " + FreshDataDir("app_huge_window"));
+    EXPECT_EQ(WEXITSTATUS(run.status), 2) << run.output;
+    EXPECT_NE(run.output.find("[Render] A 16384x16384 window is refused"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[GameMachine]"), std::string::npos) << "nothing starts";
 }
 
 TEST(AppTest, AHeadlessRunEndsWithOneLineSayingHowItEnded) {

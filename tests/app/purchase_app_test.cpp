@@ -10,6 +10,7 @@
 
 #include "app_run.h"
 #include "engine/prefs/sqlite_preference_store.h"
+#include "support/small_disk.h"
 
 namespace {
 using tidewind::test::CountContaining;
@@ -140,4 +141,46 @@ TEST(PurchaseApp, AWinFromHomeThenAShopPurchaseRaisesTheGoldAndARestartKeepsIt) 
     RunLines("--headless --frames 60 --data-dir " + data.string(), status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(stored("economy_item_quantity_1"), gold);
+}
+
+// On a real full disk the progress cannot be saved: the shop's Buy and a scripted buy take no
+// payment (each says why), so nothing is granted for the run only, and a restart after the disk
+// is freed finds the gold as it was and nothing pending.
+TEST(PurchaseApp, OnAFullDiskNoPaymentIsTakenAndARestartFindsTheGoldAsItWas) {
+    tidewind::test::SmallDisk disk("purchase_full_disk", 4 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small disk here";
+    auto data = disk.Path() + "/data";
+    auto database = data + "/prefs.db";
+    {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open(database);
+        ASSERT_TRUE(store);
+        store->SetInt("Level", 2);  // home first
+    }
+    int status = -1;
+    RunLines("--headless --frames 60 --data-dir " + data, status);
+    ASSERT_EQ(status, 0);
+    auto stored = [&](const char* key) {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open(database);
+        return store ? store->GetInt(key, -1) : -2;
+    };
+    int gold = stored("economy_item_quantity_1");
+
+    auto dir = Fresh("purchase_full_disk_script");
+    auto script = dir + "/buy.txt";
+    std::ofstream(script) << "100 do open shop\n200 tap button Buy\n400 do buy starterbundle\n";
+    disk.Fill();
+    auto lines = RunLines("--headless --frames 600 --data-dir " + data + " --input-script " + script, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CountContaining(lines, "[Store] Payment for"), 0u) << "a payment taken that could not be kept";
+    EXPECT_EQ(CountContaining(lines, "Progress cannot be saved: "), 2u);
+    EXPECT_EQ(CountContaining(lines, Granted), 0u);
+
+    disk.Free();
+    RunLines("--headless --frames 60 --data-dir " + data, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(stored("economy_item_quantity_1"), gold);
+    auto store = tidewind::engine::SqlitePreferenceStore::Open(database);
+    ASSERT_TRUE(store);
+    auto pending = store->GetString("store_pending_purchases", "[]");
+    EXPECT_TRUE(pending == "[]" || pending.empty()) << pending;
 }

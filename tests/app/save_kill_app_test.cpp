@@ -10,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,11 +75,11 @@ Progress Restart(const std::string& dir) {
 
 // Plays the winning script and kills the game `delay` after the first log line holding
 // `trigger`; false when the run ended before the line.
-bool PlayAndKill(const std::string& dir, const std::string& trigger, std::chrono::microseconds delay) {
+bool PlayAndKill(const std::string& dir, const std::string& trigger, std::chrono::microseconds delay,
+                 std::string script = LevelScript().string()) {
     int out[2];
     if (pipe(out) != 0) return false;
     std::string frames = "3000";
-    std::string script = LevelScript().string();
     std::string clock = tidewind::engine::DateTimeOffset::UtcNow().ToRoundTripString();
     pid_t child = fork();
     if (child == 0) {
@@ -150,6 +151,48 @@ TEST(SaveKillApp, AKillAtAnyPointOfAWinLeavesTheProgressWholeBeforeOrAfter) {
     }
     EXPECT_GT(sawBefore, 0);
     EXPECT_GT(sawAfter, 0);
+}
+
+// The game killed at many points around a paid purchase: after the restart (which hands over
+// what was paid and not confirmed) the purchase is granted once and its spending counted once,
+// wherever the kill fell; the grant and its count never part.
+TEST(SaveKillApp, AKillAroundAPurchaseNeverPartsTheGrantFromItsSpending) {
+    auto scripts = Fresh("kill_purchase_script");
+    auto script = scripts + "/buy.txt";
+    std::ofstream(script) << "200 do buy starterbundle\n";
+    struct Paid {
+        int gold = -1, count = -1;
+        std::string pending;
+        bool operator==(const Paid&) const = default;
+    };
+    auto read = [](const std::string& dir) {
+        auto store = tidewind::engine::SqlitePreferenceStore::Open(Database(dir));
+        if (!store) return Paid{};
+        return Paid{store->GetInt("economy_item_quantity_1", -1), store->GetInt("TotalPurchaseCount", -1),
+                    store->GetString("store_pending_purchases", "[]")};
+    };
+    auto whole = Seeded("kill_purchase_whole");
+    RunToTheEnd("--headless --seed 1 --frames 600 --data-dir " + whole + " --input-script " + script);
+    Paid paid = read(whole);
+    ASSERT_EQ(paid.count, 1);
+    ASSERT_EQ(paid.pending, "[]");
+
+    using std::chrono::microseconds;
+    std::vector<std::pair<const char*, int>> points;
+    for (int us : {0, 50, 150, 400, 1000, 3000})
+        points.push_back({"[Store] Payment for com.brolune.tidewind.starterbundle (T000001) completed", us});
+    for (int us : {0, 100, 300, 1000}) points.push_back({"granted by the purchase layer", us});
+    for (size_t i = 0; i < points.size(); ++i) {
+        auto dir = Seeded("kill_purchase_" + std::to_string(i));
+        ASSERT_TRUE(PlayAndKill(dir, points[i].first, microseconds(points[i].second), script))
+            << points[i].first;
+        Restart(dir);
+        Paid restarted = read(dir);
+        EXPECT_EQ(restarted.gold, paid.gold)
+            << "killed " << points[i].second << " us after " << points[i].first;
+        EXPECT_EQ(restarted.count, 1) << "killed " << points[i].second << " us after " << points[i].first;
+        EXPECT_EQ(restarted.pending, "[]");
+    }
 }
 
 TEST(SaveApp, StoredNumbersAtTheEndsOfTheIntegerRangeStartAndPlayCleanly) {

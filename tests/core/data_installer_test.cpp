@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -109,9 +110,15 @@ TEST_F(DataInstallerTest, BrokenOverrideListsAreLoggedAndIgnored) {
     }
     engine::LogCapture log;
     DataInstaller installer;
-    Run(installer, {{"DataContainerConfig", Config("\"../outside\", \"/etc/passwd\"")}});
-    EXPECT_EQ(installer.Containers().size(), 1u);
-    EXPECT_EQ(log.Count("refused"), 2u);
+    Run(installer,
+        {{"DataContainerConfig", Config("\"../outside\", \"/etc/passwd\", \"a/../../b\", \"Over\"")}});
+    EXPECT_EQ(installer.Containers().size(), 2u) << "the sound path is still taken";
+    EXPECT_EQ(log.Count("refused"), 3u);
+    // one line each, naming the item, and no second one from the loader
+    EXPECT_EQ(log.Count("DataContainerConfig path"), 3u);
+    EXPECT_EQ(std::count_if(log.Entries().begin(), log.Entries().end(),
+                            [](const auto& e) { return e.level >= engine::LogLevel::Warning; }),
+              3);
 }
 
 TEST_F(DataInstallerTest, MissingBaseFailsTheInstaller) {

@@ -76,7 +76,8 @@ TEST(RemoteConfigTest, OutOfRangeAndWrongTypedFieldsKeepDefaultsWithOneLineEach)
 
     engine::LogOnce::Reset();
     FakeProvider provider;
-    provider.items["PaceConfig"] = R"({"ConveyorSpeedMultiplier": 0, "HoldToSpeed": 1})";
+    provider.items["PaceConfig"] =
+        R"({"ConveyorSpeedMultiplier": 0, "HoldToSpeed": 1, "SpeedMultiplier": "fast"})";
     provider.items["InterstitialAdsConfig"] =
         R"({"StartLevelToShowAds": 4294967317, "AdStartDelaySinceInstall": -1,
             "NoAdsOfferAfterInterstitialCounts": [1, 2.5], "ShowAdBreak": true})";
@@ -113,7 +114,8 @@ TEST(RemoteConfigTest, OutOfRangeAndWrongTypedFieldsKeepDefaultsWithOneLineEach)
                             "RewardedAdsConfig.ReviveStartLevel",
                             "BlockPhysicsConfig.Type",
                             "LevelFunnelConfig.Name",
-                            "LoseConfig is not a JSON object"};
+                            "LoseConfig is not a JSON object",
+                            "PaceConfig has no field \"SpeedMultiplier\""};
     for (const char* field : fields)
         EXPECT_EQ(log.Count(std::string("[RemoteConfig] ") + field), 1u) << field;
     EXPECT_EQ(log.Entries().size(), std::size(fields));

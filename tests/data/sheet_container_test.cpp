@@ -59,6 +59,16 @@ TEST_F(SheetContainerTest, ShortRemoteValueIsLoggedAndTheResourceIsRead) {
     ASSERT_TRUE(c);
     EXPECT_GT(c->Levels->Count(), 1);  // the shipped sheet, not the override
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Sheets/Local/Levels"));
+
+    // a value with no wrapper at all is told as that, naming the item
+    for (const char* value : {"not json", "[{\"Data\":\"abc\"", "{\"Data\":\"[]\"}"}) {
+        LogCapture unwrapped;
+        ASSERT_TRUE(Bake(ShippedResources(), {{"LevelsSheet", value}}));
+        EXPECT_EQ(
+            unwrapped.Count(R"(Remote item LevelsSheet is unusable (it is not wrapped as [{"Data":"..."}]))"),
+            1u)
+            << value;
+    }
 }
 
 TEST_F(SheetContainerTest, RemoteCellLineBreaksAreUnescapedOnce) {

@@ -207,6 +207,12 @@ TEST(JsonText, DepthIsCountedOutsideStringsOnly) {
     EXPECT_FALSE(ParseJsonText(std::string(100000, '[') + std::string(100000, ']'), &why));
     EXPECT_EQ(why, "nested deeper than 64 levels");
     EXPECT_TRUE(ParseJsonText("{\"a\": [1]}"));
+    // the whole length is read: a NUL does not end the text early
+    using namespace std::string_literals;
+    for (const auto& cut : {"123\0"s, "{\"Active\":true}\0garbage"s, "\"a\0b\""s}) {
+        EXPECT_FALSE(ParseJsonText(cut, &why)) << cut.size();
+        EXPECT_NE(why.find("NUL byte"), std::string::npos) << why;
+    }
 }
 
 TEST_F(ResourcesTest, DeeplyNestedResourcesAndTemplatesAreCutWithOneLine) {

@@ -6,6 +6,7 @@
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_layout.h"
 
@@ -177,6 +178,33 @@ TEST_F(TextLayoutTest, MalformedUtf8ReadsAsReplacementCharacters) {
     TextInfo info;
     LayoutText(Settings(text, {400, 100}), info);
     EXPECT_EQ(info.characterCount(), 6);
+}
+
+// Overlong forms, surrogates and values past U+10FFFF are malformed for every reader alike: shown,
+// typed and stored as the same U+FFFD characters, never as a line break or a glyph of their own.
+TEST_F(TextLayoutTest, OverlongFormsAndSurrogatesAreMalformedForEveryReader) {
+    struct Case {
+        std::string bytes;
+        size_t characters;
+    } cases[] = {
+        {"\xC0\x8A", 2},          // an overlong line break
+        {"\xED\xA0\x80", 3},      // a lone surrogate
+        {"\xE0\x80\xAF", 3},      // an overlong '/'
+        {"\xF0\x82\x82\xAC", 4},  // an overlong euro sign
+        {"\xF4\x90\x80\x80", 4},  // past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> decoded;
+        for (size_t i = 0; i < c.bytes.size();) decoded.push_back(DecodeUtf8(c.bytes, i));
+        EXPECT_EQ(decoded, std::vector<uint32_t>(c.characters, 0xFFFD)) << c.bytes.size();
+        std::string replacements;
+        for (size_t k = 0; k < c.characters; ++k) replacements += "\xEF\xBF\xBD";
+        EXPECT_EQ(InputFieldBase::CleanTyped(c.bytes, true), replacements);
+        TextInfo info;
+        LayoutText(Settings(c.bytes, {400, 100}), info);
+        EXPECT_EQ(info.characterCount(), static_cast<int>(c.characters));
+        EXPECT_EQ(info.lines.size(), 1u);
+    }
 }
 
 // The component lays out only when something it depends on changed, and hands the fresh

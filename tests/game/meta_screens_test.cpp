@@ -27,6 +27,7 @@
 #include "platform/browser/url_opener.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "platform/store/store.h"
 #include "screens/home/home_monitor.h"
 #include "screens/meta/rate_us_monitor.h"
 #include "screens/meta/settings_page_monitor.h"
@@ -34,6 +35,7 @@
 #include "screens/shop/shop_monitor.h"
 #include "services/analytics/analytics_module.h"
 #include "services/economy/economy_module.h"
+#include "services/localization/localization.h"
 #include "services/purchasing/purchasing_module.h"
 #include "services/settings/settings_module.h"
 #include "support/form_server.h"
@@ -689,6 +691,27 @@ TEST_F(ShopTest, APurchaseCompletedWhileTheShopIsHiddenIsGrantedOnceByThePurchas
     ASSERT_TRUE(FramesUntil([&] { return !purchasing->IsPurchaseInProgress(); }));
     Frames(200);
     EXPECT_EQ(Gold(), before + 1000);
+}
+
+// While progress cannot be saved every price says so and a Buy takes no payment: the grant
+// would last for this run only.
+TEST_F(ShopTest, WhileProgressCannotBeSavedThePricesSaySoAndBuyTakesNoPayment) {
+    engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>(true));
+    Shop().ShowPopup("test");
+    for (const char* product : {GoldPack, SmallBundle}) {
+        auto* price = StatefulComponentExtensions::GetText(Shop().ElementOf(product), TextRole::Price);
+        ASSERT_NE(price, nullptr) << product;
+        EXPECT_EQ(price->Value(), Localization::Get(PurchasingModule::CannotSaveKey)) << product;
+    }
+    EXPECT_EQ(Localization::Get(PurchasingModule::CannotSaveKey), "Can't save");
+    int before = Gold();
+    engine::LogCapture log;
+    Tap(StatefulComponentExtensions::GetButton(Shop().ElementOf(GoldPack), ButtonRole::Buy));
+    EXPECT_FALSE(Root()->Resolve<PurchasingModule>()->IsPurchaseInProgress());
+    EXPECT_EQ(log.Count("Progress cannot be saved: " + std::string(GoldPack) + " is not bought now"), 1u);
+    Frames(200);
+    EXPECT_EQ(Gold(), before);
+    EXPECT_TRUE(platform::Store::Instance().PendingRecords().empty());
 }
 
 TEST_F(ShopTest, FreeGoldTimeline) {

@@ -76,6 +76,18 @@ TEST(WebFormRequest, SuccessOnlyOnA2xxAnswer) {
     }
 }
 
+TEST(WebFormRequest, AMovedFormGetsThePostNotABareGet) {
+    test::FormServer server;
+    WebForm form;
+    form.AddField("entry.1", "five stars");
+    for (int status : {301, 302, 307, 308}) {
+        auto result = PostAndWait(server.MovedUrl(status), form);
+        EXPECT_TRUE(result.Success) << status << ": " << result.Error;
+    }
+    EXPECT_EQ(server.Gets(), 0) << "a redirect was followed without the answer";
+    EXPECT_EQ(server.Bodies(), std::vector<std::string>(4, "entry.1=five+stars"));
+}
+
 TEST(WebFormRequest, AServerThatIsNotThereFailsWithTheTransfersError) {
     std::string url;
     {

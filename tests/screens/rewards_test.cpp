@@ -5,7 +5,6 @@
 #include "core/prefs/pref_cache.h"
 #include "core/states/game_machine.h"
 #include "data/sheet_test_support.h"
-#include "support/transactions.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/container_builder.h"
 #include "engine/di/lifetime_scope.h"
@@ -26,6 +25,8 @@
 #include "screens/screen_types.h"
 #include "services/economy/economy_module.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
+#include "support/commit_counter.h"
+#include "support/transactions.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/widgets/ui_elements.h"
 
@@ -226,6 +227,23 @@ TEST_F(RewardScreensTest, ClaimGrantsTheItemsFreeOnceAndRunsTheListenersOnce) {
     EXPECT_EQ(economy->GetAmount(Item::UndoBooster), 2);
     EXPECT_EQ(heard, 1);
     EXPECT_FALSE(monitors->IsActive<RewardClaimMonitor>());
+}
+
+// The reward and what its listener marks (the day's gift taken) are one commit: a kill leaves
+// both or neither, never a gift paid twice or marked taken unpaid.
+TEST_F(RewardScreensTest, AClaimedRewardAndItsMarkAreOneCommit) {
+    auto owned = std::make_unique<test::CommitCounter>();
+    auto* counter = owned.get();
+    engine::PlayerPrefs::SetStore(std::move(owned));
+    auto* claim = monitors->Get<RewardClaimMonitor>();
+    claim->AddClaimListener([] { engine::PlayerPrefs::SetInt("GiftTaken", 1); });
+    claim->Show({"Gift", "For you", {{Item::Gold, 25}}, "daily_gift"});
+    counter->commits = counter->loose = 0;
+    claim->GetButton(ButtonRole::Claim)->onClick.Invoke();
+    EXPECT_EQ(counter->loose, 0);
+    EXPECT_EQ(counter->commits, 1);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("GiftTaken"), 1);
+    engine::PlayerPrefs::SetStore(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -171,6 +172,17 @@ TEST_F(QevBridgeTest, ForwardEventTable) {
         {R"({"id":"a"})", nullptr, false, "Event name is missing in the forwarded event data"},
         {R"({"name":"OnBannerLoadedEvent"})", nullptr, false,
          "Unknown QEV Ads event fired: OnBannerLoadedEvent"},
+        // one bad field takes its default, with one line; the rest of the event is kept
+        {R"({"name":"OnRewardedAdHiddenEvent","revenue":1e999,"id":"a"})", "rv.hidden", false,
+         R"(Event OnRewardedAdHiddenEvent field "revenue" is unreadable)"},
+        {R"({"name":"OnRewardedAdHiddenEvent","creativeId":"x\ud800y"})", "rv.hidden", false,
+         R"(Event OnRewardedAdHiddenEvent field "creativeId" is unreadable)"},
+        {"{\"name\":\"OnRewardedAdHiddenEvent\",\"networkName\":\"\xC0\x8A\"}", "rv.hidden", false,
+         R"(Event OnRewardedAdHiddenEvent field "networkName" is unreadable)"},
+        {R"({"name":"OnRewardedAdHiddenEvent","rewardUser":"maybe"})", "rv.hidden", false,
+         R"(Event OnRewardedAdHiddenEvent field "rewardUser" is unreadable ("maybe"))"},
+        {R"({"name":"OnInterstitialImpressionEvent","revenue":-1e999})", "fs.impression", true,
+         R"(Event OnInterstitialImpressionEvent field "revenue" is unreadable)"},
     };
     for (const auto& c : cases) {
         r.names.clear();
@@ -183,12 +195,17 @@ TEST_F(QevBridgeTest, ForwardEventTable) {
         EXPECT_EQ(r.names, expected) << c.json.substr(0, 80);
         if (c.logLine) {
             EXPECT_EQ(log.Count(c.logLine), 1u) << c.json.substr(0, 80);
+            auto faults = std::count_if(log.Entries().begin(), log.Entries().end(), [](const auto& e) {
+                return e.level == engine::LogLevel::Warning || e.level == engine::LogLevel::Error;
+            });
+            EXPECT_EQ(faults, 1) << "one line for one fault: " << c.json.substr(0, 80);
         }
     }
     EXPECT_EQ(r.errorCodes, (std::vector<int>{3, -1}));
     QevSdkCallbacks::ForwardEvent(R"({"name":"OnRewardedAdHiddenEvent","rewardUser":"false"})");
     QevEventExecutor::Pump();
-    EXPECT_EQ(r.hiddenRewards, (std::vector<bool>{true, false}));
+    // a watched ad whose event had one bad field is still rewarded
+    EXPECT_EQ(r.hiddenRewards, (std::vector<bool>{true, true, true, true, true, false}));
 }
 
 TEST_F(QevBridgeTest, DispatchRules) {

@@ -184,6 +184,23 @@ TEST_F(StorePurchaseTest, AGrantedButUnconfirmedPurchaseIsNotGrantedAgain) {
     EXPECT_EQ(Pending(), 0u);
 }
 
+// A pending record without a transaction id (a tampered or foreign store) could never be
+// confirmed: it was granted again at every start. It is refused once, with one line, and removed.
+TEST_F(StorePurchaseTest, APendingPurchaseWithoutATransactionIdIsRefusedOnceAndRemoved) {
+    int start = Gold();
+    engine::PlayerPrefs::SetString(
+        platform::Store::PendingKey,
+        R"([{"TransactionId":"","ProductId":"com.brolune.tidewind.pack1","Payload":"shop","Completed":true},
+                                       {"TransactionId":"T000009","ProductId":"com.brolune.tidewind.pack1","Payload":"shop","Completed":true}])");
+    for (int run = 0; run < 3; ++run) {
+        engine::LogCapture log;
+        Run();
+        EXPECT_EQ(log.Count("has no transaction id; refused and removed"), run == 0 ? 1u : 0u) << run;
+        EXPECT_EQ(Gold(), start + Pack1Gold()) << "the sound record alone is granted, once; start " << run;
+        EXPECT_EQ(Pending(), 0u);
+    }
+}
+
 TEST_F(StorePurchaseTest, OutcomesTable) {
     struct Case {
         platform::StoreOutcome outcome;

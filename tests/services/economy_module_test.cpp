@@ -91,9 +91,11 @@ TEST_F(EconomyTest, BalancesSaturateInsteadOfWrapping) {
     economy->Set(Tx(Item::Gold, INT_MAX - 1));
     economy->Add(Tx(Item::Gold, 10));
     EXPECT_EQ(economy->GetAmount(Item::Gold), INT_MAX);
+    // and no balance goes below nothing
     economy->Set(Tx(Item::Gold, INT_MIN + 1));
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 0);
     economy->Add(Tx(Item::Gold, -10));
-    EXPECT_EQ(economy->GetAmount(Item::Gold), INT_MIN);
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 0);
 }
 
 TEST_F(EconomyTest, InterceptorHoldsTheLatestUpdatePerItem) {
@@ -167,5 +169,22 @@ TEST_F(PendingWinRewardsTest, WhatTheWinScreenGrantsIsKeptAndGrantedOnceAtTheNex
         EXPECT_FALSE(PendingWinRewards::Stored.HasValue()) << text;
     }
     EXPECT_EQ(economy->GetAmount(Item::Gold), 40);
+}
+
+// A newer or tampered store: negative rewards and balances are refused, each with one line,
+// and the rest of what was kept is paid.
+TEST_F(PendingWinRewardsTest, NegativeRewardsAndBalancesAreRefused) {
+    engine::PlayerPrefs::SetInt("economy_item_quantity_1", -1000);
+    PendingWinRewards::Stored.Set(R"([{"Item":1,"Quantity":-2147483648},{"Item":40,"Quantity":3}])");
+    engine::LogCapture log;
+    Build([](engine::ContainerBuilder& b) {
+        b.Register<EconomyModule>(engine::Lifetime::Singleton).AsSelf().AsImplementedInterfaces();
+    });
+    auto economy = Get<EconomyModule>();
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 0);
+    EXPECT_EQ(economy->GetAmount(Item::BattlePassKey), 3);
+    EXPECT_EQ(log.Count("[PendingWinRewards] A kept reward of -2147483648 of item 1 is negative"), 1u);
+    EXPECT_EQ(log.Count("[Prefs] Stored economy_item_quantity_1 -1000 is outside"), 1u);
+    EXPECT_FALSE(PendingWinRewards::Stored.HasValue());
 }
 }  // namespace

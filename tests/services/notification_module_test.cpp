@@ -128,4 +128,11 @@ TEST_F(NotificationTest, ABrokenStoredScheduleStartsEmptyWithOneLine) {
     EXPECT_EQ(log.Count("[LocalNotifications]"), 1u);
     NotificationModule::ScheduleReminderNotifications();
     EXPECT_EQ(Schedule(), reminders);
+    EXPECT_EQ(log.Count("[LocalNotifications]"), 1u) << "told again at the next read";
+
+    // a broken entry among good ones: dropped, told once however often the schedule is read
+    engine::PlayerPrefs::SetString("LocalNotifications", R"([{"id":"seven"}])");
+    log.Clear();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(platform::LocalNotifications::Scheduled().empty());
+    EXPECT_EQ(log.Count("A stored notification is broken"), 1u);
 }

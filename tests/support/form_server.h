@@ -19,6 +19,18 @@ public:
             res.status = _status;
             res.set_content("ok", "text/plain");
         });
+        // A form that moved: the post is sent on to /form with the given redirect status.
+        _server.Post(R"(/moved/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_header("Location", "/form");
+        });
+        // What a moved form's page answers to a bare GET (the old client sent that, without the answer).
+        _server.Get("/form", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(_mutex);
+            ++_gets;
+            res.status = 200;
+            res.set_content("form page", "text/plain");
+        });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
         while (!_server.is_running()) std::this_thread::yield();
@@ -28,6 +40,14 @@ public:
         _thread.join();
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/form"; }
+    // An address that redirects to Url() with `status`.
+    std::string MovedUrl(int status) const {
+        return "http://127.0.0.1:" + std::to_string(_port) + "/moved/" + std::to_string(status);
+    }
+    int Gets() const {
+        std::lock_guard lock(_mutex);
+        return _gets;
+    }
     void SetStatus(int status) {
         std::lock_guard lock(_mutex);
         _status = status;
@@ -47,6 +67,7 @@ private:
     mutable std::mutex _mutex;
     std::vector<std::string> _bodies, _contentTypes;
     int _status;
+    int _gets = 0;
     int _port = 0;
 };
 

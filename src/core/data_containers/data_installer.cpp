@@ -1,5 +1,6 @@
 #include "core/data_containers/data_installer.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <typeindex>
@@ -14,6 +15,20 @@
 
 namespace tidewind {
 namespace {
+// A relative path of named parts below the resources root: no root, no "..", no backslash.
+bool IsResourcePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
+        return false;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = std::min(path.find('/', start), path.size());
+        auto part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // The remote item arrives as a quoted JSON object: {"Paths": [...]} inside quotes.
 // A broken item must not cost the player the game, so it is reported and dropped.
 void AppendRemotePaths(const std::string& value, std::vector<std::string>& paths) {
@@ -35,7 +50,16 @@ void AppendRemotePaths(const std::string& value, std::vector<std::string>& paths
                 "<b>DataInstaller</b>: DataContainerConfig holds a path that is not text; ignored");
             return;
         }
-        found.push_back(p.get<std::string>());
+        auto path = p.get<std::string>();
+        if (!IsResourcePath(path)) {
+            // told here, naming the item: the loader would only say it found nothing
+            engine::Log::Error(
+                "<b>DataInstaller</b>: DataContainerConfig path \"{}\" is not a path inside the resources; "
+                "refused",
+                engine::LogExcerpt(path));
+            continue;
+        }
+        found.push_back(std::move(path));
     }
     paths.insert(paths.end(), found.begin(), found.end());
 }

@@ -20,7 +20,9 @@ PrefInt GetPrefs(Item item, int defaultValue) {
     } else if (std::string legacy = ToString(item); engine::PlayerPrefs::HasKey(legacy)) {
         defaultValue = engine::PlayerPrefs::GetInt(legacy, defaultValue);
     }
-    return PrefInt(fmt::format("economy_item_quantity_{}", static_cast<int>(item)), defaultValue);
+    // No balance is below nothing: a negative stored one (a newer or tampered store) reads as 0, said once.
+    return PrefInt(fmt::format("economy_item_quantity_{}", static_cast<int>(item)), std::max(defaultValue, 0),
+                   0);
 }
 
 }  // namespace tidewind::Extensions

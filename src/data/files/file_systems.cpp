@@ -32,25 +32,29 @@ std::string CustomFileSystem::UpdatePath(const std::string& path) {
 }
 
 std::string CustomFileSystem::UnwrapRemote(const std::string& value) {
-    if (value.size() < 13) throw std::out_of_range("Remote sheet value is too short to unwrap");
-    std::string text = value.substr(10, value.size() - 13);
+    constexpr std::string_view head = R"([{"Data":")", tail = R"("}])";
+    // the wrapper is checked, not cut by position: "not json" is no sheet at all
+    if (value.size() < head.size() + tail.size() || !value.starts_with(head) || !value.ends_with(tail))
+        throw std::invalid_argument(R"(it is not wrapped as [{"Data":"..."}])");
+    std::string text = value.substr(head.size(), value.size() - head.size() - tail.size());
     text = ReplaceAll(text, "\\\"", "\"");
     return ReplaceAll(text, "\\\\n", "\\n");
 }
 
 std::optional<std::string> CustomFileSystem::ReadRemote(const std::string& path) const {
     std::string resourcePath = UpdatePath(path);
-    try {
-        size_t slash = resourcePath.rfind('/');
-        std::string name = slash == std::string::npos ? resourcePath : resourcePath.substr(slash + 1);
-        for (const std::string& key : {name + "Sheet", name + "OverrideSheet"}) {
-            auto it = _args.find(key);
-            if (it == _args.end() || it->second == kPlaceholder) continue;
+    size_t slash = resourcePath.rfind('/');
+    std::string name = slash == std::string::npos ? resourcePath : resourcePath.substr(slash + 1);
+    for (const std::string& key : {name + "Sheet", name + "OverrideSheet"}) {
+        auto it = _args.find(key);
+        if (it == _args.end() || it->second == kPlaceholder) continue;
+        try {
             return UnwrapRemote(it->second);
+        } catch (const std::exception& e) {
+            Log::Error("[CustomFileSystem] Remote item {} is unusable ({}); {} is read from the resources",
+                       key, e.what(), resourcePath);
+            return std::nullopt;
         }
-    } catch (const std::exception& e) {
-        Log::Error("[CustomFileSystem] Remote item for {} is unusable, reading the resource: {}",
-                   resourcePath, e.what());
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "data/remote/remote_configs.h"
 
 #include <cmath>
+#include <set>
 
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
@@ -96,8 +97,21 @@ public:
             Bad(name, *f, "names no physics type");
     }
 
+    // One line per field the record does not have (a misspelt or newer name), so a setting that
+    // does nothing is not silent.
+    void TellUnknownFields() const {
+        for (auto it = _j.begin(); it != _j.end(); ++it) {
+            if (_known.contains(it.key())) continue;
+            if (!engine::LogOnce::First(fmt::format("[RemoteConfig] {}.{} unknown", _record, it.key())))
+                continue;
+            engine::Log::Warning("[RemoteConfig] {} has no field \"{}\"; it is ignored", _record,
+                                 engine::LogExcerpt(it.key()));
+        }
+    }
+
 private:
-    const Json* Find(const char* name) const {
+    const Json* Find(const char* name) {
+        _known.insert(name);
         auto it = _j.find(name);
         return it == _j.end() ? nullptr : &*it;
     }
@@ -130,6 +144,7 @@ private:
 
     const Json& _j;
     const char* _record;
+    std::set<std::string, std::less<>> _known;
 };
 
 std::optional<Json> ParseObject(const std::string& text, const char* name) {
@@ -152,6 +167,7 @@ bool Read(const std::string& text, T& record, Fill fill) {
     if (!j) return false;
     FieldReader r(*j, RemoteConfigName<T>::Value);
     fill(r, record);
+    r.TellUnknownFields();
     return true;
 }
 

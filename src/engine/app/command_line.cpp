@@ -3,6 +3,8 @@
 #include <charconv>
 #include <filesystem>
 
+#include "engine/log/log_text.h"
+
 namespace tidewind::engine {
 namespace {
 template <class T>
@@ -77,14 +79,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (ParseNumber(v, n) && n >= 0)
                 cl.frames = n;
             else
-                cl.errors.push_back("--frames takes a whole number of frames, not \"" + v + "\"");
+                cl.errors.push_back("--frames takes a whole number of frames, not \"" + LogExcerpt(v) + "\"");
         } else if (arg == "--seed") {
             uint64_t n = 0;
             if (!value(v)) continue;
             if (ParseNumber(v, n))
                 cl.seed = n;
             else
-                cl.errors.push_back("--seed takes a whole number, not \"" + v + "\"");
+                cl.errors.push_back("--seed takes a whole number, not \"" + LogExcerpt(v) + "\"");
         } else if (arg == "--data-dir") {
             if (value(v)) cl.dataDir = v;
         } else if (arg == "--remote-config") {
@@ -104,15 +106,16 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (v == "completed" || v == "failed" || v == "cancelled")
                 cl.purchaseOutcome = v;
             else
-                cl.errors.push_back("--purchase-outcome takes completed, failed or cancelled, not \"" + v + "\"");
+                cl.errors.push_back("--purchase-outcome takes completed, failed or cancelled, not \"" +
+                                    LogExcerpt(v) + "\"");
         } else if (arg == "--ad-outcome") {
             if (!value(v)) continue;
             if (v == "served" || v == "failed-loads" || v == "unrewarded" || v == "no-consent" || v == "ccpa")
                 cl.adOutcome = v;
             else
                 cl.errors.push_back(
-                    "--ad-outcome takes served, failed-loads, unrewarded, no-consent or ccpa, not \"" + v +
-                    "\"");
+                    "--ad-outcome takes served, failed-loads, unrewarded, no-consent or ccpa, not \"" +
+                    LogExcerpt(v) + "\"");
         } else if (arg == "--deep-link") {
             if (value(v)) cl.deepLink = v;
         } else if (arg == "--clock") {
@@ -120,14 +123,15 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (auto at = DateTimeOffset::TryParse(v))
                 cl.clock = *at;
             else
-                cl.errors.push_back("--clock takes an instant such as 2026-12-30T09:00:00Z, not \"" + v + "\"");
+                cl.errors.push_back("--clock takes an instant such as 2026-12-30T09:00:00Z, not \"" + LogExcerpt(v) +
+                                    "\"");
         } else if (arg == "--notification") {
             int n = 0;
             if (!value(v)) continue;
             if (ParseNumber(v, n) && n >= 0)
                 cl.notification = n;
             else
-                cl.errors.push_back("--notification takes a notification id, not \"" + v + "\"");
+                cl.errors.push_back("--notification takes a notification id, not \"" + LogExcerpt(v) + "\"");
         } else if (arg == "--size") {
             int w = 0, h = 0;
             if (!value(v)) continue;
@@ -136,9 +140,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 w > 0 && h > 0)
                 cl.size = {w, h};
             else
-                cl.errors.push_back("--size takes WxH, for example 540x960, not \"" + v + "\"");
+                cl.errors.push_back("--size takes WxH, for example 540x960, not \"" + LogExcerpt(v) + "\"");
         } else {
-            cl.errors.push_back("unknown option " + arg);
+            cl.errors.push_back("unknown option " + LogExcerpt(arg));
         }
     }
     CheckCombinations(cl);

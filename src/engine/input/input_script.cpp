@@ -10,6 +10,7 @@
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
 #include "engine/render/screen.h"
+#include "engine/resources/outside_file.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 
@@ -149,7 +150,14 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
     InputScript script;
     std::istringstream lines{std::string(text)};
     std::string raw;
-    for (int number = 1; std::getline(lines, raw); ++number) {
+    int skipped = 0;
+    int number = 1;
+    for (; std::getline(lines, raw); ++number) {
+        if (number > kMaxLines) {
+            Log::Warning("[InputScript] {} has more than {} lines; the rest are not played", source,
+                         kMaxLines);
+            break;
+        }
         std::string_view line = raw;
         // `WHEN type "TEXT"`: the text may hold blanks and '#', so it is read from the raw line
         std::string typed, typeReason;
@@ -186,23 +194,27 @@ InputScript InputScript::Parse(std::string_view text, std::string_view source) {
         }
         if (!reason.empty()) {
             if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-            Log::Warning("[InputScript] {}:{}: {}; skipped \"{}\"", source, number, reason, LogExcerpt(raw));
+            // a broken script says what is wrong with its first lines, not with each of a million
+            if (++skipped <= kMaxLineWarnings)
+                Log::Warning("[InputScript] {}:{}: {}; skipped \"{}\"", source, number, reason,
+                             LogExcerpt(raw));
             continue;
         }
         script.events.push_back(e);
     }
+    if (skipped > kMaxLineWarnings)
+        Log::Warning("[InputScript] {}: {} more lines skipped", source, skipped - kMaxLineWarnings);
     return script;
 }
 
 std::optional<InputScript> InputScript::Load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        Log::Error("[InputScript] Cannot read {}; no touches are played", path);
+    std::string why;
+    auto text = ReadOutsideFile(path, kMaxBytes, why);
+    if (!text) {
+        Log::Error("[InputScript] Cannot read {} ({}); no touches are played", LogExcerpt(path), why);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), path);
+    return Parse(*text, path);
 }
 
 InputScriptPlayer::InputScriptPlayer(InputScript script) : _events(std::move(script.events)) {

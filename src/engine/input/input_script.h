@@ -41,6 +41,10 @@ struct InputScript {
     static InputScript Parse(std::string_view text, std::string_view source = "input script");
     // None, with a log line, when the file cannot be read.
     static std::optional<InputScript> Load(const std::string& path);
+    // Far above any recorded run (the longest level scripts hold a few thousand lines).
+    static constexpr size_t kMaxBytes = 16u << 20;
+    static constexpr int kMaxLines = 1'000'000;
+    static constexpr int kMaxLineWarnings = 20;
 };
 
 // Plays a script into the touch hub, so its touches take the same road as the

@@ -6,8 +6,9 @@
 
 namespace tidewind::engine {
 
-// `text` as it may appear in a log line: control bytes become spaces, at most 80 bytes are kept
-// and a longer text ends in "...".
+// `text` as it may appear in a log line: controls, line and paragraph separators and direction
+// marks become spaces, broken UTF-8 becomes U+FFFD, at most 80 bytes of whole characters are
+// kept and a longer text ends in "...".
 std::string LogExcerpt(std::string_view text);
 
 // Keys of the warnings already given in this run.

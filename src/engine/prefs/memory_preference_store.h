@@ -10,6 +10,10 @@ namespace tidewind::engine {
 // database cannot be used.
 class MemoryPreferenceStore : public IPreferenceStore {
 public:
+    MemoryPreferenceStore() = default;
+    // `forTheRunOnly`: standing in for a database that could not be used, so nothing is saved.
+    explicit MemoryPreferenceStore(bool forTheRunOnly) : _forTheRunOnly(forTheRunOnly) {}
+
     int GetInt(std::string_view key, int fallback = 0) override;
     float GetFloat(std::string_view key, float fallback = 0) override;
     std::string GetString(std::string_view key, std::string_view fallback = {}) override;
@@ -19,12 +23,14 @@ public:
     bool HasKey(std::string_view key) override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override { _values.clear(); }
+    bool CanSave() const override { return !_forTheRunOnly; }
 
 private:
     using Value = std::variant<int, float, std::string>;
     template <class T>
     const T* Find(std::string_view key) const;
     std::map<std::string, Value, std::less<>> _values;
+    bool _forTheRunOnly = false;
 };
 
 }  // namespace tidewind::engine

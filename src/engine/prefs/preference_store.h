@@ -27,6 +27,10 @@ public:
     virtual void CommitBatch() {}
     // False while writes cannot reach permanent storage (a read-only or busy file).
     virtual bool CanSave() const { return true; }
+    // True once every write that returned is in permanent storage; false while some is not (a
+    // store that cannot write, or a batch still open). What must not be confirmed to the
+    // outside before it is saved (a paid purchase's grant) asks this first.
+    virtual bool Flush() { return CanSave(); }
 };
 
 // One state change's writes as one commit: opened on the current store, committed when the

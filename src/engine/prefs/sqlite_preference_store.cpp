@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/prefs/memory_preference_store.h"
 
 namespace tidewind::engine {
@@ -189,8 +190,14 @@ bool Readable(Connection& connection, std::string& why) {
     return true;
 }
 
+bool IsDamage(int code) {
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
 // The database to write: WAL, commits without a sync, checkpoints left to the writer thread.
-std::unique_ptr<Connection> OpenWritable(const std::string& path, std::string& why, bool& tryReadOnly) {
+// `damaged`: the file is there but is no sound database of ours.
+std::unique_ptr<Connection> OpenWritable(const std::string& path, std::string& why, bool& tryReadOnly,
+                                         bool& damaged) {
     auto connection = OpenConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why);
     if (!connection) {
         tryReadOnly = true;
@@ -202,12 +209,24 @@ std::unique_ptr<Connection> OpenWritable(const std::string& path, std::string& w
     if (PragmaText(db, "PRAGMA journal_mode=WAL") != "wal" || sqlite3_db_readonly(db, "main") == 1) {
         why = sqlite3_errcode(db) == SQLITE_OK ? "the log file cannot be made" : connection->Error();
         // a file that is not a database stays unusable read-only too
-        tryReadOnly = sqlite3_errcode(db) != SQLITE_NOTADB && sqlite3_errcode(db) != SQLITE_CORRUPT;
+        damaged = IsDamage(sqlite3_extended_errcode(db) & 0xff);
+        tryReadOnly = !damaged;
         return nullptr;
     }
-    if (!Exec(db, "PRAGMA synchronous=NORMAL") || !Exec(db, "PRAGMA wal_autocheckpoint=0") ||
-        !Readable(*connection, why) || !Exec(db, kSchema) || !connection->Prepare(false)) {
-        if (why.empty()) why = connection->Error();
+    if (!Exec(db, "PRAGMA synchronous=NORMAL") || !Exec(db, "PRAGMA wal_autocheckpoint=0")) {
+        why = connection->Error();
+        return nullptr;
+    }
+    std::string check = PragmaText(db, "PRAGMA quick_check");
+    if (check != "ok") {
+        // a check that ran and found faults, or could not run for them; not a lock held elsewhere
+        damaged = !check.empty() || IsDamage(sqlite3_errcode(db) & 0xff);
+        why = check.empty() ? connection->Error() : check;
+        return nullptr;
+    }
+    if (!Exec(db, kSchema) || !connection->Prepare(false)) {
+        why = connection->Error();
+        damaged = IsDamage(sqlite3_errcode(db) & 0xff);
         return nullptr;
     }
     // From here on the frame never waits for a lock: a busy file queues the change.
@@ -227,6 +246,55 @@ std::unique_ptr<Connection> OpenReadOnly(const std::string& path, std::string& w
     }
     return nullptr;
 }
+// A row that still reads from a damaged file.
+struct SalvagedRow {
+    int kind;
+    std::optional<std::variant<int, float, std::string>> value;
+};
+
+// Every row of the damaged file that still reads: scanned from the front and from the back, so
+// the rows on both sides of a bad page are kept.
+std::map<std::string, SalvagedRow> Salvage(const std::string& path) {
+    std::map<std::string, SalvagedRow> rows;
+    std::string why;
+    auto connection = OpenConnection(UriPath(path) + "?mode=ro", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, why);
+    if (!connection) return rows;
+    for (const char* sql : {"SELECT key, kind, value FROM prefs ORDER BY rowid",
+                            "SELECT key, kind, value FROM prefs ORDER BY rowid DESC"}) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection->db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            continue;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            auto* key = sqlite3_column_text(statement, 0);
+            if (!key || sqlite3_column_type(statement, 1) != SQLITE_INTEGER) continue;
+            int kind = sqlite3_column_int(statement, 1);
+            int type = sqlite3_column_type(statement, 2);
+            SalvagedRow row{kind, std::nullopt};
+            if (kind == 0 && type == SQLITE_INTEGER)
+                row.value = static_cast<int>(sqlite3_column_int(statement, 2));
+            else if (kind == 1 && (type == SQLITE_FLOAT || type == SQLITE_INTEGER))
+                row.value = static_cast<float>(sqlite3_column_double(statement, 2));
+            else if (kind == 2 && type == SQLITE_TEXT)
+                row.value = std::string(static_cast<const char*>(sqlite3_column_blob(statement, 2)),
+                                        static_cast<size_t>(sqlite3_column_bytes(statement, 2)));
+            if (row.value) rows.emplace(reinterpret_cast<const char*>(key), std::move(row));
+        }
+        sqlite3_finalize(statement);
+    }
+    return rows;
+}
+
+// The first free name beside `path` for its damaged copy.
+std::string AsideName(const std::string& path) {
+    for (int n = 1;; ++n) {
+        std::string name = fmt::format("{}.damaged-{}", path, n);
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec) && !ec) return name;
+        if (n > 1000) return name;
+    }
+}
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path) {
@@ -244,9 +312,12 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
 
     std::string why;
     bool tryReadOnly = false;
-    if (auto connection = OpenWritable(path, why, tryReadOnly))
+    bool damaged = false;
+    if (auto connection = OpenWritable(path, why, tryReadOnly, damaged))
         return std::unique_ptr<SqlitePreferenceStore>(
             new SqlitePreferenceStore(std::move(connection), path, false));
+    // the check's report runs over several lines
+    if (damaged && exists) return Recover(path, LogExcerpt(why));
     if (!tryReadOnly || !exists) return fail(why);
     std::string readWhy;
     auto connection = OpenReadOnly(path, readWhy);
@@ -259,9 +330,55 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
         new SqlitePreferenceStore(std::move(connection), path, true));
 }
 
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Recover(const std::string& path,
+                                                                      const std::string& damage) {
+    auto rows = Salvage(path);
+    // The damaged file (with its log) is kept whole under a new name, for whoever can do more
+    // with it; the game goes on saving in a fresh file.
+    std::string aside = AsideName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        Log::Error(
+            "[Prefs] Cannot use the preference database {}: {}; it cannot be moved aside ({}), so "
+            "preferences stay in memory for this run.",
+            path, damage, ec.message());
+        return nullptr;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(path + "-wal", ignored))
+        std::filesystem::rename(path + "-wal", aside + "-wal", ignored);
+    std::filesystem::remove(path + "-shm", ignored);
+    std::string why;
+    bool tryReadOnly = false, damaged = false;
+    auto connection = OpenWritable(path, why, tryReadOnly, damaged);
+    if (!connection) {
+        Log::Error(
+            "[Prefs] The preference database {} was damaged ({}) and a fresh one cannot be made: {}; "
+            "preferences stay in memory for this run.",
+            path, damage, why);
+        return nullptr;
+    }
+    Changes changes;
+    for (auto& [key, row] : rows) changes.byKey.emplace(key, Change{std::move(row.value), 0});
+    if (!connection->Apply(changes)) {
+        Log::Error(
+            "[Prefs] The preference database {} was damaged ({}); the values that still read cannot "
+            "be written to a fresh one: {}; preferences stay in memory for this run.",
+            path, damage, connection->lastError);
+        return nullptr;
+    }
+    Log::Warning(
+        "[Prefs] The preference database {} was damaged ({}): it is kept as {}, and the {} values "
+        "that still read go on in a fresh one.",
+        path, damage, aside, rows.size());
+    return std::unique_ptr<SqlitePreferenceStore>(
+        new SqlitePreferenceStore(std::move(connection), path, false));
+}
+
 std::unique_ptr<IPreferenceStore> SqlitePreferenceStore::OpenOrMemory(const std::string& path) {
     if (auto store = Open(path)) return store;
-    return std::make_unique<MemoryPreferenceStore>();
+    return std::make_unique<MemoryPreferenceStore>(true);
 }
 
 SqlitePreferenceStore::SqlitePreferenceStore(std::unique_ptr<Connection> main, std::string path,
@@ -285,8 +402,9 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
     TellWriterNotes();
     size_t lost = _readOnly ? 0 : _unsaved.byKey.size() + (_unsaved.deleteAll ? 1 : 0);
     if (lost)
-        Log::Error("[Prefs] {} changes could not be saved: the preference database {} stayed busy.", lost,
-                   _path);
+        Log::Error(
+            "[Prefs] {} changes could not be saved: the preference database {} could not be written ({}).",
+            lost, _path, _lastFailure.empty() ? "it stayed busy" : _lastFailure);
 }
 
 const SqlitePreferenceStore::Change* SqlitePreferenceStore::Unsaved(std::string_view key,
@@ -468,7 +586,15 @@ void SqlitePreferenceStore::CommitBatch() {
 
 bool SqlitePreferenceStore::CanSave() const {
     std::lock_guard lock(_mutex);
-    return !_readOnly && !_queued;
+    // the writer thread's own moment of lock is no failure to save
+    return !_readOnly && (!_queued || _quietQueue);
+}
+
+bool SqlitePreferenceStore::Flush() {
+    TellWriterNotes();
+    std::lock_guard lock(_mutex);
+    // every set outside a batch commits before it returns, so nothing waiting means all is in
+    return !_readOnly && !_queued && _batchDepth == 0 && _unsaved.Empty();
 }
 
 size_t SqlitePreferenceStore::UnsavedCount() const {
@@ -500,6 +626,7 @@ void SqlitePreferenceStore::OnCommitFailed(const char* why) {
 }
 
 void SqlitePreferenceStore::StartQueue(const char* why) {
+    _lastFailure = why;
     _queued = true;
     _quietQueue = false;
     Log::Warning(
@@ -516,7 +643,10 @@ bool SqlitePreferenceStore::Drain(Connection& connection) {
     _mutex.unlock();
     bool ok = connection.Apply(snapshot);
     _mutex.lock();
-    if (!ok) return false;
+    if (!ok) {
+        _lastFailure = connection.lastError;
+        return false;
+    }
     for (auto it = _unsaved.byKey.begin(); it != _unsaved.byKey.end();)
         it = it->second.sequence <= upTo ? _unsaved.byKey.erase(it) : std::next(it);
     if (_unsaved.deleteAll <= upTo) _unsaved.deleteAll = 0;

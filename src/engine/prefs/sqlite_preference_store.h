@@ -36,7 +36,8 @@ namespace tidewind::engine {
 class SqlitePreferenceStore : public IPreferenceStore {
 public:
     // Opens or creates the database, making its directory if needed. A database that cannot be
-    // opened, is not ours or is corrupt logs one line and gives null; the file is left as it is.
+    // opened logs one line and gives null. A damaged one is moved aside whole (prefs.db.damaged-N)
+    // and the values that still read go on in a fresh file, said in one line.
     static std::unique_ptr<SqlitePreferenceStore> Open(const std::string& path);
     // Open, falling back to a memory store for the run.
     static std::unique_ptr<IPreferenceStore> OpenOrMemory(const std::string& path);
@@ -57,6 +58,7 @@ public:
     void BeginBatch() override;
     void CommitBatch() override;
     bool CanSave() const override;
+    bool Flush() override;
 
     const std::string& Path() const { return _path; }
     bool IsReadOnly() const { return _readOnly; }
@@ -84,6 +86,7 @@ private:
     };
 
     SqlitePreferenceStore(std::unique_ptr<Connection> main, std::string path, bool readOnly);
+    static std::unique_ptr<SqlitePreferenceStore> Recover(const std::string& path, const std::string& damage);
     // A change's value while it is not in the file: the change, or null to read the file.
     const Change* Unsaved(std::string_view key, bool& deletedByAll) const;
     // The unsaved value of the key as T (the fallback for another kind or a deletion), or none
@@ -127,6 +130,8 @@ private:
     int _commitsSinceCheckpoint = 0;
     std::vector<std::pair<bool, std::string>> _writerNotes;  // {is a warning, text}
     std::set<std::string, std::less<>> _reportedKeys;
+    // Why the file last refused a commit, for the line that says what was lost.
+    std::string _lastFailure;
     std::thread _writer;
 };
 

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -621,6 +623,19 @@ struct GLRenderBackend::Impl {
 
 GLRenderBackend::GLRenderBackend() : _impl(std::make_unique<Impl>()) {}
 GLRenderBackend::~GLRenderBackend() = default;
+
+std::string GLRenderBackend::SizeProblem(int width, int height) {
+    GLint viewport[2] = {0, 0};
+    GLint buffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &buffer);
+    int side = std::min({viewport[0], viewport[1], static_cast<int>(buffer)});
+    if (width > side || height > side)
+        return fmt::format("this graphics context draws at most {} pixels a side", side);
+    if (static_cast<long long>(width) * height > kMaxFramePixels)
+        return fmt::format("its frames would need more than {} pixels", kMaxFramePixels);
+    return {};
+}
 
 bool GLRenderBackend::Initialize() {
     auto& d = *_impl;

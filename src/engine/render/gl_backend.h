@@ -16,6 +16,11 @@ public:
     ~GLRenderBackend() override;
     // Compiles the shaders; false, with a log line, when the context cannot.
     bool Initialize();
+    // Whether the current context can draw a frame of this size: each side within its viewport
+    // and buffer limits, and the frame's buffers (the window's and the offscreen target, 16 bytes
+    // a pixel) within kMaxFramePixels. Empty when it can, else why not.
+    static std::string SizeProblem(int width, int height);
+    static constexpr long long kMaxFramePixels = 8192LL * 8192;
     void Render(const RenderFrame& frame) override;
     // The last rendered frame as a PNG file.
     bool SaveScreenshot(const std::string& path) const;

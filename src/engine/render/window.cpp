@@ -175,6 +175,17 @@ bool Window::Create(int width, int height, const std::string& title) {
         return false;
     }
     PinGlDriverModules();
+    {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(d.window, &w, &h);
+        if (auto problem = GLRenderBackend::SizeProblem(w, h); !problem.empty()) {
+            // it would open and never show a frame
+            Log::Error("[Render] A {}x{} window is refused: {}", w, h, problem);
+            _impl = std::make_unique<Impl>();
+            _sizeRefused = true;
+            return false;
+        }
+    }
     if (SDL_GL_SetSwapInterval(1) != 0) Log::Warning("[Render] No vsync: {}", SDL_GetError());
     IMG_Init(IMG_INIT_PNG);
     d.backend = std::make_unique<GLRenderBackend>();
@@ -293,6 +304,7 @@ bool RenderLoop::Create(int width, int height, bool headless) {
     }
     auto window = std::make_unique<Window>();
     if (!window->Create(width, height)) {
+        if ((_sizeRefused = window->SizeRefused())) return false;
         Log::Warning("[Render] No window; drawing headless");
         Screen::SetResolution(width, height);
         return false;

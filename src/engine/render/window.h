@@ -25,6 +25,8 @@ public:
     static bool DisplayAvailable();
     // False, with a log line, when no window or context can be had.
     bool Create(int width, int height, const std::string& title = "Tidewind");
+    // The last Create was refused for a size the context cannot draw.
+    bool SizeRefused() const { return _sizeRefused; }
     bool isOpen() const;
     // Handles pending events; true once the window asked to close.
     bool PollEvents();
@@ -38,6 +40,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
     PointerCallback _pointer;
+    bool _sizeRefused = false;
 };
 
 // What the app's main loop drives: a window when there is a display and the run
@@ -49,6 +52,8 @@ public:
     // True when a window opened.
     bool Create(int width, int height, bool headless);
     bool hasWindow() const { return _window != nullptr; }
+    // No window: the size asked for is more than the context can draw.
+    bool SizeRefused() const { return _sizeRefused; }
     bool PollEvents();
     // Builds the frame from the scene and draws it.
     void Draw();
@@ -62,6 +67,7 @@ private:
     std::unique_ptr<Window> _window;
     NullRenderBackend _null;
     RenderFrame _frame;
+    bool _sizeRefused = false;
 };
 
 }  // namespace tidewind::engine

@@ -19,6 +19,12 @@ bool JsonDepthWithin(std::string_view text, int maxDepth = kMaxJsonDepth);
 // Parses `text`; none when it is no JSON or nests too deep, with the reason in `why`.
 template <class Json = nlohmann::json>
 std::optional<Json> ParseJsonText(std::string_view text, std::string* why = nullptr) {
+    // The parser takes a NUL byte for the end of the text, so "123\0garbage" would read as 123;
+    // JSON holds none, raw, anywhere.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+        if (why) *why = "a NUL byte at offset " + std::to_string(nul);
+        return std::nullopt;
+    }
     if (!JsonDepthWithin(text)) {
         if (why) *why = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
         return std::nullopt;

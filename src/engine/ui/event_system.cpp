@@ -62,22 +62,24 @@ void GraphicRaycaster::Raycast(Vector2 point, std::vector<RaycastResult>& out) c
     int depth = 0;
     for (auto* g : graphics) {
         ++depth;  // hierarchy order is draw order
-        // A nested canvas with its own raycaster answers for its graphics itself.
-        if (!g->isActiveAndEnabled() || g->gameObject()->GetComponentInParent<GraphicRaycaster>(true) != this)
-            continue;
+        if (!g->isActiveAndEnabled() || !g->raycastTarget) continue;
         auto* rt = g->rectTransform();
         if (!rt) continue;
         RaycastCandidate c;
-        c.sortingOrder = g->canvas()->EffectiveSortingOrder();
         c.depth = depth;
-        c.raycastTarget = g->raycastTarget && g->Raycast(point);
-        c.blocksRaycasts = CanvasGroup::EffectOn(g->gameObject()).blocksRaycasts;
         c.screenRect = CanvasSpace::ScreenRect(*root, *rt);
+        // Only a graphic under the point can be hit: the walks up its parents below (each a
+        // search of every component on the way) are left to those few.
+        if (!c.screenRect.Contains(point) || !g->Raycast(point)) continue;
+        // A nested canvas with its own raycaster answers for its graphics itself.
+        if (g->gameObject()->GetComponentInParent<GraphicRaycaster>(true) != this) continue;
         // What a mask cuts away is not there to tap.
         if (auto clip = RectMask2D::ClipOn(*root, g->gameObject())) {
-            if (!clip->Contains(point)) c.raycastTarget = false;
+            if (!clip->Contains(point)) continue;
             c.screenRect = IntersectRects(c.screenRect, *clip);
         }
+        c.blocksRaycasts = CanvasGroup::EffectOn(g->gameObject()).blocksRaycasts;
+        c.sortingOrder = g->canvas()->EffectiveSortingOrder();
         candidates.push_back(c);
         kept.push_back(g);
     }

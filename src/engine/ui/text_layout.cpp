@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/ui/font_library.h"
+#include "engine/ui/utf8.h"
 
 namespace tidewind::engine {
 namespace {
@@ -285,28 +286,11 @@ void TextInfo::Clear() {
 }
 
 uint32_t DecodeUtf8(std::string_view s, size_t& i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char b = byte(i);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    if (extra == 0) {
-        ++i;
-        return b;
-    }
-    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    uint32_t cp = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char n = byte(i + k);
-        if ((n & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (n & 0x3F);
-    }
-    i += extra + 1;
-    return cp > 0x10FFFF ? 0xFFFD : cp;
+    char32_t cp;
+    size_t length;
+    bool ok = DecodeUtf8At(s, i, cp, length);
+    i += length;
+    return ok ? cp : 0xFFFD;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/prefs/enum_text.h"
 #include "platform/links/deep_links.h"
 #include "services/analytics/analytics_module.h"
@@ -19,7 +20,7 @@ DeepLinkModule::~DeepLinkModule() {
 
 void DeepLinkModule::Start() {
     platform::DeepLinks::SetListener([this](const std::string& url) { Activate(url); });
-    if (const auto& launch = platform::DeepLinks::AbsoluteUrl(); !launch.empty()) Activate(launch);
+    if (platform::DeepLinks::LaunchedByLink()) Activate(platform::DeepLinks::AbsoluteUrl());
 }
 
 bool DeepLinkModule::HasScheme(std::string_view url) {
@@ -42,7 +43,8 @@ std::vector<DeepLinkInfo> DeepLinkModule::Parse(const std::string& absoluteUrl) 
         auto slash = part.find('/');
         auto type = engine::EnumFromName<DeepLinkType>(part.substr(0, slash), true);
         if (!type) {
-            engine::Log::Warning("[DeepLinkModule] Link part \"{}\" has no known type; skipped", part);
+            engine::Log::Warning("[DeepLinkModule] Link part \"{}\" has no known type; skipped",
+                                 engine::LogExcerpt(part));
             continue;
         }
         std::string value;
@@ -57,10 +59,16 @@ std::vector<DeepLinkInfo> DeepLinkModule::Parse(const std::string& absoluteUrl) 
 
 void DeepLinkModule::Activate(const std::string& absoluteUrl) {
     if (!HasScheme(absoluteUrl)) {
-        engine::Log::Warning("[DeepLinkModule] \"{}\" is not a {} link; ignored", absoluteUrl, Scheme);
+        engine::Log::Warning("[DeepLinkModule] \"{}\" is not a {} link; ignored",
+                             engine::LogExcerpt(absoluteUrl), Scheme);
         return;
     }
     auto infos = Parse(absoluteUrl);
+    if (absoluteUrl.size() == SchemeLength) {
+        engine::Log::Warning("[DeepLinkModule] \"{}\" names nothing to open; ignored",
+                             engine::LogExcerpt(absoluteUrl));
+        return;
+    }
     if (auto analytics = _resolver->TryResolve<AnalyticsModule>()) {
         std::string link = absoluteUrl.size() > SchemeLength ? absoluteUrl.substr(SchemeLength) : "";
         analytics->CustomEvent("deep_link_activated", {{"link", link}});

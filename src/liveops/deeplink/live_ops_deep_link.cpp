@@ -7,6 +7,7 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "screens/liveops/live_ops_monitor.h"
 #include "ui/monitors/monitors.h"
@@ -66,7 +67,7 @@ void LiveOpsDeepLink::OnDeepLink(const DeepLinkActivatedMessage& message) {
         _deepLinkInfo = *info;
     } else {
         engine::Log::Info("[LiveOpsDeepLink] Link to \"{}\" dropped: the game is not on its way home",
-                          info->Value);
+                          engine::LogExcerpt(info->Value));
     }
 }
 
@@ -115,7 +116,8 @@ void LiveOpsDeepLink::HandleDeepLink(const DeepLinkInfo& info) {
     // names only: a number would reach any event, even one without a screen
     auto liveOps = engine::EnumFromName<LiveOps>(TrimBlanks(info.Value), true);
     if (!liveOps || *liveOps == LiveOps::None) {
-        engine::Log::Warning("[LiveOpsDeepLink] \"{}\" is not an event; link ignored", info.Value);
+        engine::Log::Warning("[LiveOpsDeepLink] \"{}\" is not an event; link ignored",
+                             engine::LogExcerpt(info.Value));
         return;
     }
     auto monitors = _resolver.TryResolve<Monitors>();

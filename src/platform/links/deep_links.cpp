@@ -3,11 +3,16 @@
 namespace tidewind::platform {
 namespace {
 std::string g_launchUrl;
+bool g_launched = false;
 DeepLinks::Listener g_listener;
 }  // namespace
 
 void DeepLinks::SetLaunchUrl(std::string url) {
     g_launchUrl = std::move(url);
+    g_launched = true;
+}
+bool DeepLinks::LaunchedByLink() {
+    return g_launched;
 }
 const std::string& DeepLinks::AbsoluteUrl() {
     return g_launchUrl;
@@ -22,6 +27,7 @@ void DeepLinks::Deliver(const std::string& url) {
 
 void DeepLinks::Reset() {
     g_launchUrl.clear();
+    g_launched = false;
     g_listener = nullptr;
 }
 

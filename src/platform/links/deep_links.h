@@ -13,6 +13,8 @@ public:
     static void SetLaunchUrl(std::string url);
     // Empty when the game was not launched by a link.
     static const std::string& AbsoluteUrl();
+    // Launched by a link, an empty one included.
+    static bool LaunchedByLink();
     // One listener: the game's deep-link module. An empty one stops listening.
     static void SetListener(Listener listener);
     // A link arrives while the game runs.

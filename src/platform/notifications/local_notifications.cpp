@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
@@ -20,6 +22,8 @@ struct Data {
     bool permissionAsked = false;
     std::optional<LocalNotifications::Notification> tapped;
     std::vector<LocalNotifications::Notification> scheduled;  // the store's, as last read
+    // Broken texts already told: the schedule is read at every change.
+    std::set<std::string> reported;
 };
 Data& State() {
     static Data d;
@@ -33,8 +37,10 @@ std::vector<LocalNotifications::Notification>& Load() {
     std::string text = engine::PlayerPrefs::GetString(kStoreKey);
     if (text.empty()) return scheduled;
     auto j = nlohmann::json::parse(text, nullptr, false);
+    // a broken text is told once, not at each of the reads that follow
     if (!j.is_array()) {
-        engine::Log::Warning("[LocalNotifications] The stored schedule is not a list; it starts empty");
+        if (State().reported.insert(text).second)
+            engine::Log::Warning("[LocalNotifications] The stored schedule is not a list; it starts empty");
         return scheduled;
     }
     for (const auto& e : j) {
@@ -44,8 +50,11 @@ std::vector<LocalNotifications::Notification>& Load() {
             scheduled.push_back({e.at("id").get<int>(), e.at("title").get<std::string>(),
                                  e.at("text").get<std::string>(), e.at("data").get<std::string>(), *fire});
         } catch (const std::exception&) {
-            engine::Log::Warning("[LocalNotifications] A stored notification is broken and is dropped: {}",
-                                 e.dump());
+            auto entry = e.dump();
+            if (State().reported.insert(entry).second)
+                engine::Log::Warning(
+                    "[LocalNotifications] A stored notification is broken and is dropped: {}",
+                    engine::LogExcerpt(entry));
         }
     }
     return scheduled;
@@ -158,6 +167,7 @@ void LocalNotifications::Reset() {
     s.initialized = false;
     s.permissionAsked = false;
     s.tapped.reset();
+    s.reported.clear();
 }
 
 }  // namespace tidewind::platform

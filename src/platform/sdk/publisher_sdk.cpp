@@ -14,6 +14,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/resources/json_text.h"
+#include "engine/resources/outside_file.h"
 #include "engine/time/frame_loop.h"
 #include "platform/analytics/local_analytics.h"
 
@@ -225,25 +226,14 @@ bool PublisherSdk::LoadRemoteConfigFile(const std::string& path) {
     _items.clear();
     _cohorts.clear();
     _debuggerAuthorization = false;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        Log::Warning("[PublisherSdk] Remote config file not found: {}", path);
+    std::string why;
+    auto text = engine::ReadOutsideFile(path, kMaxRemoteFileBytes, why);
+    if (!text) {
+        Log::Warning("[PublisherSdk] Remote config file is {}, no remote items: {}", why, path);
         return false;
     }
-    if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxRemoteFileBytes) {
-        Log::Warning("[PublisherSdk] Remote config file is larger than {} bytes, no remote items: {}",
-                     kMaxRemoteFileBytes, path);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::Warning("[PublisherSdk] Remote config file not found: {}", path);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     RemoteFileReader reader;
-    if (!nlohmann::json::sax_parse(text.str(), &reader) || !reader.rootObject) {
+    if (!nlohmann::json::sax_parse(*text, &reader) || !reader.rootObject) {
         if (reader.tooDeep)
             Log::Warning("[PublisherSdk] Remote config file nests deeper than {} levels, no remote items: {}",
                          engine::kMaxJsonDepth, path);

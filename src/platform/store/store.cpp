@@ -9,6 +9,7 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/async/task.h"
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/resources/resources.h"
 
@@ -165,8 +166,16 @@ bool Store::Buy(const std::string& productId, const std::string& payload) {
     purchase.TransactionId = fmt::format("T{:06}", counter);
     // Kept before the payment starts: closing the game now must not lose it.
     auto records = PendingRecords();
+    auto kept = records;
     records.push_back({purchase, false});
     WriteRecords(records);
+    if (!engine::PlayerPrefs::Store().CanSave()) {
+        // a record that cannot be kept could not be handed over after a restart
+        WriteRecords(kept);
+        Log::Warning("[Store] {} cannot be kept on this device now; no payment taken", productId);
+        Tell(purchase, false, "PurchasingUnavailable");
+        return false;
+    }
     _purchasing = true;
     Log::Info("[Store] Payment for {} started ({})", productId, purchase.TransactionId);
     int generation = _generation;
@@ -204,6 +213,14 @@ void Store::Settle(std::vector<Record>& records, Record& record, std::vector<Sto
 
 void Store::DeliverPending() {
     auto records = PendingRecords();
+    // Every purchase of ours has an id; one without could never be confirmed and would be
+    // handed over at every start.
+    std::erase_if(records, [](const Record& r) {
+        if (!r.Purchase.TransactionId.empty()) return false;
+        Log::Warning("[Store] A pending purchase of {} has no transaction id; refused and removed",
+                     engine::LogExcerpt(r.Purchase.ProductId));
+        return true;
+    });
     std::vector<StorePurchase> failed;
     for (size_t i = 0; i < records.size();) {
         if (records[i].Completed) {

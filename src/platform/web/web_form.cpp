@@ -95,6 +95,9 @@ WebFormRequest::WebFormRequest(std::string url, const WebForm& form) {
     curl_easy_setopt(t.easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(t.easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(t.easy, CURLOPT_MAXREDIRS, 5L);
+    // A moved form still gets the post: followed as a bare GET it would "succeed" with the answer
+    // never sent. A 303 is the server saying the post was taken; its page is fetched as usual.
+    curl_easy_setopt(t.easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     curl_easy_setopt(t.easy, CURLOPT_POST, 1L);
     curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.body.c_str());
     curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(t.body.size()));

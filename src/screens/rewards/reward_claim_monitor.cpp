@@ -1,6 +1,7 @@
 #include "screens/rewards/reward_claim_monitor.h"
 
 #include "engine/di/object_resolver.h"
+#include "engine/prefs/preference_store.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "ui/assets/screen_data_assets.h"
 
@@ -41,6 +42,9 @@ void RewardClaimMonitor::OnClaim() {
     // A second tap in the same frame, or a stray one after closing, must not grant again.
     if (_claimed) return;
     _claimed = true;
+    // The reward and what the listeners mark (a day's gift taken) reach the file together: a kill
+    // leaves both or neither, never a gift paid twice or marked taken unpaid.
+    engine::PreferenceBatch batch;
     if (_fulfillPurchaseHandler)
         for (auto& item : _args->Items)
             _fulfillPurchaseHandler->HandleFreePayout({item.ItemType, static_cast<double>(item.Quantity)},

@@ -209,9 +209,17 @@ bool ShopMonitor::ShouldIncludeNoAds(const std::string& productId) const {
 
 void ShopMonitor::RefreshView() {
     SetState(StateRole::Reset);
-    if (_shop)
+    if (_shop) {
         for (const auto& bundle : _shop->Bundles)
             if (auto* view = ElementOf(bundle.Id)) RefreshBundleElement(view, bundle);
+        // the prices say whether a payment can be taken now (not while progress cannot be saved)
+        if (_purchasingModule)
+            for (const auto& product : _shop->Products) {
+                auto* view = ElementOf(product.Id);
+                auto metadata = _purchasingModule->GetProductMetadata(product.Id);
+                if (view && !metadata.Payouts.empty()) SetPrice(view, metadata);
+            }
+    }
     UpdateGoldText();
     UpdateSpecialOffers();
     if (*_popup) SetState(StateRole::Popup);

@@ -2,8 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/object/game_object.h"
+#include "engine/ui/utf8.h"
 #include "sdk/qev/qev_logger.h"
 
 namespace tidewind::qev {
@@ -67,17 +74,123 @@ int Depth(const EventMap& j, int depth = 0) {
     return deepest;
 }
 
+bool IsHex4(std::string_view s, size_t at, unsigned& value) {
+    if (at + 4 > s.size()) return false;
+    value = 0;
+    for (size_t k = at; k < at + 4; ++k) {
+        char c = s[k];
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (d < 0) return false;
+        value = value * 16 + static_cast<unsigned>(d);
+    }
+    return true;
+}
+
+// The event text with each value the parser cannot take in itself (a number no double holds, a
+// lone surrogate escape, bytes that are not UTF-8) made readable: such a number becomes null and
+// such a character U+FFFD, so only that field takes its default. The fields changed are named in
+// `bad`, each once.
+std::string Mend(std::string_view s, std::vector<std::string>& bad) {
+    std::string out;
+    out.reserve(s.size());
+    std::string lastString, key;
+    auto note = [&] {
+        if (std::find(bad.begin(), bad.end(), key) == bad.end()) bad.push_back(key);
+    };
+    for (size_t i = 0; i < s.size();) {
+        char c = s[i];
+        if (c == '"') {
+            size_t start = out.size();
+            out += '"';
+            ++i;
+            while (i < s.size() && s[i] != '"') {
+                if (s[i] == '\\' && i + 1 < s.size()) {
+                    unsigned u = 0, low = 0;
+                    if (s[i + 1] == 'u' && IsHex4(s, i + 2, u) && u >= 0xD800 && u <= 0xDFFF) {
+                        bool pair = u < 0xDC00 && i + 12 <= s.size() && s.substr(i + 6, 2) == "\\u" &&
+                                    IsHex4(s, i + 8, low) && low >= 0xDC00 && low <= 0xDFFF;
+                        if (pair) {
+                            out.append(s.substr(i, 12));
+                            i += 12;
+                        } else {
+                            out += "\\uFFFD";
+                            i += 6;
+                            note();
+                        }
+                        continue;
+                    }
+                    out.append(s.substr(i, 2));
+                    i += 2;
+                    continue;
+                }
+                char32_t cp;
+                size_t length;
+                if (engine::DecodeUtf8At(s, i, cp, length)) {
+                    out.append(s.substr(i, length));
+                } else {
+                    out += "\\uFFFD";
+                    note();
+                }
+                i += length;
+            }
+            if (i < s.size()) ++i;
+            out += '"';
+            lastString = out.substr(start + 1, out.size() - start - 2);
+            continue;
+        }
+        if (c == ':') key = lastString;
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = i + 1;
+            while (end < s.size() &&
+                   std::string_view("0123456789+-.eE").find(s[end]) != std::string_view::npos)
+                ++end;
+            std::string number(s.substr(i, end - i));
+            errno = 0;
+            double value = std::strtod(number.c_str(), nullptr);
+            if (!std::isfinite(value) || (errno == ERANGE && value != 0)) {
+                out += "null";
+                note();
+            } else {
+                out += number;
+            }
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 // Stops the parse as soon as the text goes too deep, before a tree of it is built.
 EventMap ParseBounded(const std::string& json) {
     if (json.empty() || json.size() > QevSdkCallbacks::MaxEventBytes) return EventMap();
-    bool tooDeep = false;
-    auto guard = [&tooDeep](int depth, EventMap::parse_event_t, EventMap&) {
-        if (depth > QevSdkCallbacks::MaxEventDepth) tooDeep = true;
-        return !tooDeep;
+    auto parse = [](const std::string& text) {
+        bool tooDeep = false;
+        auto guard = [&tooDeep](int depth, EventMap::parse_event_t, EventMap&) {
+            if (depth > QevSdkCallbacks::MaxEventDepth) tooDeep = true;
+            return !tooDeep;
+        };
+        EventMap map = EventMap::parse(text, guard, false);
+        if (tooDeep || map.is_discarded() || !map.is_object() || Depth(map) > QevSdkCallbacks::MaxEventDepth)
+            return EventMap();
+        return map;
     };
-    EventMap map = EventMap::parse(json, guard, false);
-    if (tooDeep || map.is_discarded() || !map.is_object() || Depth(map) > QevSdkCallbacks::MaxEventDepth)
-        return EventMap();
+    EventMap map = parse(json);
+    if (map.is_object() || json.find('\0') != std::string::npos) return map;
+    // One bad field must not cost the whole event (a watched ad its reward).
+    std::vector<std::string> bad;
+    std::string mended = Mend(json, bad);
+    if (bad.empty()) return map;
+    map = parse(mended);
+    if (!map.is_object()) return EventMap();
+    std::string name = QevSdkUtils::GetStringFromDictionary(&map, "name");
+    for (const auto& field : bad)
+        QevLogger::LogWarning(fmt::format("Event {} field \"{}\" is unreadable; its default is used",
+                                          engine::LogExcerpt(name), engine::LogExcerpt(field)));
     return map;
 }
 }  // namespace
@@ -125,6 +238,13 @@ void QevSdkCallbacks::ForwardEvent(const std::string& json) noexcept {
             Dispatch(Rewarded::OnAdImpression, name, true, info);
         else if (name == "OnRewardedAdHiddenEvent") {
             bool rewardUser = QevSdkUtils::GetBoolFromDictionary(&map, "rewardUser", true);
+            // a flag that reads as neither (both defaults answer differently) is said, not guessed silently
+            if (auto it = map.find("rewardUser");
+                it != map.end() && !it->is_null() &&
+                QevSdkUtils::GetBoolFromDictionary(&map, "rewardUser", false) != rewardUser)
+                QevLogger::LogWarning(
+                    fmt::format("Event {} field \"rewardUser\" is unreadable ({}); its default is used", name,
+                                engine::LogExcerpt(it->dump())));
             auto handlers = Rewarded::OnAdHidden.Get();
             if (!CanInvokeEvent<bool, const QevAdInfo&>(handlers)) return;
             QevLogger::LogDebug(

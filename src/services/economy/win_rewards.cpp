@@ -39,6 +39,13 @@ std::vector<RewardInfo> PendingWinRewards::Kept() {
             readable = false;
             break;
         }
+        if (quantity->get<int>() < 0) {
+            // a newer or tampered store: a reward never takes a balance down
+            engine::Log::Warning(
+                "[PendingWinRewards] A kept reward of {} of item {} is negative; it is not granted.",
+                quantity->get<int>(), item->get<int>());
+            continue;
+        }
         rewards.push_back({static_cast<Item>(item->get<int>()), quantity->get<int>()});
     }
     if (!readable) {

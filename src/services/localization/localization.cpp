@@ -9,6 +9,7 @@
 #include "core/vocabulary/extensions.h"
 #include "data/sheets/localization_sheet.h"
 #include "engine/log/log.h"
+#include "engine/log/log_text.h"
 #include "engine/prefs/enum_text.h"
 #include "platform/device/device_info.h"
 
@@ -135,7 +136,7 @@ void Localization::UseLanguage(const std::optional<std::string>& name) {
     if (auto parsed = ParseLanguageName(*name))
         language = *parsed;
     else
-        Log::Warning("[Localization] Unknown language \"{}\"; English is used", *name);
+        Log::Warning("[Localization] Unknown language \"{}\"; English is used", engine::LogExcerpt(*name));
     LocalizationSheet::SystemLanguage = [language] { return language; };
 }
 

@@ -5,7 +5,9 @@
 #include "core/prefs/prefs.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
+#include "engine/prefs/player_prefs.h"
 #include "services/analytics/analytics_module.h"
+#include "services/localization/localization.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 
 namespace tidewind {
@@ -42,7 +44,35 @@ void PurchasingModule::RemovePurchaseListener(const std::string& productId, List
 
 ProductMetadata PurchasingModule::GetProductMetadata(const std::string& productId) const {
     if (!_provider) return {};
-    return _provider->GetProductMetadata(productId);
+    auto metadata = _provider->GetProductMetadata(productId);
+    // every price the screens show says why a tap buys nothing now
+    if (!CanBuy()) metadata.LocalizedPriceString = Localization::Get(CannotSaveKey);
+    return metadata;
+}
+
+bool PurchasingModule::CanBuy() {
+    return engine::PlayerPrefs::Store().CanSave();
+}
+
+void PurchasingModule::Tick() {
+    if (_unconfirmed.empty() || !engine::PlayerPrefs::Store().Flush()) return;
+    auto saved = std::move(_unconfirmed);
+    _unconfirmed.clear();
+    for (auto& tx : saved) {
+        engine::Log::Info("[PurchasingModule] {} is saved now; confirmed to the store", tx);
+        if (_provider) _provider->ConfirmPurchase(tx);
+    }
+}
+
+void PurchasingModule::ConfirmOnceSaved(const std::string& transactionId) {
+    if (!_provider || transactionId.empty()) return;
+    if (engine::PlayerPrefs::Store().Flush()) {
+        _provider->ConfirmPurchase(transactionId);
+        return;
+    }
+    engine::Log::Warning("[PurchasingModule] {} is granted but not saved yet; the store keeps it until it is",
+                         transactionId);
+    _unconfirmed.push_back(transactionId);
 }
 
 bool PurchasingModule::IsPurchaseInProgress() const {
@@ -69,6 +99,12 @@ void PurchasingModule::StartPurchase(const std::string& productId, const std::st
         _purchaseCompletePub.Publish({PurchaseResult::Failed, "PurchasingUnavailable"});
         return;
     }
+    if (!CanBuy()) {
+        // a payment now would be granted for this run only
+        engine::Log::Warning("[PurchasingModule] Progress cannot be saved: {} is not bought now", productId);
+        _purchaseCompletePub.Publish({PurchaseResult::Failed, "ProgressNotSaved"});
+        return;
+    }
     auto metadata = GetProductMetadata(productId);
     _request = PurchaseRequest{productId, productType, placement, metadata.Currency, metadata.UsdPrice,
                                metadata.LocalizedPrice};
@@ -80,29 +116,35 @@ void PurchasingModule::StartPurchase(const std::string& productId, const std::st
 void PurchasingModule::OnFulfillPurchase(const FulfillPurchaseArgs& args) {
     const auto& tx = args.TransactionId;
     if (_handler && !tx.empty() && _handler->IsFulfilled(tx)) {
-        // The store asks again until it hears the purchase was granted.
+        // The store asks again until it hears the purchase was granted; the grant was counted
+        // in the same commit.
         engine::Log::Info("[PurchasingModule] {} ({}) delivered again; granted before", args.ProductId, tx);
-        if (_provider) _provider->ConfirmPurchase(tx);
+        ConfirmOnceSaved(tx);
         return;
     }
-    bool listened = false;
-    if (auto it = _productPurchaseListeners.find(args.ProductId); it != _productPurchaseListeners.end()) {
-        // A listener may remove itself (its screen closes) while the chain runs.
-        auto chain = it->second;
-        for (auto& [id, callback] : chain) {
-            listened = true;
-            if (callback) callback(args);
+    {
+        // The grant, its ledger entry and the spending reach the file together: a kill leaves
+        // all of them or none, and none is delivered again.
+        engine::PreferenceBatch batch;
+        bool listened = false;
+        if (auto it = _productPurchaseListeners.find(args.ProductId); it != _productPurchaseListeners.end()) {
+            // A listener may remove itself (its screen closes) while the chain runs.
+            auto chain = it->second;
+            for (auto& [id, callback] : chain) {
+                listened = true;
+                if (callback) callback(args);
+            }
         }
+        bool granted = tx.empty() ? listened : _handler && _handler->IsFulfilled(tx);
+        if (!granted && _handler) {
+            engine::Log::Info("[PurchasingModule] {} granted by the purchase layer at {}", args.ProductId,
+                              args.Placement.empty() ? "store" : args.Placement);
+            _purchaseRevealPub.Publish({args});
+            _handler->HandlePurchase(args, args.Placement.empty() ? "store" : args.Placement);
+        }
+        CountSpending(args);
     }
-    bool granted = tx.empty() ? listened : _handler && _handler->IsFulfilled(tx);
-    if (!granted && _handler) {
-        engine::Log::Info("[PurchasingModule] {} granted by the purchase layer at {}", args.ProductId,
-                          args.Placement.empty() ? "store" : args.Placement);
-        _purchaseRevealPub.Publish({args});
-        _handler->HandlePurchase(args, args.Placement.empty() ? "store" : args.Placement);
-    }
-    CountSpending(args);
-    if (_provider && !tx.empty()) _provider->ConfirmPurchase(tx);
+    ConfirmOnceSaved(tx);
 }
 
 void PurchasingModule::CountSpending(const FulfillPurchaseArgs& args) {

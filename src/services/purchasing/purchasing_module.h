@@ -23,15 +23,20 @@ class FulfillPurchaseHandler;
 // Hands every delivered purchase to the screens that offered it and makes sure it is granted
 // once: by a listening screen, or by this module when no screen did (the screen was closed, or
 // the purchase completed while the game was not running).
-class PurchasingModule : public ModuleBase, public engine::IInitializable {
+//
+// A purchase is confirmed to the store only once its grant is saved: while progress cannot be
+// saved no payment is taken, and a grant that did not reach the file is confirmed when it does
+// (or, the run ending first, delivered again at the next start).
+class PurchasingModule : public ModuleBase, public engine::IInitializable, public engine::ITickable {
 public:
-    using Interfaces = engine::TypeList<engine::IInitializable>;
+    using Interfaces = engine::TypeList<engine::IInitializable, engine::ITickable>;
     using PurchaseListener = std::function<void(const FulfillPurchaseArgs&)>;
     using ListenerId = int;
 
     explicit PurchasingModule(engine::IObjectResolver& resolver);
 
     void Initialize() override;
+    void Tick() override;
 
     // Appends to the product's chain; the id removes it again.
     ListenerId AddPurchaseListener(const std::string& productId, PurchaseListener callback);
@@ -40,11 +45,16 @@ public:
     void StartPurchase(const std::string& productId, const std::string& productType,
                        const std::string& placement);
     bool IsPurchaseInProgress() const;
+    // False while progress cannot be saved: the screens show it and no payment is taken.
+    static bool CanBuy();
+    // The price text where the screens show it, while no payment is taken.
+    static constexpr const char* CannotSaveKey = "purchase_cannot_save";
 
 private:
     void OnFulfillPurchase(const FulfillPurchaseArgs& args);
     void OnPurchaseComplete(const PurchaseCompleteMessage& message);
     void CountSpending(const FulfillPurchaseArgs& args);
+    void ConfirmOnceSaved(const std::string& transactionId);
     AnalyticsPurchaseEvent Report(const std::string& productId, const std::string& type,
                                   const std::string& placement) const;
 
@@ -59,6 +69,8 @@ private:
     ListenerId _nextListenerId = 1;
     // The purchase this run asked for, until the store answers.
     std::optional<PurchaseRequest> _request;
+    // Granted, the grant not yet in the file: confirmed to the store once it is.
+    std::vector<std::string> _unconfirmed;
 };
 
 }  // namespace tidewind

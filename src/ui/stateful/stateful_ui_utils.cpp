@@ -8,6 +8,7 @@
 #include "engine/object/game_object.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/utf8.h"
 
 namespace tidewind {
 using engine::Log;
@@ -40,21 +41,14 @@ char ToLower(char c) {
 std::u16string Utf16(std::string_view s) {
     std::u16string out;
     for (size_t i = 0; i < s.size();) {
-        auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-        unsigned char c = byte(i);
-        size_t extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-        char32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-        bool ok = c < 0x80 || extra > 0;
-        for (size_t k = 1; ok && k <= extra; ++k) {
-            ok = i + k < s.size() && (byte(i + k) & 0xC0) == 0x80;
-            if (ok) cp = (cp << 6) | (byte(i + k) & 0x3F);
-        }
+        char32_t cp;
+        size_t length;
+        bool ok = engine::DecodeUtf8At(s, i, cp, length);
+        i += length;
         if (!ok) {
             out.push_back(u'\uFFFD');
-            ++i;
             continue;
         }
-        i += extra + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

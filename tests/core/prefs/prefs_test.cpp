@@ -304,7 +304,7 @@ TEST_F(PrefsTest, QuantityKeysMigrateFromLegacyKeys) {
         {"huge legacy sums saturate", Item::Gold, {{"Coins", INT_MAX}, {"Gold", INT_MAX}}, 0, INT_MAX},
         {"new key beats legacy", Item::Gold, {{"Coins", 30}, {"economy_item_quantity_1", 7}}, 100, 7},
         {"legacy zero beats the default", Item::ShuffleBooster, {{"ShuffleBooster", 0}}, 3, 0},
-        {"negative legacy counts", Item::Life, {{"Life", -1}}, 5, -1},
+        {"a negative legacy count reads as none", Item::Life, {{"Life", -1}}, 5, 0},
         {"no legacy token", Item::CollectionBarToken, {}, 4, 4},
         {"gold keys do not feed boosters", Item::UndoBooster, {{"Coins", 30}}, 2, 2},
     };

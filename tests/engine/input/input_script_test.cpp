@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/render/screen.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
+#include "support/private_data_dir.h"
 
 using namespace tidewind::engine;
 using Action = InputScript::Action;
@@ -97,6 +99,36 @@ TEST(InputScriptParse, AMissingFileIsOneErrorAndNoScript) {
     LogCapture log;
     EXPECT_FALSE(InputScript::Load("/nonexistent/dir/none.script"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "[InputScript] Cannot read /nonexistent/dir/none.script"));
+}
+
+// A device, a folder or a file past the cap is refused with one line before anything is read
+// (/dev/zero used to grow memory without end); a flood of bad lines is told in a bounded number.
+TEST(InputScriptParse, OnlyBoundedPlainFilesAreReadAndBadLinesAreToldInBoundedNumber) {
+    auto dir = tidewind::test::ScratchDir("input_script_caps");
+    auto big = (dir / "big.txt").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(InputScript::kMaxBytes));
+        out << "\n";
+    }
+    struct Case {
+        std::string path, why;
+    } cases[] = {
+        {"/dev/zero", "not a regular file"}, {dir.string(), "not a regular file"}, {big, "larger than"}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(InputScript::Load(c.path));
+        EXPECT_EQ(log.Count("[InputScript] Cannot read"), 1u) << c.path;
+        EXPECT_EQ(log.Count(c.why), 1u) << c.path;
+    }
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "bad line\n";
+    text += "10 down 1 1\n";
+    LogCapture log;
+    auto script = InputScript::Parse(text, "flood");
+    EXPECT_EQ(script.events.size(), 1u);
+    EXPECT_EQ(log.Entries().size(), static_cast<size_t>(InputScript::kMaxLineWarnings) + 1);
+    EXPECT_EQ(log.Count("[InputScript] flood: 4980 more lines skipped"), 1u);
 }
 
 namespace {

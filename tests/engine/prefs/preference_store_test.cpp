@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "engine/prefs/player_prefs.h"
 #include "engine/prefs/sqlite_preference_store.h"
 #include "support/private_data_dir.h"
+#include "support/small_disk.h"
 
 using namespace tidewind::engine;
 namespace fs = std::filesystem;
@@ -129,22 +132,75 @@ TEST(SqlitePreferenceStoreTest, AWriteThatReturnedSurvivesAKill) {
 TEST(SqlitePreferenceStoreTest, UnusableDatabaseFallsBackToMemoryWithOneLine) {
     fs::path dir = FreshDir("corrupt");
     fs::create_directories(dir);
-    const fs::path garbage = dir / "garbage.db";
-    std::ofstream(garbage, std::ios::binary) << std::string(8192, '\x5a');
     const fs::path blocked = dir / "file" / "prefs.db";  // parent is a plain file
     std::ofstream(dir / "file") << "x";
+    LogCapture log;
+    auto store = SqlitePreferenceStore::OpenOrMemory(blocked.string());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(log.Count("[Prefs] Cannot use the preference database"), 1u);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    store->SetInt("Level", 3);
+    EXPECT_EQ(store->GetInt("Level"), 3);
+    EXPECT_FALSE(store->CanSave()) << "a store for the run only says it saves nothing";
+}
 
-    for (const auto& path : {garbage, blocked}) {
-        LogCapture log;
-        auto store = SqlitePreferenceStore::OpenOrMemory(path.string());
+// A damaged database is kept aside whole, what still reads of it goes on in a fresh file, and
+// the game saves again from then on; said once.
+TEST(SqlitePreferenceStoreTest, ADamagedDatabaseIsKeptAsideAndWhatStillReadsGoesOn) {
+    fs::path dir = FreshDir("damaged");
+    auto path = (dir / "prefs.db").string();
+    constexpr int kRows = 3000;
+    {
+        auto store = SqlitePreferenceStore::Open(path);
         ASSERT_TRUE(store);
-        EXPECT_EQ(log.Count("[Prefs] Cannot use the preference database"), 1u) << path;
-        EXPECT_EQ(log.Entries().size(), 1u);
-        store->SetInt("Level", 3);
-        EXPECT_EQ(store->GetInt("Level"), 3);
+        store->BeginBatch();
+        for (int i = 0; i < kRows; ++i)
+            store->SetString(fmt::format("k{:04}", i), std::string(200, 'a' + i % 26));
+        store->SetInt("Level", 41);
+        store->CommitBatch();
     }
-    // The broken file is left for recovery, untouched.
-    EXPECT_EQ(fs::file_size(garbage), 8192u);
+    ASSERT_FALSE(fs::exists(path + "-wal")) << "closed with everything in the main file";
+    {
+        // a page in the middle of the file overwritten
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(40 * 4096);
+        file << std::string(4096, '\x5a');
+    }
+    std::string damaged;
+    {
+        std::ifstream in(path, std::ios::binary);
+        damaged.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const fs::path garbage = dir / "garbage.db";  // no database at all
+    std::ofstream(garbage, std::ios::binary) << std::string(8192, '\x5a');
+
+    for (const auto& [file, copy] :
+         {std::pair{fs::path(path), damaged}, {garbage, std::string(8192, '\x5a')}}) {
+        SCOPED_TRACE(file.string());
+        {
+            LogCapture log;
+            auto store = SqlitePreferenceStore::Open(file.string());
+            ASSERT_TRUE(store);
+            EXPECT_EQ(log.Count("was damaged"), 1u);
+            EXPECT_EQ(log.Entries().size(), 1u);
+            std::ifstream aside(file.string() + ".damaged-1", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), copy) << "kept aside untouched";
+            if (file == fs::path(path)) {
+                // rows on both sides of the bad page
+                EXPECT_EQ(store->GetString("k0000"), std::string(200, 'a'));
+                EXPECT_EQ(store->GetString(fmt::format("k{:04}", kRows - 1)),
+                          std::string(200, 'a' + (kRows - 1) % 26));
+                EXPECT_EQ(store->GetInt("Level"), 41);
+            }
+            store->SetInt("WinStreak", 5);
+            EXPECT_TRUE(store->CanSave());
+        }
+        LogCapture log;
+        auto again = SqlitePreferenceStore::Open(file.string());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetInt("WinStreak"), 5) << "saved in the fresh file";
+        EXPECT_TRUE(log.Entries().empty());
+    }
 }
 
 TEST(DataPathsTest, OverrideThenXdgThenHome) {
@@ -302,6 +358,32 @@ TEST(SqlitePreferenceStoreTest, ABusyFileNeverHoldsTheFrameAndLosesNoWrite) {
     // and written straight through again
     store->SetInt("Level", 4);
     EXPECT_EQ(other.Stored("Level"), 4);
+}
+
+// On a real full disk: the changes wait, the store says it cannot save, and the line at close
+// names the cause rather than a busy file.
+TEST(SqlitePreferenceStoreTest, AFullDiskIsNamedWhenChangesAreLostAtClose) {
+    tidewind::test::SmallDisk disk("full_disk", 1 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small disk here";
+    auto path = disk.Path() + "/prefs.db";
+    LogCapture log;
+    {
+        auto store = SqlitePreferenceStore::Open(path);
+        ASSERT_TRUE(store);
+        store->SetInt("Level", 3);
+        EXPECT_TRUE(store->Flush());
+        disk.Fill();
+        store->SetString("Profile", std::string(256 * 1024, 'p'));
+        EXPECT_FALSE(store->CanSave());
+        EXPECT_FALSE(store->Flush());
+        EXPECT_EQ(store->GetString("Profile").size(), 256u * 1024) << "kept for the run";
+    }
+    EXPECT_EQ(log.Count("could not be written (database or disk is full)"), 1u);
+    EXPECT_EQ(log.Count("stayed busy"), 0u);
+    disk.Free();
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("Level"), 3) << "what was saved before stays";
 }
 
 TEST(SqlitePreferenceStoreTest, ChangesWaitingOnABusyFileAreSavedAtClose) {

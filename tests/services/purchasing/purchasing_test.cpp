@@ -1,15 +1,22 @@
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "data/sheet_test_support.h"
-#include "support/transactions.h"
+#include "engine/prefs/sqlite_preference_store.h"
 #include "services/ads/ads_module.h"
 #include "services/analytics/analytics_module.h"
 #include "services/economy/economy_module.h"
 #include "services/economy_fixture.h"
 #include "services/lives/life_module.h"
+#include "services/localization/localization.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/products.h"
 #include "services/purchasing/purchasing_module.h"
+#include "support/commit_counter.h"
+#include "support/private_data_dir.h"
+#include "support/transactions.h"
 
 using namespace tidewind;
 using engine::DateTimeOffset;
@@ -211,6 +218,91 @@ TEST_F(PurchaseTest, TheLedgerIsBoundedAndSurvivesBrokenText) {
     EXPECT_FALSE(handler->IsFulfilled("L0"));
     EXPECT_TRUE(handler->IsFulfilled("L1"));
     EXPECT_TRUE(handler->IsFulfilled("L" + std::to_string(FulfillPurchaseHandler::MaxLedgerEntries)));
+}
+
+// Another connection's write lock (another instance, a backup tool): no commit of the game's
+// lands while it is held.
+struct HeldLock {
+    sqlite3* db = nullptr;
+    explicit HeldLock(const std::string& path) {
+        sqlite3_open(path.c_str(), &db);
+        locked = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    void Release() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    ~HeldLock() { sqlite3_close(db); }
+    bool locked = false;
+};
+
+// A real database whose write lock another connection holds: the grant shows for the run but is
+// not in the file, so the store must not hear it was granted until it is; no new payment is taken.
+TEST_F(PurchaseTest, APurchaseIsConfirmedOnlyOnceItsGrantIsSavedAndNoneIsTakenMeanwhile) {
+    auto path = (test::ScratchDir("purchase_locked") / "prefs.db").string();
+    auto owned = engine::SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(owned);
+    auto* sqlite = owned.get();
+    engine::PlayerPrefs::SetStore(std::move(owned));
+    PrefCaches::ResetCaches();
+    economy->Set(test::Units(Item::Gold, 0));
+    std::string price = purchasing->GetProductMetadata(Products::Pack2).LocalizedPriceString;
+
+    HeldLock lock(path);
+    ASSERT_TRUE(lock.locked);
+    engine::LogCapture log;
+    Deliver(Pack1("T7"));
+    EXPECT_EQ(economy->GetAmount(Item::Gold), 500) << "granted for the run";
+    EXPECT_TRUE(store->confirmed.empty()) << "confirmed while the grant is not in the file";
+    EXPECT_EQ(log.Count("T7 is granted but not saved yet"), 1u);
+
+    purchasing->StartPurchase(Products::Pack2, "Consumable", "shop");
+    EXPECT_TRUE(store->started.empty()) << "a payment taken while progress cannot be saved";
+    EXPECT_FALSE(purchasing->IsPurchaseInProgress());
+    EXPECT_EQ(log.Count("Progress cannot be saved: " + std::string(Products::Pack2) + " is not bought now"),
+              1u);
+    EXPECT_EQ(purchasing->GetProductMetadata(Products::Pack2).LocalizedPriceString,
+              Localization::Get(PurchasingModule::CannotSaveKey));
+    purchasing->Tick();
+    EXPECT_TRUE(store->confirmed.empty());
+
+    lock.Release();
+    ASSERT_TRUE(sqlite->WaitUntilSaved(std::chrono::seconds(10)));
+    purchasing->Tick();
+    EXPECT_EQ(store->confirmed, std::vector<std::string>{"T7"});
+    EXPECT_EQ(purchasing->GetProductMetadata(Products::Pack2).LocalizedPriceString, price);
+
+    // what the file holds: the grant, its ledger entry and the spending, all of them
+    auto reopened = engine::SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetInt("economy_item_quantity_1"), 500);
+    EXPECT_NE(reopened->GetString(FulfillPurchaseHandler::LedgerKey).find("T7"), std::string::npos);
+    EXPECT_EQ(reopened->GetInt(Prefs::TotalPurchaseCount.Key()), 1);
+    engine::PlayerPrefs::SetStore(nullptr);
+    PrefCaches::ResetCaches();
+}
+
+// The grant, its ledger entry and the spending go to the file as one commit: a kill can leave
+// all or none of them, never a grant whose spending is not counted (a redelivery counts nothing).
+TEST_F(PurchaseTest, TheGrantTheLedgerAndTheSpendingAreOneCommit) {
+    for (bool screenGrants : {false, true}) {
+        SCOPED_TRACE(screenGrants ? "a screen grants" : "the purchase layer grants");
+        auto owned = std::make_unique<test::CommitCounter>();
+        auto* counter = owned.get();
+        engine::PlayerPrefs::SetStore(std::move(owned));
+        PrefCaches::ResetCaches();
+        economy->Set(test::Units(Item::Gold, 0));
+        counter->commits = counter->loose = 0;
+        auto id = purchasing->AddPurchaseListener(Products::Pack1, [&](const FulfillPurchaseArgs& a) {
+            if (screenGrants) handler->HandlePurchase(a, "shop");
+        });
+        Deliver(Pack1("T8"));
+        purchasing->RemovePurchaseListener(Products::Pack1, id);
+        EXPECT_EQ(counter->loose, 0);
+        EXPECT_EQ(counter->commits, 1);
+        EXPECT_EQ(economy->GetAmount(Item::Gold), 500);
+        EXPECT_EQ(Prefs::TotalPurchaseCount.Value(), 1);
+        EXPECT_TRUE(handler->IsFulfilled("T8"));
+    }
+    engine::PlayerPrefs::SetStore(nullptr);
+    PrefCaches::ResetCaches();
 }
 
 }  // namespace
