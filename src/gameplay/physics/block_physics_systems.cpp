@@ -182,7 +182,7 @@ Vector3 BlockPhysicsSystem::PushDirection(Vector3 position) const {
 
 void BlockPhysicsSystem::OnBlockLanded(Block* block) {
     if (!block || !_config) return;
-    auto* body = block->GetComponent<engine::Rigidbody>();
+    auto* body = block->Body();
     if (!body) return;
     body->mass = _config->Mass;
     body->drag = _config->Drag;
@@ -202,7 +202,7 @@ void BlockPhysicsSystem::OnBlockLanded(Block* block) {
 
 void BlockPhysicsSystem::OnBlockLeft(Block* block) {
     if (!block) return;
-    if (auto* body = block->GetComponent<engine::Rigidbody>()) body->isKinematic = true;
+    if (auto* body = block->Body()) body->isKinematic = true;
 }
 
 void BlockPhysicsSystem::OnUpdate(float) {
@@ -213,7 +213,7 @@ void BlockPhysicsSystem::OnUpdate(float) {
     auto& views = World().GetPool<BlockView>();
     _filter->ForEach([&](int entity) {
         auto* block = views.Get(entity).Behaviour;
-        auto* body = block ? block->GetComponent<engine::Rigidbody>() : nullptr;
+        auto* body = block ? block->Body() : nullptr;
         if (!body || body->isKinematic) return;
         Vector3 position = block->transform()->position();
         if (position.y < 0) {
