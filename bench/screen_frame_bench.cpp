@@ -12,6 +12,7 @@
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
 #include "core/states/game_machine.h"
+#include "data/sheet_test_support.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
@@ -69,10 +70,15 @@ bool HomeReady() {
            !(reveal && reveal->gameObject()->activeSelf());
 }
 
-// Claims the daily gift or a reward popup that opens over the home, as a player would.
+// Claims the daily gift or a reward popup that opens over the home, and closes an event's screen
+// that opens by itself, as a player would.
 void ClaimPopup() {
     auto* monitors = Registry();
     if (!monitors) return;
+    static int hostFrames = 0;
+    hostFrames = monitors->IsActive<LiveOpsMonitor>() ? hostFrames + 1 : 0;
+    if (hostFrames > 40)  // past the host's close guard
+        if (auto* host = monitors->TryGet<LiveOpsMonitor>()) host->OnCloseClicked();
     MonitorBase* popup = nullptr;
     if (monitors->IsActive<RewardClaimMonitor>())
         popup = monitors->TryGet<RewardClaimMonitor>();
@@ -85,7 +91,7 @@ void ClaimPopup() {
 
 // The whole game booted headless into its home past the level that opens the events, at a fixed
 // instant inside the events' windows, with the streak tower switched on.
-bool BootHome() {
+bool BootHome(platform::PublisherSdk::RemoteItems items = {}) {
     GameApp::ResetEngine();
     bench::UseTempDataDir();
     engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
@@ -93,7 +99,8 @@ bool BootHome() {
     auto at = engine::DateTimeOffset(2026, 12, 30, 9, 0, 0, engine::TimeSpan());
     TimeProvider::Offset.Set(at - engine::DateTimeOffset::UtcNow());
     GameApp::Configure();
-    platform::PublisherSdk::Instance().SetRemoteItems({{"StreakTowerConfig", R"({"Active": true})"}});
+    items.push_back({"StreakTowerConfig", R"({"Active": true})"});
+    platform::PublisherSdk::Instance().SetRemoteItems(items);
     platform::PublisherSdk::Instance().Initialize();
     engine::SceneManager::LoadScene(0);
     auto& loop = engine::FrameLoop::Main();
@@ -165,23 +172,40 @@ void BM_ShopPopupFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShopPopupFrame)->Unit(benchmark::kMicrosecond);
 
-// The streak tower's screen open over the home page.
+// A tower of `stages` stages, as a remote sheet replaces the shipped one.
+std::string TowerSheet(int stages) {
+    std::string rows = "[";
+    for (int id = 1; id <= stages; ++id) {
+        if (id > 1) rows += ",";
+        rows += "{\"Id\": " + std::to_string(id) +
+                ", \"MilestoneCount\": " + std::to_string(id < stages ? 3 : 0) +
+                ", \"Rewards\": \"Gold:" + std::to_string(10 * id) + "\"}";
+    }
+    return rows + "]";
+}
+
+// The streak tower's screen open over the home page, `stages` stages tall: what is masked away
+// should cost nothing, so the frame stays flat in the tower's length.
 void BM_StreakTowerFrame(benchmark::State& state) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    if (!BootHome()) {
+    const int stages = static_cast<int>(state.range(0));
+    if (!BootHome({{"StreakTowerSheet", test::WrapRemote(TowerSheet(stages))}})) {
         state.SkipWithError("the home page did not come up");
     } else {
         auto task =
             Root()->Resolve<LiveOpsModule>()->Show(LiveOps::StreakTower, LiveOpsImpressionTrigger::Manual);
         for (int i = 0; i < 120 && !task.IsCompleted(); ++i) engine::FrameLoop::Main().Step(kFrame);
-        if (!task.IsCompleted() || !task.Result())
+        auto sheets = Root()->Resolve<SheetContainer>();
+        if (!task.IsCompleted() || !task.Result()) {
             state.SkipWithError("the streak tower did not open");
-        else
+        } else {
             RunFrames(state);
+            state.counters["stages"] = sheets && sheets->StreakTower ? sheets->StreakTower->Count() : 0;
+        }
     }
     GameApp::ResetEngine();
 }
-BENCHMARK(BM_StreakTowerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreakTowerFrame)->ArgName("stages")->Arg(5)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // The home page drawn in a window: what the canvas costs the driver a frame, in draw calls and
 // vertex uploads (it was one of each per image and per text). Skipped without a display.
