@@ -182,27 +182,48 @@ bool Overlaps(const Rect& a, const Rect& b) {
     return r.width > 0 && r.height > 0;
 }
 
-void AddGraphic(CanvasWalk& walk, const Graphic& g, Part kind, const RectTransform* rt,
-                const UIEffect* effect, RenderMode mode, int sortingOrder, float alpha,
-                const std::optional<Rect>& clip, Extent& drawn) {
-    if (!rt || kind == Part::OtherGraphic) return;
+// A node's rectangle, worked out once per walk from its parent's size (asking the node would
+// walk up to the canvas for every node and every graphic), and its corners on the screen.
+struct NodePlace {
+    Rect local;
+    Vector2 screen[4];  // lower-left, upper-left, upper-right, lower-right
+    bool onScreen = false;
+};
+
+// The rectangle alone; the corners only when asked for (ProjectCorners): a node that draws
+// nothing and is under no mask needs none.
+NodePlace Place(const RectTransform& node, Vector2 parentSize) {
+    NodePlace place;
+    place.local = node.geometry().LocalRect(parentSize);
+    return place;
+}
+
+void ProjectCorners(const CanvasWalk& walk, const RectTransform& node, RenderMode mode, NodePlace& place) {
+    if (place.onScreen || (mode == RenderMode::WorldSpace && !walk.worldCamera)) return;
+    const Rect r = place.local;
+    const Vector3 world[4] = {node.TransformPoint({r.x, r.y, 0}),
+                              node.TransformPoint({r.x, r.y + r.height, 0}),
+                              node.TransformPoint({r.x + r.width, r.y + r.height, 0}),
+                              node.TransformPoint({r.x + r.width, r.y, 0})};
+    for (int i = 0; i < 4; ++i)
+        place.screen[i] = mode == RenderMode::WorldSpace ? Project(*walk.worldCamera, *walk.frame, world[i])
+                                                         : walk.screen->ToScreen(world[i]);
+    place.onScreen = true;
+}
+
+void AddGraphic(CanvasWalk& walk, const Graphic& g, Part kind, const NodePlace& place, const UIEffect* effect,
+                RenderMode mode, int sortingOrder, float alpha, const std::optional<Rect>& clip,
+                Extent& drawn) {
+    if (!place.onScreen || kind == Part::OtherGraphic) return;
     CanvasItem item;
-    auto world = rt->GetWorldCorners();
-    for (int i = 0; i < 4; ++i) {
-        if (mode == RenderMode::WorldSpace) {
-            if (!walk.worldCamera) return;
-            item.corners[i] = Project(*walk.worldCamera, *walk.frame, world[i]);
-        } else {
-            item.corners[i] = walk.screen->ToScreen(world[i]);
-        }
-    }
+    for (int i = 0; i < 4; ++i) item.corners[i] = place.screen[i];
     if (effect) {
         if (effect->transitionRate >= 1) return;
         effect->Apply(item.corners);
     }
     // Font sizes are in canvas units; a scaled screen canvas draws them in pixels.
     float pixelScale = 1;
-    const Rect local = rt->rect();
+    const Rect local = place.local;
     if (float h = local.height; mode != RenderMode::WorldSpace && h > 0)
         pixelScale = (item.corners[1] - item.corners[0]).magnitude() / h;
     item.color = g.color;
@@ -254,15 +275,22 @@ void AddGraphic(CanvasWalk& walk, const Graphic& g, Part kind, const RectTransfo
 // that box is masked away: a long scrolled list costs what shows of it. `drawn` gathers the
 // screen box of what the subtree drew, for that test.
 void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sortingOrder, float alpha,
-              std::optional<Rect> clip, Extent& drawn) {
+              std::optional<Rect> clip, Vector2 parentSize, Extent& drawn) {
     if (!go->activeInHierarchy()) return;
     const bool screenSpace = mode != RenderMode::WorldSpace;
     const Transform* t = go->transform();
     const RectTransform* node = PartOf(*t) == Part::Rect ? static_cast<const RectTransform*>(t) : nullptr;
+    NodePlace place;
+    if (node) place = Place(*node, parentSize);
     Rect box{};
+    auto project = [&] {
+        if (!node || place.onScreen) return;
+        ProjectCorners(walk, *node, mode, place);
+        if (place.onScreen) box = BoxOf(place.screen);
+    };
     CullHint* hint = nullptr;
     if (node && clip && screenSpace) {
-        box = walk.screen->ScreenRect(*node);
+        project();
         hint = &walk.hints.Of(go->GetInstanceID());
         // Each skipped subtree is walked again now and then, spread over the frames, in case
         // something in it moved out of its box while it was not looked at.
@@ -284,8 +312,8 @@ void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sorti
             case Part::Mask:
                 if (std::exchange(masked, true)) break;
                 if (c->enabled() && screenSpace && node) {
-                    Rect r = walk.screen->ScreenRect(*node);
-                    clip = clip ? IntersectRects(*clip, r) : r;
+                    project();
+                    clip = clip ? IntersectRects(*clip, box) : box;
                 }
                 break;
             case Part::Group: {
@@ -315,15 +343,18 @@ void WalkTree(CanvasWalk& walk, const GameObject* go, RenderMode mode, int sorti
     }
     if (alpha <= 0) return;
     Extent mine;
+    if (anyGraphic) project();
     if (anyGraphic)
         for (int i = 0; i < count; ++i) {
             const Component* c = go->GetComponentAt(i);
             if (const Part part = PartOf(*c); IsGraphic(part) && c->isActiveAndEnabled())
-                AddGraphic(walk, static_cast<const Graphic&>(*c), part, node, effect, mode, sortingOrder,
+                AddGraphic(walk, static_cast<const Graphic&>(*c), part, place, effect, mode, sortingOrder,
                            alpha, clip, mine);
         }
+    // a node that is no UI node gives its children no rectangle to lay out in
+    const Vector2 size = node ? Vector2{place.local.width, place.local.height} : Vector2{};
     for (auto* child : go->transform()->children())
-        WalkTree(walk, child->gameObject(), mode, sortingOrder, alpha, clip, mine);
+        WalkTree(walk, child->gameObject(), mode, sortingOrder, alpha, clip, size, mine);
     if (hint) hint->drawsInsideBox = mine.Within(box);
     drawn.Add(mine);
 }
@@ -341,7 +372,9 @@ void VisitRootCanvas(GameObject* go, void* context) {
     float alpha = parent ? CanvasGroup::EffectOn(parent->gameObject()).alpha : 1;
     // Masks above a root canvas do not reach into it.
     Extent drawn;
-    WalkTree(walk, go, canvas->renderMode, canvas->sortingOrder, alpha, std::nullopt, drawn);
+    auto* rt = canvas->rectTransform();
+    WalkTree(walk, go, canvas->renderMode, canvas->sortingOrder, alpha, std::nullopt,
+             rt ? rt->ParentSize() : Vector2{}, drawn);
     walk.screen = nullptr;
 }
 

@@ -55,17 +55,25 @@ void PlaceOnScreen(Canvas& root) {
     if (rt->pivot() != Vector2{0.5f, 0.5f}) rt->SetPivot({0.5f, 0.5f});
     if (rt->sizeDelta() != size) rt->SetSizeDelta(size);
     Vector3 centre{screen.x * 0.5f, screen.y * 0.5f, 0};
+    // Placing marks every pose in the tree stale: done only when the canvas really moved.
+    auto place = [rt](Vector3 position, Quaternion rotation, Vector3 scale) {
+        constexpr float kEpsilon = 1e-5f;
+        const Quaternion now = rt->rotation();
+        const float turn =
+            1 - std::abs(now.x * rotation.x + now.y * rotation.y + now.z * rotation.z + now.w * rotation.w);
+        if ((rt->position() - position).sqrMagnitude() > kEpsilon * kEpsilon || turn > kEpsilon)
+            rt->SetPositionAndRotation(position, rotation);
+        if (rt->localScale() != scale) rt->SetLocalScale(scale);
+    };
     if (!camera) {
-        rt->SetPositionAndRotation(centre, Quaternion::identity());
-        rt->SetLocalScale({scale, scale, 1});
+        place(centre, Quaternion::identity(), {scale, scale, 1});
         return;
     }
     float d = root.planeDistance;
     Vector3 middle = camera->ScreenToWorldPoint({centre.x, centre.y, d});
     float worldPerPixel = (camera->ScreenToWorldPoint({centre.x + 1, centre.y, d}) - middle).magnitude();
-    rt->SetPositionAndRotation(middle, camera->transform()->rotation());
     float s = scale * worldPerPixel;
-    rt->SetLocalScale({s, s, s});
+    place(middle, camera->transform()->rotation(), {s, s, s});
 }
 
 ScreenMapping::ScreenMapping(const Canvas& root) {
