@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/bus/message_bus.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/step_timing.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/render_pipeline.h"
 #include "engine/time/frame_loop.h"
@@ -123,7 +125,15 @@ void RunFrames(benchmark::State& state, RidingLevel& level, bool draw) {
     // a first frame sizes every reused list
     loop.Step(kFrame);
     if (draw) engine::RenderPipeline::Build(frame), backend.Render(frame);
+    // BENCH_TRACE_ALLOCS=1 prints where one frame allocates
+    if (std::getenv("BENCH_TRACE_ALLOCS")) {
+        traceAllocations = true;
+        loop.Step(kFrame);
+        if (draw) engine::RenderPipeline::Build(frame), backend.Render(frame);
+        traceAllocations = false;
+    }
     engine::Physics::ResetStepTimes();
+    engine::Physics::SetStepTiming(true);
     long allocs = 0;
     int64_t riding = 0;
     double frameSeconds = 0;
@@ -143,6 +153,7 @@ void RunFrames(benchmark::State& state, RidingLevel& level, bool draw) {
     }
     const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     const auto times = engine::Physics::GetStepTimes();
+    engine::Physics::SetStepTiming(false);
     frameSeconds /= n;
     state.counters["level"] = bench::LargestLevelIndex() + 1;
     state.counters["blocks_riding"] = static_cast<double>(riding) / n;

@@ -136,3 +136,30 @@ TEST_F(NotificationTest, ABrokenStoredScheduleStartsEmptyWithOneLine) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(platform::LocalNotifications::Scheduled().empty());
     EXPECT_EQ(log.Count("A stored notification is broken"), 1u);
 }
+
+// The due check runs every second and reads the stored schedule only once something can be due:
+// a notification fires once, when its time comes, and a schedule another store holds (the next
+// run's) is read afresh.
+TEST_F(NotificationTest, ADueNotificationFiresOnceWhenItsTimeComes) {
+    using platform::LocalNotifications;
+    const auto at = DateTimeOffset(2026, 12, 30, 9, 0, 0, TimeSpan());
+    auto fired = [](DateTimeOffset now) {
+        engine::LogCapture log;
+        LocalNotifications::ShowDue(now);
+        return log.Count("[LocalNotifications] Notification");
+    };
+    EXPECT_EQ(fired(at), 0u);
+    LocalNotifications::Schedule({7, "Lives", "full", "", at + TimeSpan::FromHours(1)});
+    LocalNotifications::Schedule({8, "Gold", "gift", "", at + TimeSpan::FromHours(2)});
+    EXPECT_EQ(fired(at + TimeSpan::FromMinutes(30)), 0u);
+    EXPECT_EQ(fired(at + TimeSpan::FromMinutes(61)), 1u);
+    EXPECT_EQ(fired(at + TimeSpan::FromMinutes(62)), 0u) << "once";
+    LocalNotifications::Cancel(8);
+    EXPECT_EQ(fired(at + TimeSpan::FromHours(3)), 0u) << "cancelled";
+
+    engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    engine::PlayerPrefs::SetString(
+        "LocalNotifications",
+        R"([{"id": 9, "title": "Back", "text": "t", "data": "", "fireTime": ")" + at.ToString() + R"("}])");
+    EXPECT_EQ(fired(at + TimeSpan::FromMinutes(1)), 1u);
+}

@@ -212,18 +212,22 @@ ColorType Extensions::ShiftColor(ColorType colorType, int shift) {
 std::string Extensions::ToReadableString(engine::TimeSpan span) {
     // a negative span has no positive field and shows "0s"
     long long d = span.Days(), h = span.Hours(), m = span.Minutes(), s = span.Seconds();
+    // screens show a countdown every frame: the keys are made once
+    static const std::string kDay = "time_day_firstletter", kHour = "time_hour_firstletter",
+                             kMinute = "time_minute_firstletter", kSecond = "time_second_firstletter";
     std::string text;
-    auto append = [&](long long value, const char* key) {
+    auto append = [&](long long value, const std::string& key) {
         if (!text.empty()) text += ' ';
-        text += std::to_string(value) + Localize(key);
+        text += std::to_string(value);
+        text += Localize(key);
     };
-    if (d > 0) append(d, "time_day_firstletter");
-    if (h > 0) append(h, "time_hour_firstletter");
+    if (d > 0) append(d, kDay);
+    if (h > 0) append(h, kHour);
     if (engine::CharacterCount(text) < 5) {
-        if (m > 0) append(m, "time_minute_firstletter");
+        if (m > 0) append(m, kMinute);
         if (engine::CharacterCount(text) < 5) {
-            if (s > 0) append(s, "time_second_firstletter");
-            if (text.empty()) return "0" + Localize("time_second_firstletter");
+            if (s > 0) append(s, kSecond);
+            if (text.empty()) return "0" + Localize(kSecond);
         }
     }
     return text;

@@ -12,6 +12,7 @@
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/physics/step_timing.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_assets.h"
 #include "engine/time/frame_loop.h"
@@ -48,6 +49,7 @@ double ThreadSeconds() {
 }
 
 Physics::StepTimes stepTimes;
+bool stepTiming = false;
 
 uint64_t NextSeq() {
     static uint64_t seq = 0;
@@ -718,20 +720,23 @@ void PhysicsWorld::DeliverTriggers() {
 void PhysicsWorld::Simulate(float dt) {
     if (dt <= 0) return;
     if (colliders.empty() && bodies.empty() && !_world) return;
-    const double start = ThreadSeconds();
+    const bool timed = stepTiming;
+    const double start = timed ? ThreadSeconds() : 0;
     EnsureWorld();
     _world->setGravity(ToBt(gravity));
     SyncColliders();
     SyncBodies(dt);
     DropStopped(listedColliders);
     DropStopped(listedBodies);
-    const double before = ThreadSeconds();
+    const double before = timed ? ThreadSeconds() : 0;
     _world->stepSimulation(dt, 0);
-    const double after = ThreadSeconds();
+    const double after = timed ? ThreadSeconds() : 0;
     WriteBack();
     DeliverTriggers();
-    stepTimes.simulationSeconds += after - before;
-    stepTimes.stepSeconds += ThreadSeconds() - start;
+    if (timed) {
+        stepTimes.simulationSeconds += after - before;
+        stepTimes.stepSeconds += ThreadSeconds() - start;
+    }
     ++stepTimes.steps;
 }
 
@@ -954,6 +959,9 @@ StepTimes GetStepTimes() {
 }
 void ResetStepTimes() {
     stepTimes = {};
+}
+void SetStepTiming(bool on) {
+    stepTiming = on;
 }
 }  // namespace Physics
 

@@ -3,6 +3,7 @@
 #include "engine/prefs/data_paths.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/sqlite_preference_store.h"
+#include "engine/prefs/store_generation.h"
 
 namespace tidewind::engine {
 namespace {
@@ -10,6 +11,7 @@ std::unique_ptr<IPreferenceStore>& Current() {
     static std::unique_ptr<IPreferenceStore> store = std::make_unique<MemoryPreferenceStore>();
     return store;
 }
+uint64_t generation = 0;
 }  // namespace
 
 IPreferenceStore& PlayerPrefs::Store() {
@@ -18,6 +20,11 @@ IPreferenceStore& PlayerPrefs::Store() {
 
 void PlayerPrefs::SetStore(std::unique_ptr<IPreferenceStore> store) {
     Current() = store ? std::move(store) : std::make_unique<MemoryPreferenceStore>();
+    ++generation;
+}
+
+uint64_t PreferenceStoreGeneration() {
+    return generation;
 }
 
 void PlayerPrefs::UseDatabase() {

@@ -392,7 +392,7 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
         std::lock_guard lock(_mutex);
         // a batch left open still goes to the file
         _batchDepth = 0;
-        if (!_readOnly && !_unsaved.Empty()) _queued = true;
+        if (!_readOnly && !_unsaved.Empty()) HandToWriter(false);
         _stop = true;
         _stopBy = std::chrono::steady_clock::now() + kCloseWait;
         _checkpointWanted = true;
@@ -502,8 +502,12 @@ bool SqlitePreferenceStore::HasKey(std::string_view key) {
         if (const Change* change = Unsaved(key, gone)) return change->value.has_value();
         if (gone) return false;
     }
+    std::lock_guard lock(_mutex);
+    if (auto it = _presence.find(key); it != _presence.end()) return it->second;
     StatementScope scope{_main->select};
-    return SelectRow(key);
+    const bool found = SelectRow(key);
+    _presence.emplace(std::string(key), found);
+    return found;
 }
 
 void SqlitePreferenceStore::SetInt(std::string_view key, int value) {
@@ -523,23 +527,24 @@ void SqlitePreferenceStore::Queue(std::string_view key, std::optional<Value> val
     _unsaved.byKey.insert_or_assign(std::string(key), Change{std::move(value), ++_sequence});
 }
 
+void SqlitePreferenceStore::HandToWriter(bool sync) {
+    // called with _mutex held
+    if (!_queued) {
+        _queued = true;
+        _quietQueue = true;
+    }
+    _syncAfterDrain = _syncAfterDrain || sync;
+    _wake.notify_one();
+}
+
 void SqlitePreferenceStore::Write(std::string_view key, std::optional<Value> value) {
     TellWriterNotes();
     std::lock_guard lock(_mutex);
-    if (_readOnly || _batchDepth > 0 || _queued) {
-        Queue(key, std::move(value));
-        if (_queued && _batchDepth == 0) _wake.notify_one();
-        return;
-    }
-    if (_main->WriteOne(key, value)) {
-        if (++_commitsSinceCheckpoint >= kCommitsPerCheckpoint) {
-            _checkpointWanted = true;
-            _wake.notify_one();
-        }
-        return;
-    }
+    if (auto it = _presence.find(key); it != _presence.end()) it->second = value.has_value();
     Queue(key, std::move(value));
-    OnCommitFailed(_main->Error());
+    if (_readOnly || _batchDepth > 0) return;
+    // The writer thread commits it: a commit costs the frame far more than the queue does.
+    HandToWriter(++_commitsSinceCheckpoint >= kCommitsPerCheckpoint);
 }
 
 void SqlitePreferenceStore::DeleteAll() {
@@ -547,16 +552,9 @@ void SqlitePreferenceStore::DeleteAll() {
     std::lock_guard lock(_mutex);
     _unsaved.byKey.clear();
     _unsaved.deleteAll = ++_sequence;
+    for (auto& [key, present] : _presence) present = false;
     if (_readOnly || _batchDepth > 0) return;
-    if (_queued) {
-        _wake.notify_one();
-        return;
-    }
-    if (_main->Apply(_unsaved)) {
-        _unsaved = {};
-        return;
-    }
-    OnCommitFailed(_main->lastError.c_str());
+    HandToWriter(false);
 }
 
 void SqlitePreferenceStore::BeginBatch() {
@@ -568,32 +566,23 @@ void SqlitePreferenceStore::CommitBatch() {
     TellWriterNotes();
     std::lock_guard lock(_mutex);
     if (_batchDepth == 0 || --_batchDepth > 0 || _readOnly) return;
-    if (_queued) {
-        // the writer thread takes the batch whole, with what waits before it
-        _wake.notify_one();
-        return;
-    }
-    if (_unsaved.Empty()) return;
-    if (_main->Apply(_unsaved)) {
-        _unsaved = {};
-        // a state change: worth a sync to the disk, off this thread
-        _checkpointWanted = true;
-        _wake.notify_one();
-        return;
-    }
-    OnCommitFailed(_main->lastError.c_str());
+    if (_unsaved.Empty() && !_queued) return;
+    // the writer thread takes the batch whole, with what waits before it; a state change is
+    // worth a sync to the disk after it
+    HandToWriter(true);
 }
 
 bool SqlitePreferenceStore::CanSave() const {
     std::lock_guard lock(_mutex);
-    // the writer thread's own moment of lock is no failure to save
-    return !_readOnly && (!_queued || _quietQueue);
+    // changes on their way to the writer thread are not a file that cannot be written
+    return !_readOnly && !(_queued && !_quietQueue);
 }
 
 bool SqlitePreferenceStore::Flush() {
     TellWriterNotes();
     std::lock_guard lock(_mutex);
-    // every set outside a batch commits before it returns, so nothing waiting means all is in
+    // nothing handed to the writer thread and not yet committed, nor held in an open batch: all
+    // is in the file. It never waits: a caller asks again on a later frame.
     return !_readOnly && !_queued && _batchDepth == 0 && _unsaved.Empty();
 }
 
@@ -612,28 +601,6 @@ bool SqlitePreferenceStore::WaitUntilSaved(std::chrono::milliseconds timeout) {
     }
     TellWriterNotes();
     return saved;
-}
-
-void SqlitePreferenceStore::OnCommitFailed(const char* why) {
-    if (_restarting) {
-        // the writer thread's own commit holds the lock for a moment: nothing to tell
-        _queued = true;
-        _quietQueue = true;
-        _wake.notify_one();
-        return;
-    }
-    StartQueue(why);
-}
-
-void SqlitePreferenceStore::StartQueue(const char* why) {
-    _lastFailure = why;
-    _queued = true;
-    _quietQueue = false;
-    Log::Warning(
-        "[Prefs] Progress cannot be saved for now ({}): changes are kept and saved as soon as the "
-        "preference database can be written.",
-        why);
-    _wake.notify_one();
 }
 
 bool SqlitePreferenceStore::Drain(Connection& connection) {
@@ -658,22 +625,14 @@ void SqlitePreferenceStore::Checkpoint(Connection& connection, bool restartLog) 
     int logFrames = 0, copiedFrames = 0;
     int rc = sqlite3_wal_checkpoint_v2(connection.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
                                        &copiedFrames);
-    // The first commit after a complete checkpoint starts the log over and syncs its header. A
-    // commit of this thread's own takes that sync, so the game's next commit only appends.
-    if (rc == SQLITE_OK && restartLog && logFrames > 0 && copiedFrames == logFrames) {
-        // A game commit that meets this one's lock waits in the queue for that moment rather
-        // than sync itself; a failure here only leaves the sync to the game's next commit.
-        {
-            std::lock_guard lock(_mutex);
-            _restarting = true;
-        }
+    // The first commit after a complete checkpoint starts the log over and syncs its header: a
+    // commit made now takes that sync, so the next change's commit only appends. A failure here
+    // only leaves the sync to that commit.
+    if (rc == SQLITE_OK && restartLog && logFrames > 0 && copiedFrames == logFrames)
         sqlite3_exec(
             connection.db,
             "INSERT INTO log_restarts VALUES (1, 1) ON CONFLICT (id) DO UPDATE SET count = count + 1",
             nullptr, nullptr, nullptr);
-        std::lock_guard lock(_mutex);
-        _restarting = false;
-    }
     if (rc == SQLITE_OK || rc == SQLITE_BUSY) return;
     std::lock_guard lock(_mutex);
     _writerNotes.emplace_back(
@@ -712,21 +671,23 @@ void SqlitePreferenceStore::WriterLoop() {
             pause = std::chrono::milliseconds(50);
             if (_unsaved.Empty()) {
                 _queued = false;
-                _checkpointWanted = true;
+                // after a busy spell, a state change or enough commits: a sync to the disk
+                if (!_quietQueue || _syncAfterDrain) _checkpointWanted = true;
+                _syncAfterDrain = false;
                 if (!_quietQueue) _writerNotes.emplace_back(false, "[Prefs] Progress is saved again.");
                 _quietQueue = false;
                 _savedSignal.notify_all();
             }
             continue;
         }
-        if (own && drain && _quietQueue) {
-            // not our own moment after all: say so, as the game's thread would have
+        if (drain && _quietQueue) {
+            // the changes' usual way to the file is blocked: a busy spell begins, said once
             _quietQueue = false;
             _writerNotes.emplace_back(
                 true,
                 fmt::format("[Prefs] Progress cannot be saved for now ({}): changes are kept and saved as "
                             "soon as the preference database can be written.",
-                            own->lastError));
+                            own ? own->lastError : std::string("the database could not be opened")));
         }
         if (own && _checkpointWanted && !drain) {
             _checkpointWanted = false;

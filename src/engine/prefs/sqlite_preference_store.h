@@ -21,16 +21,18 @@ namespace tidewind::engine {
 
 // Preferences in an SQLite database, WAL journal with synchronous=NORMAL.
 //
-// A set commits on the calling thread before it returns: the commit is a write into the log
-// file, with no sync, so it survives a kill of the process at once. Syncing to the disk
-// (checkpoints) happens on a writer thread of the store's own, after each batch and at close,
-// so against a power cut everything up to the last checkpoint is kept and the database is
-// never torn. A batch (PreferenceBatch) commits as one transaction.
+// A set joins a queue that reads see at once, and a writer thread of the store's own commits
+// it at once, in order: the frame never waits on the file. A commit is a write into the log
+// file, with no sync, so it survives a kill of the process from then on; a kill loses at most
+// what the writer had not committed yet (a few milliseconds of changes). WaitUntilSaved tells
+// a caller that must know (a purchase's grant) when everything set so far is in the file. A
+// batch (PreferenceBatch) commits as one transaction, never in part. Syncing to the disk
+// (checkpoints) follows each batch, every few hundred commits and the close, so against a
+// power cut everything up to the last checkpoint is kept and the database is never torn.
 //
-// The frame never waits on the file: when another connection holds the write lock (or a
-// write fails), the change joins a queue that reads see at once and that the writer thread
-// commits, in order and whole, as soon as it can; one line says that progress is not being
-// saved and one when it is again. A database that can be read but not written (a read-only
+// When another connection holds the write lock (or a write fails), the queue waits and the
+// writer thread commits it, in order and whole, as soon as it can; one line says that progress
+// is not being saved and one when it is again. A database that can be read but not written (a read-only
 // folder or file) is opened read-only: the progress shows, changes live for the run, and one
 // line says they cannot be saved.
 class SqlitePreferenceStore : public IPreferenceStore {
@@ -97,10 +99,10 @@ private:
     bool SelectRow(std::string_view key);
     bool RowHasKind(Kind kind) const;
     void Write(std::string_view key, std::optional<Value> value);
+    // Called with _mutex held: the writer thread commits what is queued (and syncs after it when
+    // `sync`).
+    void HandToWriter(bool sync);
     void Queue(std::string_view key, std::optional<Value> value);
-    // Called with _mutex held after a commit on the calling thread failed.
-    void OnCommitFailed(const char* why);
-    void StartQueue(const char* why);
     void WriterLoop();
     bool Drain(Connection& connection);
     void Checkpoint(Connection& connection, bool restartLog);
@@ -119,12 +121,12 @@ private:
     Changes _unsaved;
     uint64_t _sequence = 0;
     int _batchDepth = 0;
-    // The queue is open: every change waits in it until the writer thread empties it.
+    // The queue is open: changes wait in it until the writer thread empties it.
     bool _queued = false;
-    // The queue was opened by the writer thread's own moment of lock (see Checkpoint), unsaid.
+    // The queue holds changes on their usual way to the file, not a busy spell: unsaid.
     bool _quietQueue = false;
-    bool _restarting = false;
     bool _checkpointWanted = false;
+    bool _syncAfterDrain = false;
     bool _stop = false;
     std::chrono::steady_clock::time_point _stopBy;
     int _commitsSinceCheckpoint = 0;
@@ -132,6 +134,9 @@ private:
     std::set<std::string, std::less<>> _reportedKeys;
     // Why the file last refused a commit, for the line that says what was lost.
     std::string _lastFailure;
+    // Whether the file holds a key, once asked: screens ask every frame, and every change of the
+    // key passes through this store, so the answer stays true without another select.
+    std::map<std::string, bool, std::less<>> _presence;
     std::thread _writer;
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -81,23 +82,28 @@ void main() {
 }
 )";
 
+// Canvas vertices, for images and glyphs alike: position, uv and colour, so a run of items on
+// one texture is one draw.
 const char* kUiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
 uniform vec2 uViewport;
 out vec2 vUv;
+out vec4 vColor;
 void main() {
     vUv = aUv;
+    vColor = aColor;
     gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
 const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
-uniform vec4 uColor;
+in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
-void main() { fragColor = uColor * texture(uTexture, vUv); }
+void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
 // Glyphs: an alpha atlas tinted by each character's colour.
@@ -217,6 +223,12 @@ GLuint Upload(SDL_Surface* surface, int& w, int& h) {
     return id;
 }
 
+// Looks names up without making a string of them: every image asks for its sprite every frame.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 }  // namespace
 
 struct GLRenderBackend::Impl {
@@ -227,7 +239,7 @@ struct GLRenderBackend::Impl {
     GLuint white = 0;
     int64_t frame = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
-    std::unordered_map<std::string, Texture> sprites;
+    std::unordered_map<std::string, Texture, NameHash, std::equal_to<>> sprites;
     struct Atlas {
         GLuint id = 0;
         uint64_t version = 0;
@@ -236,7 +248,7 @@ struct GLRenderBackend::Impl {
     };
     // Per font face (by its run-unique id).
     std::unordered_map<uint64_t, Atlas> atlases;
-    GLuint textProgram = 0, textVao = 0, textVbo = 0;
+    GLuint textProgram = 0;
     GLint textViewport = -1, textAtlas = -1;
     std::vector<float> glyphVertices;
     std::vector<float> scratch;
@@ -246,14 +258,27 @@ struct GLRenderBackend::Impl {
         GLint model, normalMatrix, viewProjection, mode, outlineWidth, viewport, color, sideColor,
             lightDirection, lightColor, ambient, useTexture, texture;
     } u{};
-    GLint uiViewport = -1, uiColor = -1, uiTexture = -1;
+    GLint uiViewport = -1, uiTexture = -1;
+
+    // The canvas is drawn in runs: consecutive items with one program, texture, mask box and
+    // hole cut share one upload and one draw. Any kind of canvas draw joins through AddToRun.
+    struct UiRun {
+        GLuint program = 0, texture = 0;
+        bool clipped = false, cutByHoles = false;
+        Rect clip{};
+        bool operator==(const UiRun&) const = default;
+    };
+    static constexpr int kUiFloatsPerVertex = 8;
+    UiRun run;
+    std::vector<float> runVertices;
+    // The mask box and cut last set on the context, so runs only change what differs.
+    UiRun applied;
+    GLRenderBackend::UiDrawCounts uiCounts, lastUiCounts;
 
     ~Impl() {
         for (auto& [_, m] : meshes) Free(m);
         for (auto& [_, t] : sprites) glDeleteTextures(1, &t.id);
         for (auto& [_, a] : atlases) glDeleteTextures(1, &a.id);
-        if (textVbo) glDeleteBuffers(1, &textVbo);
-        if (textVao) glDeleteVertexArrays(1, &textVao);
         if (textProgram) glDeleteProgram(textProgram);
         if (white) glDeleteTextures(1, &white);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
@@ -346,13 +371,13 @@ struct GLRenderBackend::Impl {
     }
 
     const Texture* Sprite(std::string_view name) {
-        std::string key(name);
-        if (auto it = sprites.find(key); it != sprites.end()) {
+        if (auto it = sprites.find(name); it != sprites.end()) {
             it->second.lastUsed = frame;
             return &it->second;
         }
         for (auto& m : missingSprites)
-            if (m == key) return nullptr;
+            if (m == name) return nullptr;
+        std::string key(name);
         // Sprites are PNG or SVG files under the resources root, by name without extension.
         std::string file;
         if (Resources::Exists(key + ".png"))
@@ -423,24 +448,19 @@ struct GLRenderBackend::Impl {
             const Vector2 uv[4] = {{u0, vBottom}, {u0, vTop}, {u1, vTop}, {u1, vBottom}};
             Color col{c.color.r * item.color.r, c.color.g * item.color.g, c.color.b * item.color.b,
                       c.color.a * item.color.a};
-            for (int k : {0, 1, 2, 0, 2, 3}) {
+            for (int k : {0, 1, 2, 0, 2, 3})
                 glyphVertices.insert(glyphVertices.end(),
                                      {p[k].x, p[k].y, uv[k].x, uv[k].y, col.r, col.g, col.b, col.a});
-            }
         }
         if (glyphVertices.empty()) return;
-        // After the cells were made: the atlas holds every glyph of this text.
+        // After the cells were made: the atlas holds every glyph of this text. Texts drawn before
+        // with the atlas as it was go first.
+        if (auto it = atlases.find(face->id());
+            it != atlases.end() && it->second.version != face->atlasVersion())
+            if (run.texture == it->second.id) FlushRun();
         GLuint atlas = AtlasTexture(*face);
-        glUseProgram(textProgram);
-        glBindVertexArray(textVao);
-        glBindBuffer(GL_ARRAY_BUFFER, textVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(glyphVertices.size() * sizeof(float)),
-                     glyphVertices.data(), GL_STREAM_DRAW);
-        glBindTexture(GL_TEXTURE_2D, atlas);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(glyphVertices.size() / 8));
-        glUseProgram(uiProgram);
-        glBindVertexArray(uiVao);
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        AddToRun({textProgram, atlas, item.clipped, item.cutByHoles, item.clipped ? item.clip : Rect{}},
+                 glyphVertices.data(), glyphVertices.size());
     }
 
     template <class Map, class Release>
@@ -549,71 +569,106 @@ struct GLRenderBackend::Impl {
         glDepthMask(GL_TRUE);
     }
 
-    void Quad(const Vector2* corners, const Vector2* uvs, Color color, GLuint texture) {
-        // Two triangles: ll, ul, ur and ll, ur, lr.
-        const int order[6] = {0, 1, 2, 0, 2, 3};
-        float v[6 * 4];
-        for (int i = 0; i < 6; ++i) {
-            v[i * 4 + 0] = corners[order[i]].x;
-            v[i * 4 + 1] = corners[order[i]].y;
-            v[i * 4 + 2] = uvs[order[i]].x;
-            v[i * 4 + 3] = uvs[order[i]].y;
+    // Joins the vertices (kUiFloatsPerVertex floats each, triangles) to the run, drawing the run
+    // so far first when they need another state.
+    void AddToRun(const UiRun& state, const float* vertices, size_t floats) {
+        if (!(state == run)) {
+            FlushRun();
+            run = state;
         }
-        glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
-        glUniform4f(uiColor, color.r, color.g, color.b, color.a);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        runVertices.insert(runVertices.end(), vertices, vertices + floats);
     }
 
-    void DrawCanvas(const RenderFrame& f) {
-        if (f.canvas.empty()) return;
-        glUseProgram(uiProgram);
-        glUniform2f(uiViewport, static_cast<float>(f.width), static_cast<float>(f.height));
-        glUniform1i(uiTexture, 0);
-        glUseProgram(textProgram);
-        glUniform2f(textViewport, static_cast<float>(f.width), static_cast<float>(f.height));
-        glUniform1i(textAtlas, 0);
-        glUseProgram(uiProgram);
-        glActiveTexture(GL_TEXTURE0);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindVertexArray(uiVao);
-        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        const Vector2 fullUv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        bool scissor = false;
-        Rect scissorRect{};
-        for (const CanvasItem& item : f.canvas) {
+    void FlushRun() {
+        if (runVertices.empty()) return;
+        if (run.clipped != applied.clipped || (run.clipped && !(run.clip == applied.clip))) {
             // A masked item draws through the scissor box of its mask, in whole pixels.
-            if (item.clipped != scissor || (item.clipped && !(item.clip == scissorRect))) {
-                if (item.clipped) {
-                    glEnable(GL_SCISSOR_TEST);
-                    int x0 = static_cast<int>(std::floor(item.clip.x));
-                    int y0 = static_cast<int>(std::floor(item.clip.y));
-                    int x1 = static_cast<int>(std::ceil(item.clip.x + item.clip.width));
-                    int y1 = static_cast<int>(std::ceil(item.clip.y + item.clip.height));
-                    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-                } else {
-                    glDisable(GL_SCISSOR_TEST);
-                }
-                scissor = item.clipped;
-                scissorRect = item.clip;
+            if (run.clipped) {
+                glEnable(GL_SCISSOR_TEST);
+                int x0 = static_cast<int>(std::floor(run.clip.x));
+                int y0 = static_cast<int>(std::floor(run.clip.y));
+                int x1 = static_cast<int>(std::ceil(run.clip.x + run.clip.width));
+                int y1 = static_cast<int>(std::ceil(run.clip.y + run.clip.height));
+                glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
             }
-            if (item.cutByHoles) {
+            applied.clipped = run.clipped;
+            applied.clip = run.clip;
+        }
+        if (run.cutByHoles != applied.cutByHoles) {
+            if (run.cutByHoles) {
                 glEnable(GL_STENCIL_TEST);
                 glStencilFunc(GL_NOTEQUAL, kHoleBit, kHoleBit);
                 glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
             } else {
                 glDisable(GL_STENCIL_TEST);
             }
+            applied.cutByHoles = run.cutByHoles;
+        }
+        if (run.program != applied.program) {
+            glUseProgram(run.program);
+            applied.program = run.program;
+        }
+        glBindTexture(GL_TEXTURE_2D, run.texture);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(runVertices.size() * sizeof(float)),
+                     runVertices.data(), GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(runVertices.size() / kUiFloatsPerVertex));
+        ++uiCounts.drawCalls;
+        ++uiCounts.bufferUploads;
+        runVertices.clear();
+    }
+
+    void Quad(const CanvasItem& item, GLuint texture) {
+        // Two triangles: ll, ul, ur and ll, ur, lr.
+        static const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        const int order[6] = {0, 1, 2, 0, 2, 3};
+        float v[6 * kUiFloatsPerVertex];
+        const Color c = item.color;
+        for (int i = 0; i < 6; ++i) {
+            float* p = &v[i * kUiFloatsPerVertex];
+            p[0] = item.corners[order[i]].x, p[1] = item.corners[order[i]].y;
+            p[2] = uvs[order[i]].x, p[3] = uvs[order[i]].y;
+            p[4] = c.r, p[5] = c.g, p[6] = c.b, p[7] = c.a;
+        }
+        AddToRun({uiProgram, texture, item.clipped, item.cutByHoles, item.clipped ? item.clip : Rect{}}, v,
+                 std::size(v));
+    }
+
+    void DrawCanvas(const RenderFrame& f) {
+        uiCounts = {};
+        if (f.canvas.empty()) {
+            lastUiCounts = uiCounts;
+            return;
+        }
+        glUseProgram(uiProgram);
+        glUniform2f(uiViewport, static_cast<float>(f.width), static_cast<float>(f.height));
+        glUniform1i(uiTexture, 0);
+        glUseProgram(textProgram);
+        glUniform2f(textViewport, static_cast<float>(f.width), static_cast<float>(f.height));
+        glUniform1i(textAtlas, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        applied = {textProgram, 0, false, false, Rect{}};
+        run = {};
+        runVertices.clear();
+        for (const CanvasItem& item : f.canvas) {
             if (item.kind == CanvasItemKind::Image) {
                 const Texture* t = item.sprite.empty() ? nullptr : Sprite(item.sprite);
-                Quad(item.corners, fullUv, item.color, t ? t->id : white);
+                Quad(item, t ? t->id : white);
                 continue;
             }
             if (item.textInfo) DrawText(item);
         }
+        FlushRun();
+        lastUiCounts = uiCounts;
         glDisable(GL_SCISSOR_TEST);
         glBindVertexArray(0);
         glDisable(GL_STENCIL_TEST);
@@ -645,32 +700,23 @@ bool GLRenderBackend::Initialize() {
     if (!d.meshProgram || !d.uiProgram || !d.textProgram) return false;
     d.textViewport = glGetUniformLocation(d.textProgram, "uViewport");
     d.textAtlas = glGetUniformLocation(d.textProgram, "uAtlas");
-    glGenVertexArrays(1, &d.textVao);
-    glGenBuffers(1, &d.textVbo);
-    glBindVertexArray(d.textVao);
-    glBindBuffer(GL_ARRAY_BUFFER, d.textVbo);
-    for (auto [loc, size, offset] : {std::tuple{0, 2, 0}, std::tuple{2, 2, 2}, std::tuple{3, 4, 4}}) {
-        glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                              reinterpret_cast<void*>(static_cast<uintptr_t>(offset * sizeof(float))));
-    }
     auto loc = [&](const char* name) { return glGetUniformLocation(d.meshProgram, name); };
     d.u = {loc("uModel"),          loc("uNormalMatrix"), loc("uViewProjection"), loc("uMode"),
            loc("uOutlineWidth"),   loc("uViewport"),     loc("uColor"),          loc("uSideColor"),
            loc("uLightDirection"), loc("uLightColor"),   loc("uAmbient"),        loc("uUseTexture"),
            loc("uTexture")};
     d.uiViewport = glGetUniformLocation(d.uiProgram, "uViewport");
-    d.uiColor = glGetUniformLocation(d.uiProgram, "uColor");
     d.uiTexture = glGetUniformLocation(d.uiProgram, "uTexture");
     glGenVertexArrays(1, &d.uiVao);
     glGenBuffers(1, &d.uiVbo);
     glBindVertexArray(d.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                          reinterpret_cast<void*>(2 * sizeof(float)));
+    // images and glyphs share the layout: position, uv, colour
+    for (auto [loc, size, offset] : {std::tuple{0, 2, 0}, std::tuple{2, 2, 2}, std::tuple{3, 4, 4}}) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, Impl::kUiFloatsPerVertex * sizeof(float),
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(offset * sizeof(float))));
+    }
     glBindVertexArray(0);
     const uint8_t whitePixel[4] = {255, 255, 255, 255};
     glGenTextures(1, &d.white);
@@ -715,6 +761,10 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     d.Evict(d.meshes, [](GpuMesh& m) { Impl::Free(m); });
     d.Evict(d.atlases, [](Impl::Atlas& a) { glDeleteTextures(1, &a.id); });
+}
+
+GLRenderBackend::UiDrawCounts GLRenderBackend::LastUiDrawCounts() const {
+    return _impl->lastUiCounts;
 }
 
 bool GLRenderBackend::ReadPixel(int x, int y, Color& out) const {

@@ -26,6 +26,12 @@ public:
     bool SaveScreenshot(const std::string& path) const;
     // The colour of a pixel of the last frame (origin lower-left), for checks.
     bool ReadPixel(int x, int y, Color& out) const;
+    // What drawing the last frame's canvas cost the driver: draw calls and vertex uploads.
+    struct UiDrawCounts {
+        int drawCalls = 0;
+        int bufferUploads = 0;
+    };
+    UiDrawCounts LastUiDrawCounts() const;
     // Drawn over the frame into the same target before it is shown (the developer overlay), so
     // screenshots hold it too.
     std::function<void()> drawOver;

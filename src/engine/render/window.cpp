@@ -288,6 +288,10 @@ bool Window::SaveScreenshot(const std::string& path) const {
     return _impl->backend && _impl->backend->SaveScreenshot(path);
 }
 
+const GLRenderBackend* Window::backend() const {
+    return _impl->backend.get();
+}
+
 bool Window::ReadPixel(int x, int y, Color& out) const {
     return _impl->backend && _impl->backend->ReadPixel(x, y, out);
 }

@@ -34,6 +34,8 @@ public:
     void Draw(const RenderFrame& frame);
     bool SaveScreenshot(const std::string& path) const;
     bool ReadPixel(int x, int y, Color& out) const;
+    // The backend drawing into it; null before Create.
+    const GLRenderBackend* backend() const;
     void SetPointerCallback(PointerCallback callback) { _pointer = std::move(callback); }
 
 private:

@@ -8,6 +8,7 @@
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/screen_mapping.h"
 
 namespace tidewind::engine {
 
@@ -54,37 +55,64 @@ void PlaceOnScreen(Canvas& root) {
     if (rt->pivot() != Vector2{0.5f, 0.5f}) rt->SetPivot({0.5f, 0.5f});
     if (rt->sizeDelta() != size) rt->SetSizeDelta(size);
     Vector3 centre{screen.x * 0.5f, screen.y * 0.5f, 0};
+    // Placing marks every pose in the tree stale: done only when the canvas really moved.
+    auto place = [rt](Vector3 position, Quaternion rotation, Vector3 scale) {
+        constexpr float kEpsilon = 1e-5f;
+        const Quaternion now = rt->rotation();
+        const float turn =
+            1 - std::abs(now.x * rotation.x + now.y * rotation.y + now.z * rotation.z + now.w * rotation.w);
+        if ((rt->position() - position).sqrMagnitude() > kEpsilon * kEpsilon || turn > kEpsilon)
+            rt->SetPositionAndRotation(position, rotation);
+        if (rt->localScale() != scale) rt->SetLocalScale(scale);
+    };
     if (!camera) {
-        rt->SetPositionAndRotation(centre, Quaternion::identity());
-        rt->SetLocalScale({scale, scale, 1});
+        place(centre, Quaternion::identity(), {scale, scale, 1});
         return;
     }
     float d = root.planeDistance;
     Vector3 middle = camera->ScreenToWorldPoint({centre.x, centre.y, d});
     float worldPerPixel = (camera->ScreenToWorldPoint({centre.x + 1, centre.y, d}) - middle).magnitude();
-    rt->SetPositionAndRotation(middle, camera->transform()->rotation());
     float s = scale * worldPerPixel;
-    rt->SetLocalScale({s, s, s});
+    place(middle, camera->transform()->rotation(), {s, s, s});
 }
 
-Vector2 ToScreen(const Canvas& root, Vector3 world) {
+ScreenMapping::ScreenMapping(const Canvas& root) {
     if (auto* camera = DrawingCamera(root)) {
-        Vector3 p = camera->WorldToScreenPoint(world);
-        return {p.x, p.y};
+        _camera = true;
+        _view = camera->worldToCameraMatrix();
+        _projection = camera->projectionMatrix();
+        _width = static_cast<float>(camera->pixelWidth());
+        _height = static_cast<float>(camera->pixelHeight());
     }
-    return {world.x, world.y};
 }
 
-Rect ScreenRect(const Canvas& root, const RectTransform& rect) {
-    if (!DrawingCamera(root)) return rect.WorldRect();
+Vector2 ScreenMapping::ToScreen(Vector3 world) const {
+    if (!_camera) return {world.x, world.y};
+    // as the camera's own world-to-screen point
+    Vector3 eye = _view.MultiplyPoint3x4(world);
+    Vector4 clip = _projection * Vector4{eye.x, eye.y, eye.z, 1};
+    float w = clip.w != 0 ? clip.w : 1e-6f;
+    return {(clip.x / w + 1) * 0.5f * _width, (clip.y / w + 1) * 0.5f * _height};
+}
+
+Rect ScreenMapping::ScreenRect(const RectTransform& rect) const {
+    if (!_camera) return rect.WorldRect();
     auto corners = rect.GetWorldCorners();
-    Vector2 lo = ToScreen(root, corners[0]), hi = lo;
+    Vector2 lo = ToScreen(corners[0]), hi = lo;
     for (int i = 1; i < 4; ++i) {
-        Vector2 p = ToScreen(root, corners[i]);
+        Vector2 p = ToScreen(corners[i]);
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
     return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+Vector2 ToScreen(const Canvas& root, Vector3 world) {
+    return ScreenMapping(root).ToScreen(world);
+}
+
+Rect ScreenRect(const Canvas& root, const RectTransform& rect) {
+    return ScreenMapping(root).ScreenRect(rect);
 }
 
 Vector3 WorldToCanvas(const Canvas& canvas, const Camera* camera, Vector3 world) {

@@ -1,6 +1,7 @@
 #include "engine/ui/layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/object/game_object.h"
@@ -27,11 +28,20 @@ LayoutSizes LayoutRebuilder::SizesOf(const RectTransform* child, int axis) {
     return s;
 }
 
+namespace {
+
+bool Near(Vector2 a, Vector2 b) {
+    constexpr float kEpsilon = 1e-4f;
+    return std::abs(a.x - b.x) <= kEpsilon && std::abs(a.y - b.y) <= kEpsilon;
+}
+
+}  // namespace
+
 void HorizontalOrVerticalLayoutGroup::Rebuild() {
     auto* self = dynamic_cast<RectTransform*>(transform());
     if (!self) return;
-    std::vector<RectTransform*> placed;
-    std::vector<LayoutChildInput> inputs;
+    _placed.clear();
+    _inputs.clear();
     for (auto* t : self->children()) {
         auto* rt = dynamic_cast<RectTransform*>(t);
         if (!rt || !rt->gameObject()->activeSelf()) continue;
@@ -42,19 +52,24 @@ void HorizontalOrVerticalLayoutGroup::Rebuild() {
         in.axis[1] = LayoutRebuilder::SizesOf(rt, 1);
         Rect r = rt->rect();
         in.currentSize = {r.width, r.height};
-        placed.push_back(rt);
-        inputs.push_back(in);
+        _placed.push_back(rt);
+        _inputs.push_back(in);
     }
     Rect own = self->rect();
-    auto slots = ComputeLinearLayout(isVertical(), settings, {own.width, own.height}, inputs);
-    for (size_t i = 0; i < placed.size(); ++i) {
+    ComputeLinearLayout(isVertical(), settings, {own.width, own.height}, _inputs, _slots);
+    for (size_t i = 0; i < _placed.size(); ++i) {
         // The group drives its children from its upper-left corner.
-        RectGeometry g = placed[i]->geometry();
+        RectTransform* child = _placed[i];
+        RectGeometry g = child->geometry();
         g.anchorMin = g.anchorMax = {0, 1};
-        g.sizeDelta = slots[i].size;
-        g.anchoredPosition = {slots[i].position.x + g.pivot.x * slots[i].size.x,
-                              -(slots[i].position.y + (1 - g.pivot.y) * slots[i].size.y)};
-        placed[i]->SetGeometry(g);
+        g.sizeDelta = _slots[i].size;
+        g.anchoredPosition = {_slots[i].position.x + g.pivot.x * _slots[i].size.x,
+                              -(_slots[i].position.y + (1 - g.pivot.y) * _slots[i].size.y)};
+        const RectGeometry& now = child->geometry();
+        if (now.anchorMin == g.anchorMin && now.anchorMax == g.anchorMax && now.sizeDelta == g.sizeDelta &&
+            Near(child->anchoredPosition(), g.anchoredPosition))
+            continue;
+        child->SetGeometry(g);
     }
 }
 

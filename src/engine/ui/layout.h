@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/object/component.h"
 #include "engine/ui/layout_math.h"
 
@@ -16,7 +18,8 @@ public:
 };
 
 // Places its active children in a row or a column. Rebuilt every late update and at once
-// on request, so templates look right in the frame they change.
+// on request, so templates look right in the frame they change; only children whose place
+// changed are moved, so a still layout costs no geometry change.
 class HorizontalOrVerticalLayoutGroup : public Component {
 public:
     LayoutGroupSettings settings;
@@ -24,11 +27,18 @@ public:
     bool reverseArrangement() const { return settings.reverseArrangement; }
     void SetReverseArrangement(bool v) { settings.reverseArrangement = v; }
 
+    // Places the children; a child already where the layout wants it is left untouched.
     void Rebuild();
     virtual bool isVertical() const = 0;
 
 protected:
     void LateUpdate() override { Rebuild(); }
+
+private:
+    // Kept between rebuilds so a steady frame allocates nothing.
+    std::vector<RectTransform*> _placed;
+    std::vector<LayoutChildInput> _inputs;
+    std::vector<LayoutSlot> _slots;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {

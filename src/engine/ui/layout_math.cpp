@@ -42,8 +42,15 @@ float AlignmentFraction(TextAnchor anchor, int axis) {
 std::vector<LayoutSlot> ComputeLinearLayout(bool vertical, const LayoutGroupSettings& s,
                                             Vector2 containerSize,
                                             const std::vector<LayoutChildInput>& children) {
-    std::vector<LayoutSlot> slots(children.size());
-    if (children.empty()) return slots;
+    std::vector<LayoutSlot> slots;
+    ComputeLinearLayout(vertical, s, containerSize, children, slots);
+    return slots;
+}
+
+void ComputeLinearLayout(bool vertical, const LayoutGroupSettings& s, Vector2 containerSize,
+                         const std::vector<LayoutChildInput>& children, std::vector<LayoutSlot>& slots) {
+    slots.assign(children.size(), LayoutSlot{});
+    if (children.empty()) return;
     const int main = vertical ? 1 : 0;
     const int cross = 1 - main;
     const float padStart[2] = {float(s.padding.left), float(s.padding.top)};
@@ -52,32 +59,29 @@ std::vector<LayoutSlot> ComputeLinearLayout(bool vertical, const LayoutGroupSett
     const float inner[2] = {containerSize.x - padTotal[0], containerSize.y - padTotal[1]};
     const float spacingTotal = s.spacing * float(children.size() - 1);
 
-    std::vector<AxisSizes> sizes;
     float totalMin = spacingTotal, totalPreferred = spacingTotal, totalFlexible = 0;
     for (const auto& c : children) {
-        sizes.push_back(Effective(c, main, s));
-        totalMin += sizes.back().min;
-        totalPreferred += sizes.back().preferred;
-        totalFlexible += sizes.back().flexible;
+        AxisSizes z = Effective(c, main, s);
+        totalMin += z.min;
+        totalPreferred += z.preferred;
+        totalFlexible += z.flexible;
     }
 
     // Short of room: shrink every slot between its minimum and preferred size alike;
     // room to spare: hand it out by flexible weight.
-    std::vector<float> slotMain(children.size());
-    float used = spacingTotal;
-    for (size_t i = 0; i < children.size(); ++i) {
-        const auto& z = sizes[i];
+    auto slotMain = [&](size_t i) {
+        const AxisSizes z = Effective(children[i], main, s);
         if (inner[main] < totalPreferred) {
             float t = totalPreferred > totalMin
                           ? Mathf::Clamp01((inner[main] - totalMin) / (totalPreferred - totalMin))
                           : 0;
-            slotMain[i] = Mathf::LerpUnclamped(z.min, z.preferred, t);
-        } else {
-            float extra = inner[main] - totalPreferred;
-            slotMain[i] = z.preferred + (totalFlexible > 0 ? extra * z.flexible / totalFlexible : 0);
+            return Mathf::LerpUnclamped(z.min, z.preferred, t);
         }
-        used += slotMain[i];
-    }
+        float extra = inner[main] - totalPreferred;
+        return z.preferred + (totalFlexible > 0 ? extra * z.flexible / totalFlexible : 0);
+    };
+    float used = spacingTotal;
+    for (size_t i = 0; i < children.size(); ++i) used += slotMain(i);
 
     float cursor =
         padStart[main] + std::max(0.0f, inner[main] - used) * AlignmentFraction(s.childAlignment, main);
@@ -88,11 +92,11 @@ std::vector<LayoutSlot> ComputeLinearLayout(bool vertical, const LayoutGroupSett
         const auto& child = children[i];
         LayoutSlot& slot = slots[i];
 
-        float mainSize = controlMain ? slotMain[i] : At(child.currentSize, main);
+        const float ownMain = slotMain(i);
+        float mainSize = controlMain ? ownMain : At(child.currentSize, main);
         At(slot.size, main) = mainSize;
-        At(slot.position, main) =
-            cursor + (slotMain[i] - mainSize) * AlignmentFraction(s.childAlignment, main);
-        cursor += slotMain[i] + s.spacing;
+        At(slot.position, main) = cursor + (ownMain - mainSize) * AlignmentFraction(s.childAlignment, main);
+        cursor += ownMain + s.spacing;
 
         float crossSize = At(child.currentSize, cross);
         if (controlCross) {
@@ -105,7 +109,6 @@ std::vector<LayoutSlot> ComputeLinearLayout(bool vertical, const LayoutGroupSett
         At(slot.position, cross) =
             padStart[cross] + (inner[cross] - crossSize) * AlignmentFraction(s.childAlignment, cross);
     }
-    return slots;
 }
 
 }  // namespace tidewind::engine

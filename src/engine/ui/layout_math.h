@@ -51,6 +51,9 @@ struct LayoutSlot {
 std::vector<LayoutSlot> ComputeLinearLayout(bool vertical, const LayoutGroupSettings& settings,
                                             Vector2 containerSize,
                                             const std::vector<LayoutChildInput>& children);
+// The same into `slots`, whose storage is reused: a group lays out every frame.
+void ComputeLinearLayout(bool vertical, const LayoutGroupSettings& settings, Vector2 containerSize,
+                         const std::vector<LayoutChildInput>& children, std::vector<LayoutSlot>& slots);
 
 // 0, 0.5 or 1: how far along the free room an alignment puts its content (vertical: from the top).
 float AlignmentFraction(TextAnchor anchor, int axis);

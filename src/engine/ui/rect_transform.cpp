@@ -45,12 +45,21 @@ void RectTransform::PlacePivot(Vector2 anchored) {
 
 template <class F>
 void RectTransform::ChangeGeometry(F&& change) {
-    std::vector<std::pair<RectTransform*, Vector2>> kept;
+    // Layouts change geometry every frame something moves: the list's storage is kept between
+    // calls (a nested call, should placing ever cause one, gets a list of its own).
+    static thread_local std::vector<std::pair<RectTransform*, Vector2>> shared;
+    static thread_local bool inUse = false;
+    std::vector<std::pair<RectTransform*, Vector2>> own;
+    auto& kept = inUse ? own : shared;
+    const bool claimed = !inUse;
+    inUse = true;
+    kept.clear();
     kept.emplace_back(this, anchoredPosition());
     CollectSubtree(this, kept);
     change(_g);
     // Parents come before their children in the list, so each node finds its parent final.
     for (auto& [node, anchored] : kept) node->PlacePivot(anchored);
+    if (claimed) inUse = false;
 }
 
 // Children sit in this node's own space, so moving it moves them along.

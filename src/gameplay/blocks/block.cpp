@@ -13,8 +13,15 @@ void Block::OnCreated() {
     if (auto* go = gameObject()) {
         _meshFilter = go->GetComponent<engine::MeshFilter>();
         _meshRenderer = go->GetComponent<engine::MeshRenderer>();
+        _body = go->GetComponent<engine::Rigidbody>();
     }
     GameBehaviourBase::OnCreated();
+}
+
+engine::Rigidbody* Block::Body() const {
+    // a body added after the block woke is found on first ask
+    if (!_body && gameObject()) _body = gameObject()->GetComponent<engine::Rigidbody>();
+    return _body;
 }
 
 void Block::OnRent() {
@@ -27,7 +34,7 @@ void Block::OnRent() {
 void Block::OnReturn() {
     GameBehaviourBase::OnReturn();
     // a block left loose on the track must not fall out of the carrier it is rented into next
-    if (auto* body = gameObject() ? gameObject()->GetComponent<engine::Rigidbody>() : nullptr) {
+    if (auto* body = Body()) {
         body->isKinematic = true;
         body->SetVelocity(engine::Vector3::zero());
         body->SetAngularVelocity(engine::Vector3::zero());

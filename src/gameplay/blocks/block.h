@@ -7,6 +7,10 @@
 #include "engine/tween/tween.h"
 #include "gameplay/carriers/block_interfaces.h"
 
+namespace tidewind::engine {
+class Rigidbody;
+}
+
 namespace tidewind {
 
 class Carrier;
@@ -22,6 +26,8 @@ public:
     int Entity() const { return EntityID(); }
     engine::MeshFilter* MeshFilter() const { return _meshFilter; }
     engine::MeshRenderer* MeshRenderer() const { return _meshRenderer; }
+    // Found once: the physics systems ask for it per block per step.
+    engine::Rigidbody* Body() const;
 
     void OnRent() override;
     void OnReturn() override;
@@ -69,6 +75,7 @@ private:
     IBlockContainer* _container = nullptr;
     engine::MeshFilter* _meshFilter = nullptr;
     engine::MeshRenderer* _meshRenderer = nullptr;
+    mutable engine::Rigidbody* _body = nullptr;
     IBlockFeature* _blockFeature = nullptr;
     bool _isContainerChanged = false;
     bool _isTransferLocked = false;

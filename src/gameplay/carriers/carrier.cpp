@@ -218,7 +218,7 @@ void Carrier::EnableGroupBlock() {
 engine::Task<> Carrier::AddBlock(Block* block, float delay, bool motion) {
     block->SetContainer(this);
     // A block in a carrier or on its way there no longer rides: it must not shove the loose ones.
-    if (auto* body = block->GetComponent<engine::Rigidbody>()) {
+    if (auto* body = block->Body()) {
         body->isKinematic = true;
         body->detectCollisions = false;
     }

@@ -423,24 +423,29 @@ void UndoBoosterSystem::BuildMessages(engine::DisposableBag& bag) {
     });
 }
 
-void UndoBoosterSystem::UndoableBlocks(std::vector<Block*>& blocks) const {
-    blocks.clear();
+template <class F>
+void UndoBoosterSystem::ForEachUndoable(F&& visit) const {
     if (!_hasBlocks) return;
     // Only blocks that have landed on a slot and not been taken in since come back; a block in
     // a carrier stays where it is, whether that carrier is complete or not.
     for (auto it = _blocks.rbegin(); it != _blocks.rend(); ++it) {
         auto* slot = dynamic_cast<ConveyorSlot*>((*it)->Container());
-        if (slot && !slot->IsElementBeingAdded() && (*it)->gameObject()) blocks.push_back(*it);
+        if (slot && !slot->IsElementBeingAdded() && (*it)->gameObject()) visit(*it);
     }
+}
+
+void UndoBoosterSystem::UndoableBlocks(std::vector<Block*>& blocks) const {
+    blocks.clear();
+    ForEachUndoable([&](Block* b) { blocks.push_back(b); });
 }
 
 bool UndoBoosterSystem::CanUndo() const {
     auto* carrier = _previousCarrier.Get();
     if (!carrier || !_hasBlocks || carrier->IsComplete() || carrier->IsTransferringOrAddingBlocks())
         return false;
-    std::vector<Block*> blocks;
-    UndoableBlocks(blocks);
-    return !blocks.empty() && carrier->GetAvailableSpaceCount() >= static_cast<int>(blocks.size());
+    int count = 0;
+    ForEachUndoable([&](Block*) { ++count; });
+    return count > 0 && carrier->GetAvailableSpaceCount() >= count;
 }
 
 void UndoBoosterSystem::Undo() {

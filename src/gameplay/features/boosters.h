@@ -194,6 +194,10 @@ protected:
     void BuildMessages(engine::DisposableBag& bag) override;
 
 private:
+    // Calls `visit` with each undoable block, last sent first; asked every frame, so it lists nothing.
+    template <class F>
+    void ForEachUndoable(F&& visit) const;
+
     engine::Handle<Carrier> _previousCarrier;
     std::vector<Block*> _blocks;
     bool _hasBlocks = false;

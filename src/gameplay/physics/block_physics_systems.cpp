@@ -1,6 +1,7 @@
 #include "gameplay/physics/block_physics_systems.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -114,10 +115,23 @@ void BlockPhysicsSystem::Dispose() {
     SystemBase::Dispose();
 }
 
+template <class F>
+void BlockPhysicsSystem::ForEachInRing(int cx, int cy, int cz, int r, F&& visit) const {
+    for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dz = -r; dz <= r; ++dz) {
+                // Beyond the first ring only the cube's surface is new.
+                if (r >= 2 && std::abs(dx) != r && std::abs(dy) != r && std::abs(dz) != r) continue;
+                auto it = _spatialHash.find(CellKey(cx + dx, cy + dy, cz + dz));
+                if (it != _spatialHash.end()) visit(it->second);
+            }
+}
+
 void BlockPhysicsSystem::BakeSpline(int sampleCount) {
     _bakedPositions.clear();
     _bakedTargetPositions.clear();
     _spatialHash.clear();
+    _firstRing.clear();
     _cellSize = _config && _config->CellSize > 0 ? _config->CellSize : 1.0f;
     auto* conveyor = _conveyor.Get();
     auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
@@ -141,6 +155,25 @@ void BlockPhysicsSystem::BakeSpline(int sampleCount) {
         if (list.empty()) list.reserve(4);
         list.push_back(i);
     }
+    // every cell with a sample in its first ring, its candidates gathered as the search would
+    std::vector<std::array<int, 3>> cells;
+    for (int i = 0; i < sampleCount; ++i) {
+        const Vector3 p = _bakedPositions[i];
+        const std::array<int, 3> c{CellIndex(p.x, _cellSize), CellIndex(p.y, _cellSize),
+                                   CellIndex(p.z, _cellSize)};
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const std::array<int, 3> n{c[0] + dx, c[1] + dy, c[2] + dz};
+                    if (_firstRing.try_emplace(CellKey(n[0], n[1], n[2])).second) cells.push_back(n);
+                }
+    }
+    for (const auto& c : cells) {
+        auto& candidates = _firstRing[CellKey(c[0], c[1], c[2])];
+        ForEachInRing(c[0], c[1], c[2], 1, [&](const std::vector<int>& list) {
+            candidates.insert(candidates.end(), list.begin(), list.end());
+        });
+    }
 }
 
 uint64_t BlockPhysicsSystem::HashPosition(Vector3 position) const {
@@ -153,22 +186,22 @@ Vector3 BlockPhysicsSystem::GetTargetForcePosition(Vector3 p) const {
     const int cx = CellIndex(p.x, _cellSize), cy = CellIndex(p.y, _cellSize), cz = CellIndex(p.z, _cellSize);
     int best = -1;
     float bestDistance = std::numeric_limits<float>::max();
+    auto consider = [&](const std::vector<int>& list) {
+        for (int i : list) {
+            float d = (p - _bakedPositions[i]).sqrMagnitude();
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+    };
     for (int r = 1; r <= maxRadius; ++r) {
-        for (int dx = -r; dx <= r; ++dx)
-            for (int dy = -r; dy <= r; ++dy)
-                for (int dz = -r; dz <= r; ++dz) {
-                    // Beyond the first ring only the cube's surface is new.
-                    if (r >= 2 && std::abs(dx) != r && std::abs(dy) != r && std::abs(dz) != r) continue;
-                    auto it = _spatialHash.find(CellKey(cx + dx, cy + dy, cz + dz));
-                    if (it == _spatialHash.end()) continue;
-                    for (int i : it->second) {
-                        float d = (p - _bakedPositions[i]).sqrMagnitude();
-                        if (d < bestDistance) {
-                            bestDistance = d;
-                            best = i;
-                        }
-                    }
-                }
+        if (r == 1) {
+            // the first ring's samples were gathered at the bake; a cell without them has none
+            if (auto it = _firstRing.find(CellKey(cx, cy, cz)); it != _firstRing.end()) consider(it->second);
+        } else {
+            ForEachInRing(cx, cy, cz, r, consider);
+        }
         if (best >= 0) break;
     }
     return best >= 0 ? _bakedTargetPositions[best] : p + Vector3{0, -1, 0};
@@ -182,7 +215,7 @@ Vector3 BlockPhysicsSystem::PushDirection(Vector3 position) const {
 
 void BlockPhysicsSystem::OnBlockLanded(Block* block) {
     if (!block || !_config) return;
-    auto* body = block->GetComponent<engine::Rigidbody>();
+    auto* body = block->Body();
     if (!body) return;
     body->mass = _config->Mass;
     body->drag = _config->Drag;
@@ -202,7 +235,7 @@ void BlockPhysicsSystem::OnBlockLanded(Block* block) {
 
 void BlockPhysicsSystem::OnBlockLeft(Block* block) {
     if (!block) return;
-    if (auto* body = block->GetComponent<engine::Rigidbody>()) body->isKinematic = true;
+    if (auto* body = block->Body()) body->isKinematic = true;
 }
 
 void BlockPhysicsSystem::OnUpdate(float) {
@@ -213,7 +246,7 @@ void BlockPhysicsSystem::OnUpdate(float) {
     auto& views = World().GetPool<BlockView>();
     _filter->ForEach([&](int entity) {
         auto* block = views.Get(entity).Behaviour;
-        auto* body = block ? block->GetComponent<engine::Rigidbody>() : nullptr;
+        auto* body = block ? block->Body() : nullptr;
         if (!body || body->isKinematic) return;
         Vector3 position = block->transform()->position();
         if (position.y < 0) {

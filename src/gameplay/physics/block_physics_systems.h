@@ -48,6 +48,9 @@ public:
     engine::Vector3 GetTargetForcePosition(engine::Vector3 position) const;
     void BakeSpline(int sampleCount);
     uint64_t HashPosition(engine::Vector3 position) const;
+    // Calls `visit` with the sample list of every cell on ring `r` around the cell, in search order.
+    template <class F>
+    void ForEachInRing(int cx, int cy, int cz, int r, F&& visit) const;
 
     const std::vector<engine::Vector3>& BakedPositions() const { return _bakedPositions; }
     const std::vector<engine::Vector3>& BakedTargetPositions() const { return _bakedTargetPositions; }
@@ -75,6 +78,9 @@ private:
     std::vector<engine::Vector3> _bakedPositions;
     std::vector<engine::Vector3> _bakedTargetPositions;
     std::unordered_map<uint64_t, std::vector<int>> _spatialHash;
+    // Per cell next to a baked sample: the samples of the cell and its 26 neighbours, in the
+    // order the nearest search visits them, so the first ring costs one lookup a block a step.
+    std::unordered_map<uint64_t, std::vector<int>> _firstRing;
     float _cellSize = 1;
 
     // The engine's steps before this level changed them, put back when it ends.

@@ -123,7 +123,7 @@ void ConveyorEndMeshSystem::CreateEndMeshes() {
         auto* a = startPiece.Get();
         auto* b = farPiece.Get();
         if (!block || !a || !b) return;
-        auto* body = block->gameObject()->GetComponent<engine::Rigidbody>();
+        auto* body = block->Body();
         engine::Vector3 offset = block->transform()->position() - b->transform()->position();
         engine::Vector3 fromDir = b->transform()->forward(), toDir = a->transform()->forward();
         float angle =

@@ -6,11 +6,35 @@
 #include <filesystem>
 
 #include "engine/log/log.h"
+#include "platform/system/shared_library.h"
 
 namespace tidewind::platform {
 namespace {
 enum class Status { Unknown, Ready, Off };
 Status g_status = Status::Unknown;
+
+// The library's functions, bound when first asked for.
+struct NotifyApi {
+    decltype(&notify_is_initted) isInitted = nullptr;
+    decltype(&notify_init) init = nullptr;
+    decltype(&notify_notification_new) create = nullptr;
+    decltype(&notify_notification_show) show = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    std::string error;
+};
+const NotifyApi& Api() {
+    static const NotifyApi api = [] {
+        NotifyApi a;
+        static SharedLibrary lib("libnotify.so.4");
+        if (!(lib.Bind("notify_is_initted", a.isInitted) && lib.Bind("notify_init", a.init) &&
+              lib.Bind("notify_notification_new", a.create) && lib.Bind("notify_notification_show", a.show) &&
+              lib.Bind("g_error_free", a.freeError) && lib.Bind("g_object_unref", a.unref)))
+            a = NotifyApi{}, a.error = lib.Error();
+        return a;
+    }();
+    return api;
+}
 
 void TurnOff(const std::string& why) {
     g_status = Status::Off;
@@ -32,7 +56,9 @@ bool DesktopNotifier::Available() {
     if (g_status == Status::Unknown) {
         if (!SessionBusPresent())
             TurnOff("no session bus");
-        else if (!notify_is_initted() && !notify_init("Tidewind"))
+        else if (!Api().isInitted)
+            TurnOff("the notification library could not be opened: " + Api().error);
+        else if (!Api().isInitted() && !Api().init("Tidewind"))
             TurnOff("the notification library did not start");
         else
             g_status = Status::Ready;
@@ -42,14 +68,15 @@ bool DesktopNotifier::Available() {
 
 bool DesktopNotifier::Show(const std::string& title, const std::string& text) {
     if (!Available()) return false;
-    NotifyNotification* n = notify_notification_new(title.c_str(), text.c_str(), nullptr);
+    const auto& api = Api();
+    NotifyNotification* n = api.create(title.c_str(), text.c_str(), nullptr);
     GError* error = nullptr;
-    bool shown = notify_notification_show(n, &error);
+    bool shown = api.show(n, &error);
     if (!shown) {
         TurnOff(error && error->message ? error->message : "the service refused");
-        if (error) g_error_free(error);
+        if (error) api.freeError(error);
     }
-    g_object_unref(G_OBJECT(n));
+    api.unref(n);
     return shown;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/prefs/store_generation.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 #include "platform/notifications/desktop_notifier.h"
@@ -24,16 +25,33 @@ struct Data {
     std::vector<LocalNotifications::Notification> scheduled;  // the store's, as last read
     // Broken texts already told: the schedule is read at every change.
     std::set<std::string> reported;
+    // The earliest fire time of the schedule as last read or saved, and the store it is of:
+    // the due check runs every second and needs to read and parse nothing before then.
+    std::optional<uint64_t> knownStore;
+    std::optional<engine::DateTimeOffset> firstDue;
 };
 Data& State() {
     static Data d;
     return d;
 }
 
+void Remember(const std::vector<LocalNotifications::Notification>& scheduled) {
+    auto& s = State();
+    s.knownStore = engine::PreferenceStoreGeneration();
+    s.firstDue.reset();
+    for (const auto& n : scheduled)
+        if (!s.firstDue || n.fireTime < *s.firstDue) s.firstDue = n.fireTime;
+}
+
 // The schedule as stored; a broken entry is dropped with one line, never the rest.
 std::vector<LocalNotifications::Notification>& Load() {
+    struct RememberOnReturn {
+        std::vector<LocalNotifications::Notification>& list;
+        ~RememberOnReturn() { Remember(list); }
+    };
     auto& scheduled = State().scheduled;
     scheduled.clear();
+    RememberOnReturn remember{scheduled};
     std::string text = engine::PlayerPrefs::GetString(kStoreKey);
     if (text.empty()) return scheduled;
     auto j = nlohmann::json::parse(text, nullptr, false);
@@ -69,6 +87,7 @@ void Save(const std::vector<LocalNotifications::Notification>& scheduled) {
                      {"data", n.data},
                      {"fireTime", n.fireTime.ToString()}});
     engine::PlayerPrefs::SetString(kStoreKey, j.dump());
+    Remember(scheduled);
 }
 }  // namespace
 
@@ -106,6 +125,7 @@ void LocalNotifications::Cancel(int id) {
 void LocalNotifications::CancelAll() {
     State().scheduled.clear();
     engine::PlayerPrefs::DeleteKey(kStoreKey);
+    Remember(State().scheduled);
 }
 
 const LocalNotifications::Notification* LocalNotifications::Find(int id) {
@@ -139,6 +159,10 @@ std::optional<LocalNotifications::Notification> LocalNotifications::GetLastRespo
 }
 
 void LocalNotifications::ShowDue(engine::DateTimeOffset now) {
+    // Only this class writes the schedule, so until its first fire time nothing can be due.
+    const auto& known = State();
+    if (known.knownStore == engine::PreferenceStoreGeneration() && (!known.firstDue || *known.firstDue > now))
+        return;
     auto& scheduled = Load();
     auto due =
         std::stable_partition(scheduled.begin(), scheduled.end(), [&](auto& n) { return n.fireTime > now; });
@@ -168,6 +192,8 @@ void LocalNotifications::Reset() {
     s.permissionAsked = false;
     s.tapped.reset();
     s.reported.clear();
+    s.knownStore.reset();
+    s.firstDue.reset();
 }
 
 }  // namespace tidewind::platform

@@ -70,8 +70,12 @@ void PurchasingModule::ConfirmOnceSaved(const std::string& transactionId) {
         _provider->ConfirmPurchase(transactionId);
         return;
     }
-    engine::Log::Warning("[PurchasingModule] {} is granted but not saved yet; the store keeps it until it is",
-                         transactionId);
+    // on its way to the file (the writer thread commits within milliseconds) is no warning; a file
+    // that refuses the commit is
+    auto level = engine::PlayerPrefs::Store().CanSave() ? engine::LogLevel::Info : engine::LogLevel::Warning;
+    engine::Log::Write(level, fmt::format("[PurchasingModule] {} is granted but not saved yet; the store keeps it "
+                                          "until it is",
+                                          transactionId));
     _unconfirmed.push_back(transactionId);
 }
 

@@ -89,6 +89,46 @@ TEST_P(StoreTest, KeepsOneKindPerKey) {
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Sqlite" : "Memory"; });
 
+// Whether a key is held is asked every frame and answered from memory once asked: every change
+// in between, saved or still on its way to the file, shows in the answer.
+TEST(SqlitePreferenceStoreTest, WhetherAKeyIsHeldFollowsEveryChange) {
+    auto path = (FreshDir("has_key") / "prefs.db").string();
+    {
+        auto seed = SqlitePreferenceStore::Open(path);
+        ASSERT_TRUE(seed);
+        seed->SetInt("Held", 1);
+    }
+    auto store = SqlitePreferenceStore::Open(path);
+    ASSERT_TRUE(store);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool held, missingHeld;
+    };
+    const Step steps[] = {
+        {"as opened", [] {}, true, false},
+        {"set", [&] { store->SetInt("Missing", 2); }, true, true},
+        {"deleted", [&] { store->DeleteKey("Held"), store->DeleteKey("Missing"); }, false, false},
+        {"set again", [&] { store->SetString("Held", "x"), store->SetFloat("Missing", 1); }, true, true},
+        {"all deleted", [&] { store->DeleteAll(); }, false, false},
+        {"set after all", [&] { store->SetInt("Held", 3); }, true, false},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        for (bool saved : {false, true}) {
+            if (saved) {
+                ASSERT_TRUE(store->WaitUntilSaved(std::chrono::seconds(10)));
+            }
+            EXPECT_EQ(store->HasKey("Held"), step.held) << step.what << (saved ? ", saved" : "");
+            EXPECT_EQ(store->HasKey("Missing"), step.missingHeld) << step.what << (saved ? ", saved" : "");
+        }
+    }
+    store.reset();
+    auto reopened = SqlitePreferenceStore::Open(path);
+    EXPECT_TRUE(reopened->HasKey("Held"));
+    EXPECT_FALSE(reopened->HasKey("Missing"));
+}
+
 TEST(SqlitePreferenceStoreTest, ValuesOutliveTheStoreAndUseWal) {
     auto path = (FreshDir("reopen") / "nested" / "prefs.db").string();
     {
@@ -106,7 +146,8 @@ TEST(SqlitePreferenceStoreTest, ValuesOutliveTheStoreAndUseWal) {
     EXPECT_TRUE(fs::exists(path + "-wal"));
 }
 
-TEST(SqlitePreferenceStoreTest, AWriteThatReturnedSurvivesAKill) {
+// Sets return before the file is written; once the store says they are saved, a kill keeps them.
+TEST(SqlitePreferenceStoreTest, AWriteTheStoreSavedSurvivesAKill) {
     auto path = (FreshDir("kill") / "prefs.db").string();
     ASSERT_TRUE(SqlitePreferenceStore::Open(path));  // created before the child races for it
     pid_t child = fork();
@@ -116,6 +157,7 @@ TEST(SqlitePreferenceStoreTest, AWriteThatReturnedSurvivesAKill) {
         if (!store) _exit(2);
         store->SetInt("Level", 42);
         store->SetString("Profile", "{\"Nickname\":\"Kim\"}");
+        if (!store->WaitUntilSaved(std::chrono::seconds(10))) _exit(4);
         raise(SIGKILL);  // no close, no destructors
         _exit(3);
     }
@@ -278,6 +320,7 @@ TEST(SqlitePreferenceStoreTest, ABatchReachesTheFileWholeAndAKillInsideItLeavesN
     EXPECT_EQ(100 + SIGKILL, InChild([&] {
                   auto store = SqlitePreferenceStore::Open(path);
                   store->SetInt("Level", 1);
+                  if (!store->WaitUntilSaved(std::chrono::seconds(10))) return 3;
                   store->BeginBatch();
                   store->SetInt("WinStreak", 1);
                   store->SetInt("Level", 2);
@@ -303,6 +346,8 @@ TEST(SqlitePreferenceStoreTest, ABatchReachesTheFileWholeAndAKillInsideItLeavesN
                       OtherConnection peek(path);
                       if (peek.Stored("Level") != 1) return 1;
                   }
+                  auto* saved = dynamic_cast<SqlitePreferenceStore*>(&PlayerPrefs::Store());
+                  if (!saved || !saved->WaitUntilSaved(std::chrono::seconds(10))) return 3;
                   raise(SIGKILL);
                   return 2;
               }));
@@ -316,6 +361,7 @@ TEST(SqlitePreferenceStoreTest, ABusyFileNeverHoldsTheFrameAndLosesNoWrite) {
     auto store = SqlitePreferenceStore::Open(path);
     ASSERT_TRUE(store);
     store->SetInt("Life", 5);
+    ASSERT_TRUE(store->WaitUntilSaved(std::chrono::seconds(10)));
     OtherConnection other(path);
     ASSERT_TRUE(other.Exec("DROP TABLE log_restarts"));  // as a file of an older build
     ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));          // holds the write lock
@@ -339,6 +385,8 @@ TEST(SqlitePreferenceStoreTest, ABusyFileNeverHoldsTheFrameAndLosesNoWrite) {
     EXPECT_EQ(store->GetInt("Level"), 3);
     EXPECT_EQ(store->GetString("Name"), "Kim");
     EXPECT_FALSE(store->HasKey("Life"));
+    // the writer thread meets the lock and says so once
+    EXPECT_FALSE(store->WaitUntilSaved(std::chrono::milliseconds(400)));
     EXPECT_FALSE(store->CanSave());
     EXPECT_EQ(log.Count("[Prefs] Progress cannot be saved for now"), 1u);
 
@@ -355,9 +403,11 @@ TEST(SqlitePreferenceStoreTest, ABusyFileNeverHoldsTheFrameAndLosesNoWrite) {
     EXPECT_EQ(other.Stored("Life"), -1);
     EXPECT_EQ(log.Count("[Prefs] Progress is saved again."), 1u);
 
-    // and written straight through again
+    // and saved as usual again
     store->SetInt("Level", 4);
+    ASSERT_TRUE(store->WaitUntilSaved(std::chrono::seconds(10)));
     EXPECT_EQ(other.Stored("Level"), 4);
+    EXPECT_EQ(log.Count("[Prefs]"), 2u);
 }
 
 // On a real full disk: the changes wait, the store says it cannot save, and the line at close
@@ -371,9 +421,12 @@ TEST(SqlitePreferenceStoreTest, AFullDiskIsNamedWhenChangesAreLostAtClose) {
         auto store = SqlitePreferenceStore::Open(path);
         ASSERT_TRUE(store);
         store->SetInt("Level", 3);
+        ASSERT_TRUE(store->WaitUntilSaved(std::chrono::seconds(10)));
         EXPECT_TRUE(store->Flush());
         disk.Fill();
         store->SetString("Profile", std::string(256 * 1024, 'p'));
+        // the writer thread finds the disk full and says so
+        for (int i = 0; i < 1000 && store->CanSave(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(store->CanSave());
         EXPECT_FALSE(store->Flush());
         EXPECT_EQ(store->GetString("Profile").size(), 256u * 1024) << "kept for the run";
@@ -413,6 +466,7 @@ TEST(SqlitePreferenceStoreTest, AReadOnlyFolderShowsTheProgressAndSaysOnceItCann
                   auto store = SqlitePreferenceStore::Open(path);
                   store->SetInt("Level", 7);
                   store->SetString("Name", "Kim");
+                  if (!store->WaitUntilSaved(std::chrono::seconds(10))) return 2;
                   raise(SIGKILL);
                   return 1;
               }));

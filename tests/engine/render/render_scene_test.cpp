@@ -65,6 +65,23 @@ struct RenderTest : ::testing::Test {
         m->SetColor(c);
         return m;
     }
+    // An overlay canvas over the whole screen, lower-left origin.
+    static GameObject* ScreenCanvas() {
+        auto* canvas = GameObject::Create<RectTransform>("Canvas");
+        auto* crt = static_cast<RectTransform*>(canvas->transform());
+        crt->SetPivot({0, 0});
+        crt->SetSizeDelta({540, 960});
+        canvas->AddComponent<Canvas>();
+        return canvas;
+    }
+    // A rectangle by lower-left corner and size, in its parent's units from the parent's lower left.
+    static GameObject* Box(GameObject* parent, const char* name, float x, float y, float w, float h) {
+        auto* go = GameObject::Create<RectTransform>(name);
+        auto* rt = static_cast<RectTransform*>(go->transform());
+        rt->SetParent(parent->transform(), false);
+        rt->SetGeometry({{0, 0}, {0, 0}, {0, 0}, {x, y}, {w, h}});
+        return go;
+    }
     const RenderFrame& Draw() {
         RenderPipeline::Build(_frame);
         _backend.Render(_frame);
@@ -270,19 +287,8 @@ TEST_F(RenderTest, CanvasItemsFollowSortingOrderAndGroupAlpha) {
 // A mask clips what lies below it to its rectangle, nested masks to their overlap; what it cuts
 // away wholly is not drawn, and graphics beside it or under a switched-off mask are untouched.
 TEST_F(RenderTest, MasksClipTheGraphicsBelowThem) {
-    auto* canvas = GameObject::Create<RectTransform>("Canvas");
-    auto* crt = static_cast<RectTransform*>(canvas->transform());
-    crt->SetPivot({0, 0});
-    crt->SetSizeDelta({540, 960});
-    canvas->AddComponent<Canvas>();
-    // Rectangles by lower-left corner and size, pixels from the canvas's lower left.
-    auto box = [](GameObject* parent, const char* name, float x, float y, float w, float h) {
-        auto* go = GameObject::Create<RectTransform>(name);
-        auto* rt = static_cast<RectTransform*>(go->transform());
-        rt->SetParent(parent->transform(), false);
-        rt->SetGeometry({{0, 0}, {0, 0}, {0, 0}, {x, y}, {w, h}});
-        return go;
-    };
+    auto* canvas = ScreenCanvas();
+    auto box = Box;
     auto* viewport = box(canvas, "Viewport", 100, 100, 300, 400);
     auto* mask = viewport->AddComponent<RectMask2D>();
     auto* content = box(viewport, "Content", 0, 0, 300, 1000);
@@ -321,6 +327,50 @@ TEST_F(RenderTest, MasksClipTheGraphicsBelowThem) {
     ASSERT_NE(find(unmasked, scrolledOut), nullptr);
     EXPECT_FALSE(find(unmasked, scrolledOut)->clipped);
     expectBox(find(unmasked, nested)->clip, {300, 400, 200, 200});
+}
+
+// A scrolled list skips the items masked away without walking them, frame after frame, yet
+// nothing that would show goes missing: an item whose own box is out of view but whose child
+// reaches into it, an item scrolled back in, a child that grows out of its hidden item's box.
+TEST_F(RenderTest, MaskedAwayItemsAreSkippedWithoutLosingWhatShows) {
+    auto* canvas = ScreenCanvas();
+    auto box = Box;
+    auto* viewport = box(canvas, "Viewport", 100, 100, 300, 400);
+    viewport->AddComponent<RectMask2D>();
+    auto* content = box(viewport, "Content", 0, 0, 300, 3000);
+    auto* shown = box(content, "Shown", 0, 0, 300, 100);
+    auto* shownIcon = box(shown, "Icon", 10, 10, 50, 50)->AddComponent<Image>();
+    // far above the viewport, all drawn inside its box
+    auto* hidden = box(content, "Hidden", 0, 2000, 300, 100);
+    auto* hiddenIcon = box(hidden, "Icon", 10, 10, 50, 50)->AddComponent<Image>();
+    // above the viewport too, but with a badge hanging down into it
+    auto* hanging = box(content, "Hanging", 0, 600, 300, 100);
+    auto* badge = box(hanging, "Badge", 0, -350, 50, 50)->AddComponent<Image>();
+
+    auto drawn = [&](const void* source) {
+        for (auto& item : Draw().canvas)
+            if (item.source == source) return true;
+        return false;
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(drawn(shownIcon)) << frame;
+        EXPECT_FALSE(drawn(hiddenIcon)) << frame;
+        EXPECT_TRUE(drawn(badge)) << "frame " << frame << ": it reaches into view";
+    }
+    // scrolled so the far item shows and the first one leaves
+    auto* contentRt = static_cast<RectTransform*>(content->transform());
+    contentRt->SetAnchoredPosition({0, -1950});
+    EXPECT_TRUE(drawn(hiddenIcon));
+    EXPECT_FALSE(drawn(shownIcon));
+    contentRt->SetAnchoredPosition({0, 0});
+    EXPECT_TRUE(drawn(shownIcon));
+    EXPECT_FALSE(drawn(hiddenIcon));
+    // a child that leaves its hidden item's box is found within half a second
+    static_cast<RectTransform*>(hiddenIcon->transform())->SetAnchoredPosition({10, -1950});
+    int frames = 0;
+    while (frames < 30 && !drawn(hiddenIcon)) ++frames;
+    EXPECT_LT(frames, 30) << "the item drew only inside its box when last walked";
+    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(drawn(hiddenIcon)) << "and stays drawn";
 }
 
 // Root canvases of one sorting order draw in hierarchy order, which the draw keeps between

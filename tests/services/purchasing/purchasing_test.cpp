@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "data/sheet_test_support.h"
 #include "engine/prefs/sqlite_preference_store.h"
@@ -249,6 +250,9 @@ TEST_F(PurchaseTest, APurchaseIsConfirmedOnlyOnceItsGrantIsSavedAndNoneIsTakenMe
     ASSERT_TRUE(lock.locked);
     engine::LogCapture log;
     Deliver(Pack1("T7"));
+    // the writer thread finds the file held and says so
+    for (int i = 0; i < 1000 && sqlite->CanSave(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(sqlite->CanSave());
     EXPECT_EQ(economy->GetAmount(Item::Gold), 500) << "granted for the run";
     EXPECT_TRUE(store->confirmed.empty()) << "confirmed while the grant is not in the file";
     EXPECT_EQ(log.Count("T7 is granted but not saved yet"), 1u);
