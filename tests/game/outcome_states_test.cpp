@@ -25,6 +25,7 @@
 #include "screens/outcome/lose_monitors.h"
 #include "screens/outcome/win_monitor.h"
 #include "screens/overlays/transition_monitor.h"
+#include "screens/shop/shop_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
 #include "services/views/outcome_screens.h"
@@ -292,6 +293,10 @@ TEST_F(OutcomeStatesTest, AReviveShortOfGoldStaysOnTheScreenAndGivingUpLoses) {
     TapButton("Revive");
     EXPECT_EQ(State(), "GameReviveState");
     EXPECT_EQ(Root()->Resolve<EconomyModule>()->GetAmount(Item::Gold), 10);
+    // the shop offers the gold on top; closed, the revive screen is there again
+    ASSERT_TRUE(Layer().IsActive<ShopMonitor>());
+    TapButton("Close");
+    EXPECT_TRUE(Layer().IsActive<ReviveMonitor>());
     TapButton("GiveUp");
     // the continue page tells what giving up costs; Close there gives up for good
     TapButton("Close");

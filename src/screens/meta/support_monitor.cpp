@@ -17,6 +17,7 @@
 #include "core/prefs/time_provider.h"
 #include "data/remote/remote_config_module.h"
 #include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
 #include "engine/prefs/enum_text.h"
 #include "engine/render/screen.h"
 #include "engine/time/time.h"
@@ -218,6 +219,15 @@ std::string SupportMonitor::PrefsText() {
 std::string SupportMonitor::ErrorsText() {
     // The console's error keeper fills this once it is part of the game.
     return {};
+}
+
+void SupportPopup::ShowPopup() {
+    auto monitors = _resolver.TryResolve<Monitors>();
+    if (!monitors || !monitors->TryGet<SupportMonitor>()) {
+        engine::Log::Warning("[SupportPopup] No support form in the game");
+        return;
+    }
+    monitors->Additive<SupportMonitor>(&NoTransition::Instance);
 }
 
 }  // namespace tidewind
