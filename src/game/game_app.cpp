@@ -1,4 +1,5 @@
 #include "game/game_app.h"
+#include "game/screen_crawler.h"
 
 #include <chrono>
 #include <filesystem>
@@ -225,6 +226,10 @@ int GameApp::RunFrames(const engine::CommandLine& options) {
     auto [width, height] = options.size.value_or(std::pair<int, int>{540, 960});
     engine::RenderLoop render;
     bool windowed = !options.headless && render.Create(width, height, false);
+    if (options.crawl) {
+        if (!windowed) render.Create(width, height, true);  // the screen's size, drawn without a window
+        return ScreenCrawler::Run(options, render, windowed);
+    }
     if (!windowed) {
         if (options.renderProbe) {
             Log::Error("[tidewind] --render-probe needs a window and there is no display; nothing is run");

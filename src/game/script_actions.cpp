@@ -92,19 +92,6 @@ void OpenScreen(std::string_view name) {
     engine::Log::Warning("[InputScript] no screen \"{}\" to open", name);
 }
 
-// The first thing a tap at the point hits is the widget or lies inside it.
-bool TopmostAt(const engine::EventSystem& events, engine::Vector2 point, engine::GameObject* widget) {
-    auto hits = events.RaycastAll(point);
-    if (hits.empty()) return false;
-    for (auto* t = hits.front().gameObject ? hits.front().gameObject->transform() : nullptr; t; t = t->parent())
-        if (t->gameObject() == widget) return true;
-    return false;
-}
-
-bool OnScreen(engine::Vector2 point) {
-    return point.x >= 0 && point.y >= 0 && point.x < engine::Screen::width() && point.y < engine::Screen::height();
-}
-
 // The centre of the first shown, usable widget of the role on the topmost screen that has one;
 // `widgetOf` picks the widget of one entry of a view.
 template <class Entries, class WidgetOf>
@@ -160,6 +147,18 @@ std::optional<engine::Vector2> FindField(std::string_view role) {
         [](const TextInputReference& entry) -> engine::Selectable* { return entry.Field(); });
 }
 }  // namespace
+
+bool TopmostAt(const engine::EventSystem& events, engine::Vector2 point, engine::GameObject* widget) {
+    auto hits = events.RaycastAll(point);
+    if (hits.empty()) return false;
+    for (auto* t = hits.front().gameObject ? hits.front().gameObject->transform() : nullptr; t; t = t->parent())
+        if (t->gameObject() == widget) return true;
+    return false;
+}
+
+bool OnScreen(engine::Vector2 point) {
+    return point.x >= 0 && point.y >= 0 && point.x < engine::Screen::width() && point.y < engine::Screen::height();
+}
 
 void InstallScriptActions() {
     engine::InputScriptPlayer::SetButtonResolver(FindButton);

@@ -28,6 +28,9 @@ struct CommandLine {
     std::optional<std::string> deepLink;
     // How the store stand-in ends a purchase: "completed", "failed" or "cancelled".
     std::optional<std::string> purchaseOutcome;
+    // Walk every screen by taps from a starting save and write what was found to this folder.
+    std::optional<std::string> crawl;
+    std::optional<std::string> crawlSave;
     bool help = false;
     std::vector<std::string> errors;
 

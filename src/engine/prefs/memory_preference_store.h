@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <string>
 #include <variant>
 
 #include "engine/prefs/preference_store.h"
@@ -20,11 +21,15 @@ public:
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override { _values.clear(); }
 
-private:
     using Value = std::variant<int, float, std::string>;
+    using Values = std::map<std::string, Value, std::less<>>;
+    // Everything held, for a copy of the store to be compared with later.
+    const Values& All() const { return _values; }
+
+private:
     template <class T>
     const T* Find(std::string_view key) const;
-    std::map<std::string, Value, std::less<>> _values;
+    Values _values;
 };
 
 }  // namespace tidewind::engine
