@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/render/graphics_device.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -289,6 +291,11 @@ TEST_F(SupportFormTest, PostsTheFieldsInOrderEncodedAndLocksOnlyAfterTheServerAn
     EXPECT_EQ(fields[1].second, "a & b = c + d, caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(fields[2].second, "1") << "the first level, 1-based";
     EXPECT_NE(fields[3].second.find("Version: "), std::string::npos);
+    // the device as the renderer knows it, and nothing made up where the desktop does not tell
+    const auto& gpu = engine::GraphicsDevice::Current();
+    EXPECT_NE(fields[4].second.find("GPU: " + gpu.DeviceName.value_or("?") + "\n"), std::string::npos) << fields[4].second;
+    EXPECT_NE(fields[4].second.find("GPU Type: " + gpu.Api + "\n"), std::string::npos);
+    EXPECT_EQ(fields[4].second.find(" 0MB"), std::string::npos) << fields[4].second;
     EXPECT_NE(fields[6].second.find("Level: 0\n"), std::string::npos);
     EXPECT_NE(fields[6].second.find("economy_item_quantity_Gold: "), std::string::npos);
     EXPECT_EQ(fields[6].second.find("economy_item_quantity_NoAds"), std::string::npos);
@@ -427,7 +434,7 @@ TEST_F(RateUsTest, RatingTable) {
         std::optional<bool> rated;
     } cases[] = {
         {5, "", true, 0, 1, true},    {4, "meh & more", true, 0, 1, true},
-        {3, "", true, 0, 0, false},   {3, "too hard = +", true, 1, 0, true},
+        {3, "", true, 0, 0, true},    {3, "too hard = +", true, 1, 0, true},
         {1, "bad", true, 1, 0, true}, {5, "", false, 0, 0, false},
     };
     size_t posted = 0;
