@@ -378,7 +378,10 @@ TEST_F(SupportFormTest, AFailedPostKeepsTheTextUnlockedAndLogsOneLine) {
         ASSERT_TRUE(FramesUntil([&] { return !Form().IsSending(); }));
         EXPECT_EQ(log.Count("[SupportMonitor] Form upload failed"), 1u);
         EXPECT_EQ(log.Count("Form upload complete!"), 0u);
-        EXPECT_TRUE(Active(Form(), StateRole::Reset)) << "no thanks for a message that did not arrive";
+        EXPECT_TRUE(Active(Form(), StateRole::Fail)) << "no thanks for a message that did not arrive";
+        auto* failed = Form().gameObject()->transform()->Find("Panel/Failed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->gameObject()->activeSelf()) << "the form says the message did not go";
         EXPECT_EQ(Typed(TextInputRole::Desc), "my gold is gone");
         EXPECT_TRUE(InputsOpen());
         EXPECT_TRUE(SendEnabled()) << "the player may try again";

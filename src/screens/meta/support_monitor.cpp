@@ -148,8 +148,9 @@ engine::Task<> SupportMonitor::Post() {
         me->SetState(StateRole::Success);
         co_return;
     }
-    // the player's text stays for another try
+    // the player's text stays for another try, under a line saying it did not go
     me->SetState(StateRole::Reset);
+    me->SetState(StateRole::Fail);
     me->SetInputsInteractable(true);
     me->UpdateSendButton();
 }
