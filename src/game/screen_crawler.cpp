@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <functional>
-#include <string_view>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
@@ -21,6 +21,7 @@
 #include "core/prefs/item_prefs.h"
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
+#include "core/vocabulary/enum_names.h"
 #include "data/sheets/localization_sheet.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/di/lifetime_scope.h"
@@ -45,7 +46,6 @@
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/home/swipeable_page_layout.h"
 #include "screens/liveops/live_ops_monitor.h"
-#include "core/vocabulary/enum_names.h"
 #include "screens/shop/shop_monitor.h"
 #include "services/localization/localization.h"
 #include "services/purchasing/purchasing_module.h"
@@ -252,7 +252,8 @@ private:
         seen.name = StateName();
         auto* layer = Layer();
         auto* events = engine::EventSystem::current();
-        if (events && events->currentSelectedGameObject()) seen.focus = events->currentSelectedGameObject()->name();
+        if (events && events->currentSelectedGameObject())
+            seen.focus = events->currentSelectedGameObject()->name();
         if (!layer) return seen;
         const auto& shown = layer->ActiveMonitors();
         for (auto* screen : shown) {
@@ -261,9 +262,11 @@ private:
             seen.name += " " + name;
             // the pager's pages are all shown side by side: the page in view names the screen
             if (auto* nav = dynamic_cast<HomeNavigationMonitor*>(screen); nav && nav->Layout())
-                if (auto* page = nav->Layout()->Page(nav->Layout()->CurrentIdx())) seen.name += "/" + ScreenName(page);
+                if (auto* page = nav->Layout()->Page(nav->Layout()->CurrentIdx()))
+                    seen.name += "/" + ScreenName(page);
             // the live-op host is the screen of the event it shows
-            if (auto* host = dynamic_cast<LiveOpsMonitor*>(screen)) seen.name += "/" + EnumName(host->CurrentType());
+            if (auto* host = dynamic_cast<LiveOpsMonitor*>(screen))
+                seen.name += "/" + EnumName(host->CurrentType());
         }
         std::set<const engine::Button*> listed;
         std::map<std::string, int> count;
@@ -285,20 +288,22 @@ private:
                     if (!rect) continue;
                     auto area = engine::CanvasSpace::ScreenRect(*root, *rect);
                     engine::Vector2 at{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
-                    if (auto clip = engine::RectMask2D::ClipOn(*root, go); clip && !clip->Contains(at)) continue;
+                    if (auto clip = engine::RectMask2D::ClipOn(*root, go); clip && !clip->Contains(at))
+                        continue;
                     const auto& role = RoleUtils::GetName(RoleUtils::ButtonRoleType(), entry.Role);
                     if (!OnScreen(at)) {
                         // a page of the pager slid aside is not off the screen: it is another page
                         if (report && !page)
-                            AddFault("offscreen", seen.name, fmt::format("{}.{} at {:.0f},{:.0f}", screenName, role,
-                                                                         at.x, at.y));
+                            AddFault("offscreen", seen.name,
+                                     fmt::format("{}.{} at {:.0f},{:.0f}", screenName, role, at.x, at.y));
                         continue;
                     }
                     if (!events) continue;
                     if (!TopmostAt(*events, at, go)) continue;  // covered
                     // the element a button belongs to names it when it is not the screen itself
                     std::string id = screenName + ".";
-                    if (view->gameObject() != screen->gameObject()) id += CopyName(view->gameObject()->name()) + ".";
+                    if (view->gameObject() != screen->gameObject())
+                        id += CopyName(view->gameObject()->name()) + ".";
                     id += role;
                     int n = count[id]++;
                     if (n > 0) id += fmt::format("#{}", n);
@@ -386,15 +391,16 @@ private:
         engine::Rect screen{0, 0, static_cast<float>(engine::Screen::width()),
                             static_cast<float>(engine::Screen::height())};
         for (const auto& item : _render.frame().canvas) {
-            if (item.kind != engine::CanvasItemKind::Text || item.text.empty() || item.color.a < 0.05f) continue;
+            if (item.kind != engine::CanvasItemKind::Text || item.text.empty() || item.color.a < 0.05f)
+                continue;
             auto box = item.VisibleBox();
             auto cut = engine::IntersectRects(box, screen);
             if (cut.width <= 0 || cut.height <= 0) continue;
             ++_textsRead;
             std::string text(item.text);
             bool keyLike = std::all_of(text.begin(), text.end(), [](char c) {
-                return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                       c == '_';
+                return std::islower(static_cast<unsigned char>(c)) ||
+                       std::isdigit(static_cast<unsigned char>(c)) || c == '_';
             });
             if (text.find("{0}") != std::string::npos || text.find("{1}") != std::string::npos)
                 AddFault("text", where, "\"" + text + "\" holds a placeholder");
@@ -428,7 +434,8 @@ private:
         for (const auto& item : _render.frame().canvas) {
             mix(std::hash<std::string_view>{}(item.sprite));
             mix(std::hash<std::string_view>{}(item.text));
-            for (const auto& c : item.corners) mix(static_cast<size_t>(std::lround(c.x) * 7919 + std::lround(c.y)));
+            for (const auto& c : item.corners)
+                mix(static_cast<size_t>(std::lround(c.x) * 7919 + std::lround(c.y)));
             mix(static_cast<size_t>(std::lround(item.color.a * 16) * 17 + std::lround(item.color.r * 16)));
         }
         return h;
@@ -504,7 +511,8 @@ private:
             if (!keys.empty()) edge.changes.push_back("store:" + keys.front());
             if (AnalyticsSize() != analytics) edge.changes.push_back("analytics");
             if (_outside.size() != outside) edge.changes.push_back("outside:" + _outside.back());
-            if (!settled) AddFault("restless", _nodes.at(key).name, id + ": the screen never settled after the tap");
+            if (!settled)
+                AddFault("restless", _nodes.at(key).name, id + ": the screen never settled after the tap");
             if (edge.changes.empty() && !DocumentedNoOp(id))
                 AddFault("dead", _nodes.at(key).name, id + " changed nothing");
             auto nextPath = path;
@@ -558,15 +566,19 @@ private:
         for (const auto& key : _order) index[key] = static_cast<int>(index.size());
         for (const auto& key : _order) {
             const auto& n = _nodes.at(key);
-            graph["nodes"].push_back(
-                {{"id", index[key]}, {"name", n.name}, {"buttons", n.buttons}, {"path", n.path}, {"shot", n.shot}});
+            graph["nodes"].push_back({{"id", index[key]},
+                                      {"name", n.name},
+                                      {"buttons", n.buttons},
+                                      {"path", n.path},
+                                      {"shot", n.shot}});
         }
         graph["edges"] = json::array();
         for (const auto& e : _edges)
-            graph["edges"].push_back({{"from", index[e.from]}, {"button", e.button}, {"to", index[e.to]},
-                                      {"changes", e.changes}});
+            graph["edges"].push_back(
+                {{"from", index[e.from]}, {"button", e.button}, {"to", index[e.to]}, {"changes", e.changes}});
         graph["faults"] = json::array();
-        for (const auto& f : _faults) graph["faults"].push_back({{"kind", f.kind}, {"where", f.where}, {"what", f.what}});
+        for (const auto& f : _faults)
+            graph["faults"].push_back({{"kind", f.kind}, {"where", f.where}, {"what", f.what}});
         std::ofstream(_dir / "graph.json") << graph.dump(1) << "\n";
 
         std::ofstream md(_dir / "graph.md");

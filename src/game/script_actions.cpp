@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
@@ -151,13 +151,15 @@ std::optional<engine::Vector2> FindField(std::string_view role) {
 bool TopmostAt(const engine::EventSystem& events, engine::Vector2 point, engine::GameObject* widget) {
     auto hits = events.RaycastAll(point);
     if (hits.empty()) return false;
-    for (auto* t = hits.front().gameObject ? hits.front().gameObject->transform() : nullptr; t; t = t->parent())
+    for (auto* t = hits.front().gameObject ? hits.front().gameObject->transform() : nullptr; t;
+         t = t->parent())
         if (t->gameObject() == widget) return true;
     return false;
 }
 
 bool OnScreen(engine::Vector2 point) {
-    return point.x >= 0 && point.y >= 0 && point.x < engine::Screen::width() && point.y < engine::Screen::height();
+    return point.x >= 0 && point.y >= 0 && point.x < engine::Screen::width() &&
+           point.y < engine::Screen::height();
 }
 
 void InstallScriptActions() {

@@ -1,6 +1,7 @@
 // The game binary walked by taps alone from each starting save, in English and German: every
 // button of every screen reached is tapped, and the walk must find no dead tap, no warning or
 // error, no phrase key or placeholder drawn and no button off the screen.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,8 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "app_run.h"
 
@@ -42,9 +41,10 @@ struct Walk {
 Walk Crawl(const std::string& save, const std::string& language, bool window) {
     auto dir = test::Fresh("crawl-" + save + "-" + language + (window ? "-window" : ""));
     Walk walk;
-    walk.status = test::RunGame(fmt::format("{} --seed 1 --data-dir {}/data --crawl {}/out --crawl-save {} --language {}",
-                                            window ? "" : "--headless", dir, dir, save, language),
-                                walk.log);
+    walk.status = test::RunGame(
+        fmt::format("{} --seed 1 --data-dir {}/data --crawl {}/out --crawl-save {} --language {}",
+                    window ? "" : "--headless", dir, dir, save, language),
+        walk.log);
     std::ifstream in(dir + "/out/graph.json");
     walk.graph = nlohmann::json::parse(in, nullptr, false);
     walk.graph["dir"] = dir + "/out";
@@ -55,7 +55,8 @@ std::string Unexpected(const nlohmann::json& graph) {
     std::string out;
     for (const auto& f : graph.value("faults", nlohmann::json::array()))
         if (!IsKnown(f))
-            out += fmt::format("{} at {}: {}\n", f.value("kind", ""), f.value("where", ""), f.value("what", ""));
+            out +=
+                fmt::format("{} at {}: {}\n", f.value("kind", ""), f.value("where", ""), f.value("what", ""));
     return out;
 }
 
@@ -73,11 +74,11 @@ TEST_P(ScreenCrawl, EveryTapFromTheSaveLeadsSomewhereAndNothingLooksBroken) {
     EXPECT_EQ(Unexpected(walk.graph), "") << "see " << walk.graph["dir"].get<std::string>() << "/graph.md";
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, ScreenCrawl,
-                         ::testing::Combine(::testing::Values("fresh", "level3", "level20", "nolives", "nogold",
-                                                              "gold5000"),
-                                            ::testing::Values("English", "German")),
-                         [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ScreenCrawl,
+    ::testing::Combine(::testing::Values("fresh", "level3", "level20", "nolives", "nogold", "gold5000"),
+                       ::testing::Values("English", "German")),
+    [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
 
 // The same walk in a window takes a picture of every screen it reaches.
 TEST(ScreenCrawlWindow, EveryScreenReachedHasItsPictureInBothLanguages) {

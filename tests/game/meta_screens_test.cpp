@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/graphics_device.h"
-
 #include <chrono>
 #include <functional>
 #include <map>
@@ -21,6 +19,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/graphics_device.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 #include "engine/ui/graphic.h"
@@ -293,7 +292,8 @@ TEST_F(SupportFormTest, PostsTheFieldsInOrderEncodedAndLocksOnlyAfterTheServerAn
     EXPECT_NE(fields[3].second.find("Version: "), std::string::npos);
     // the device as the renderer knows it, and nothing made up where the desktop does not tell
     const auto& gpu = engine::GraphicsDevice::Current();
-    EXPECT_NE(fields[4].second.find("GPU: " + gpu.DeviceName.value_or("?") + "\n"), std::string::npos) << fields[4].second;
+    EXPECT_NE(fields[4].second.find("GPU: " + gpu.DeviceName.value_or("?") + "\n"), std::string::npos)
+        << fields[4].second;
     EXPECT_NE(fields[4].second.find("GPU Type: " + gpu.Api + "\n"), std::string::npos);
     EXPECT_EQ(fields[4].second.find(" 0MB"), std::string::npos) << fields[4].second;
     EXPECT_NE(fields[6].second.find("Level: 0\n"), std::string::npos);

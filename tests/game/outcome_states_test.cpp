@@ -3,7 +3,6 @@
 #include <set>
 #include <utility>
 
-#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -29,10 +28,19 @@
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
 #include "services/views/outcome_screens.h"
+#include "support/home_play.h"
 
 using namespace tidewind;
 
 namespace {
+// A gold balance to set.
+EconomyTransaction GoldOf(int units) {
+    EconomyTransaction gold;
+    gold.Item = Item::Gold;
+    gold.Units = units;
+    return gold;
+}
+
 // The whole game booted in this process, played through its outcome states.
 struct OutcomeStatesTest : test::WholeGameTest {
     engine::DisposableBag subs;
@@ -262,7 +270,7 @@ TEST_F(OutcomeStatesTest, AWinCommitsWholeAndItsGoldIsGrantedOnceEvenAfterAResta
 TEST_F(OutcomeStatesTest, RevivesForGoldCostReviveThenSecondReviveInOneLevelLoadAndPlayOn) {
     Boot(3);
     auto economy = Root()->Resolve<EconomyModule>();
-    economy->Set({.Item = Item::Gold, .Units = 5000});
+    economy->Set(GoldOf(5000));
     auto* variant = Layer().Get<ReviveMonitor>()->GetComponent<ReviveMultiplePageVariant>();
     std::vector<ReviveMessage> revives;
     subs += Bus().Subscribe<ReviveMessage>([&](const ReviveMessage& m) { revives.push_back(m); });
@@ -285,7 +293,7 @@ TEST_F(OutcomeStatesTest, RevivesForGoldCostReviveThenSecondReviveInOneLevelLoad
 
 TEST_F(OutcomeStatesTest, AReviveShortOfGoldStaysOnTheScreenAndGivingUpLoses) {
     Boot(3);
-    Root()->Resolve<EconomyModule>()->Set({.Item = Item::Gold, .Units = 10});
+    Root()->Resolve<EconomyModule>()->Set(GoldOf(10));
     Machine().RequestStateChange(std::string("GameReviveState"));
     Seconds(2.0f);
     GiveUpOnTheHudPanel();
@@ -322,7 +330,7 @@ TEST_F(OutcomeStatesTest, ATapOnAButtonThatIsNotShownLogsOneWarning) {
 TEST_F(OutcomeStatesTest, TheFailOfferIsPricedByTheStoreAndItsPurchaseGrantedOnce) {
     Boot(3);
     auto economy = Root()->Resolve<EconomyModule>();
-    economy->Set({.Item = Item::Gold, .Units = 10});
+    economy->Set(GoldOf(10));
     Machine().RequestStateChange(std::string("GameReviveState"));
     Seconds(2.0f);
     GiveUpOnTheHudPanel();

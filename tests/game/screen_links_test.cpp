@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/home_play.h"
 #include "core/prefs/item_prefs.h"
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
@@ -15,11 +14,11 @@
 #include "engine/input/input_script.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
+#include "engine/time/frame_loop.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "engine/time/frame_loop.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/home/swipeable_page_layout.h"
 #include "screens/level/level_popups.h"
@@ -30,6 +29,7 @@
 #include "screens/shop/shop_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/lives/life_module.h"
+#include "support/home_play.h"
 #include "ui/stateful/references.h"
 #include "ui/stateful/stateful_view.h"
 
@@ -81,8 +81,8 @@ struct ScreenLinksTest : test::WholeGameTest {
     // false when none is on screen.
     bool Tap(const std::string& role) {
         engine::LogCapture capture;
-        taps.push_back(
-            std::make_unique<engine::InputScriptPlayer>(engine::InputScript::Parse("0 tap button " + role, "test")));
+        taps.push_back(std::make_unique<engine::InputScriptPlayer>(
+            engine::InputScript::Parse("0 tap button " + role, "test")));
         taps.back()->Start();
         Frames(2);
         return !capture.Contains("is shown");
@@ -92,7 +92,8 @@ struct ScreenLinksTest : test::WholeGameTest {
         ASSERT_TRUE(screen && button);
         auto* root = screen->GetCanvas()->rootCanvas();
         engine::CanvasSpace::PlaceOnScreen(*root);
-        auto area = engine::CanvasSpace::ScreenRect(*root, *dynamic_cast<engine::RectTransform*>(button->transform()));
+        auto area = engine::CanvasSpace::ScreenRect(
+            *root, *dynamic_cast<engine::RectTransform*>(button->transform()));
         engine::Vector2 at{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
         engine::TouchInput::Enqueue({engine::PointerEventType::Down, 1, at});
         Frames(1);
@@ -226,14 +227,18 @@ TEST_F(ScreenLinksTest, AShopPagePurchaseRevealsAtHomeAndClaimFliesTheGoldToItsC
     ASSERT_TRUE(Tap("Buy"));
     ASSERT_TRUE(RunUntil([this] { return Layer().IsActive<FulfillRewardMonitor>(); }, 600));
     RunUntil([nav] { return nav->Layout()->IsInputActive(); }, 120);
-    EXPECT_EQ(nav->Layout()->CurrentIdx(), HomeNavigationMonitor::HomeIndex) << "the reveal plays over the home";
+    EXPECT_EQ(nav->Layout()->CurrentIdx(), HomeNavigationMonitor::HomeIndex)
+        << "the reveal plays over the home";
     int granted = Gold();
     ASSERT_GT(granted, 100);
     auto* home = Layer().Get<HomeMonitor>();
-    auto goldText = [home] { return StatefulComponentExtensions::GetText(home->View(), TextRole::Gold)->Value(); };
+    auto goldText = [home] {
+        return StatefulComponentExtensions::GetText(home->View(), TextRole::Gold)->Value();
+    };
     EXPECT_EQ(goldText(), "100") << "held back for the reveal";
     auto* claim = Layer().Get<FulfillRewardMonitor>()->GetButton(ButtonRole::Claim);
-    ASSERT_TRUE(RunUntil([claim] { return claim->gameObject()->activeInHierarchy() && claim->IsInteractable(); }, 600));
+    ASSERT_TRUE(RunUntil(
+        [claim] { return claim->gameObject()->activeInHierarchy() && claim->IsInteractable(); }, 600));
     ASSERT_TRUE(Tap("Claim"));
     Frames(6);
     EXPECT_TRUE(Layer().IsActive<FulfillRewardMonitor>()) << "the rewards are flying";

@@ -6,11 +6,11 @@
 
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
+#include "engine/ui/graphic.h"
 #include "gameplay/carriers/carrier.h"
 #include "level_replay_harness.h"
 #include "screens/overlays/highlight_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
-#include "engine/ui/graphic.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;

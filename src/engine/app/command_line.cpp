@@ -20,7 +20,8 @@ void CheckCombinations(CommandLine& cl) {
         cl.errors.push_back("--data-dir needs a folder, not an empty text");
     if (cl.crawlSave && !cl.crawl) cl.errors.push_back("--crawl-save needs --crawl");
     if (cl.crawl && (cl.inputScript || cl.screenshot))
-        cl.errors.push_back("--crawl taps by itself and takes its own pictures: no --input-script or --screenshot");
+        cl.errors.push_back(
+            "--crawl taps by itself and takes its own pictures: no --input-script or --screenshot");
     std::error_code ec;
     if (cl.inputScript && std::filesystem::is_directory(*cl.inputScript, ec))
         cl.errors.push_back("--input-script " + *cl.inputScript + " is a folder, not a script file");
@@ -42,11 +43,13 @@ const char* CommandLine::Usage() {
            "  --size WxH             window size (default 540x960)\n"
            "  --language NAME        phrases in this language, for example German (default: the desktop's "
            "locale)\n"
-           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or cancelled\n"
+           "  --purchase-outcome X   how the store answers a purchase: completed (default), failed or "
+           "cancelled\n"
            "  --deep-link URL        open the game as a tidewind:// link would\n"
            "  --crawl DIR            tap every button of every screen reached; write the graph (and, with a\n"
            "                         window, a picture per screen) to DIR\n"
-           "  --crawl-save NAME      the save the walk starts from: fresh (default), level3, level20, nolives,\n"
+           "  --crawl-save NAME      the save the walk starts from: fresh (default), level3, level20, "
+           "nolives,\n"
            "                         nogold or gold5000\n";
 }
 

@@ -2,13 +2,13 @@
 
 #include "engine/di/container_builder.h"
 #include "game/installers/modules.h"
-#include "game/states/game_states.h"
 #include "game/states/game_screens.h"
-#include "screens/tutorial/level_tutorials.h"
+#include "game/states/game_states.h"
+#include "screens/home/home_screens.h"
 #include "screens/meta/rate_us_monitor.h"
 #include "screens/meta/support_monitor.h"
-#include "screens/home/home_screens.h"
 #include "screens/outcome/outcome_screens.h"
+#include "screens/tutorial/level_tutorials.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {

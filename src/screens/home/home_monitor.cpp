@@ -16,15 +16,15 @@
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
 #include "engine/object/game_object.h"
-#include "services/views/live_ops_scheduler.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/level/level_popups.h"
 #include "screens/meta/settings_page_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/economy/economy_module.h"
-#include "services/scenes/scene_module.h"
 #include "services/lives/life_module.h"
 #include "services/localization/localization.h"
+#include "services/scenes/scene_module.h"
+#include "services/views/live_ops_scheduler.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitor_lookup.h"
 
@@ -276,9 +276,12 @@ void HomeMonitor::OnPlayClicked() {
     if (_lifeModule && !_lifeModule->IsLifeAvailable()) {
         // a refill bought here goes straight into the level
         engine::Handle<HomeMonitor> self(this);
-        RefillLivesMonitor::Offer(_monitors, [self] {
-            if (auto* home = self.Get()) home->StartGame();
-        }, nullptr);
+        RefillLivesMonitor::Offer(
+            _monitors,
+            [self] {
+                if (auto* home = self.Get()) home->StartGame();
+            },
+            nullptr);
         return;
     }
     StartGame();

@@ -190,7 +190,8 @@ StateRole RefillLivesMonitor::OfferState(bool firstRefillFree, bool lifeAvailabl
     return firstRefillFree && !lifeAvailable && !freeRefillUsed ? StateRole::Free : StateRole::Gold;
 }
 
-bool RefillLivesMonitor::Offer(Monitors* monitors, std::function<void()> refill, std::function<void()> close) {
+bool RefillLivesMonitor::Offer(Monitors* monitors, std::function<void()> refill,
+                               std::function<void()> close) {
     auto* popup = monitors ? monitors->TryGet<RefillLivesMonitor>() : nullptr;
     if (!popup) {
         engine::Log::Warning("[RefillLivesMonitor] No refill popup in the game");

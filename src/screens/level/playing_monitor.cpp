@@ -10,7 +10,6 @@
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
 #include "core/vocabulary/extensions.h"
-#include "screens/rewards/fulfill_reward_monitor.h"
 #include "data/remote/remote_config_module.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/async/loop_awaiters.h"
@@ -27,6 +26,7 @@
 #include "screens/level/booster_bar.h"
 #include "screens/level/level_screen_links.h"
 #include "screens/rewards/economy_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/ads/ads_module.h"
 #include "services/analytics/analytics_module.h"
 #include "services/debug/debug_messages.h"
@@ -139,15 +139,17 @@ void PlayingMonitor::OnActivated() {
     // to their slots
     if (auto* reveal = _monitors ? _monitors->TryGet<FulfillRewardMonitor>() : nullptr) {
         engine::Handle<PlayingMonitor> self(this);
-        reveal->SetTargetViews("GamePlayingState", {View(), [self](Item item) -> engine::Transform* {
-                                   auto* me = self.Get();
-                                   auto* bar = me ? me->Boosters() : nullptr;
-                                   if (!bar) return nullptr;
-                                   for (const auto& [type, booster] : Extensions::BoosterItemByBoosterType())
-                                       if (booster == item)
-                                           if (auto* view = bar->GetBoosterView(type)) return view->transform();
-                                   return nullptr;
-                               }});
+        reveal->SetTargetViews("GamePlayingState",
+                               {View(), [self](Item item) -> engine::Transform* {
+                                    auto* me = self.Get();
+                                    auto* bar = me ? me->Boosters() : nullptr;
+                                    if (!bar) return nullptr;
+                                    for (const auto& [type, booster] : Extensions::BoosterItemByBoosterType())
+                                        if (booster == item)
+                                            if (auto* view = bar->GetBoosterView(type))
+                                                return view->transform();
+                                    return nullptr;
+                                }});
     }
     // Playing again without the panel's answer: the revive was settled elsewhere.
     if (_giveUp) _giveUp->TrySetResult(false);

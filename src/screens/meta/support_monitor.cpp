@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <optional>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "core/game/game.h"
@@ -227,8 +227,10 @@ std::string SupportMonitor::DeviceText() {
         Line(t, "Max Texture: n/a");
         Line(t, "Battery: n/a");
         auto memory = ProcessMegabytes();
-        Line(t, memory ? fmt::format("Reserved Memory: {}MB", memory->first) : std::string("Reserved Memory: n/a"));
-        Line(t, memory ? fmt::format("Allocated Memory: {}MB", memory->second) : std::string("Allocated Memory: n/a"));
+        Line(t, memory ? fmt::format("Reserved Memory: {}MB", memory->first)
+                       : std::string("Reserved Memory: n/a"));
+        Line(t, memory ? fmt::format("Allocated Memory: {}MB", memory->second)
+                       : std::string("Allocated Memory: n/a"));
         Line(t, "Script Memory: n/a");
     });
 }
