@@ -49,11 +49,13 @@
 #include "game/installers/game_installers.h"
 #include "game/localization_setup.h"
 #include "game/render_probe.h"
+#include "game/screen_crawler.h"
 #include "game/script_actions.h"
 #include "game/startup_error_screen.h"
 #include "gameplay/home/main_menu_carrier.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
+#include "liveops/eventviews/event_view_types.h"
 #include "liveops/framework/live_ops_installer.h"
 #include "liveops/framework/live_ops_screen_types.h"
 #include "platform/adnetwork/ad_network_plugin.h"
@@ -65,7 +67,6 @@
 #include "platform/store/store.h"
 #include "screens/level/conveyor_view_element.h"
 #include "screens/screen_types.h"
-#include "liveops/eventviews/event_view_types.h"
 #include "sdk/facade/pivora.h"
 #include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
@@ -247,6 +248,10 @@ int GameApp::RunFrames(const engine::CommandLine& options) {
     engine::RenderLoop render;
     bool windowed = !options.headless && render.Create(width, height, false);
     if (render.SizeRefused()) return 2;  // told by the window, in one line
+    if (options.crawl) {
+        if (!windowed) render.Create(width, height, true);  // the screen's size, drawn without a window
+        return ScreenCrawler::Run(options, render, windowed);
+    }
     if (!windowed) {
         if (options.renderProbe) {
             Log::Error("[tidewind] --render-probe needs a window and there is no display; nothing is run");

@@ -1,7 +1,9 @@
 #include "game/script_actions.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
@@ -10,8 +12,11 @@
 #include "engine/input/input_script.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/render/screen.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/canvas_scaler.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "game/debug/console_methods.h"
 #include "gameplay/features/boosters.h"
@@ -96,9 +101,14 @@ std::optional<engine::Vector2> FindWidget(RoleUtils::Marker roleType, std::strin
     if (!RoleUtils::TryGetRoleId(roleType, role, id)) return std::nullopt;
     auto* monitors = engine::FindObjectOfType<Monitors>();
     if (!monitors) return std::nullopt;
-    const auto& shown = monitors->ActiveMonitors();
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        auto* screen = *it;
+    // topmost as drawn: a popup raised over a screen shown later still comes first
+    std::vector<MonitorBase*> shown(monitors->ActiveMonitors().rbegin(), monitors->ActiveMonitors().rend());
+    std::stable_sort(shown.begin(), shown.end(), [](MonitorBase* a, MonitorBase* b) {
+        auto order = [](MonitorBase* m) { return m->GetCanvas() ? m->GetCanvas()->sortingOrder : 0; };
+        return order(a) > order(b);
+    });
+    auto* events = engine::EventSystem::current();
+    for (auto* screen : shown) {
         auto* canvas = screen->GetCanvas();
         auto* root = canvas ? canvas->rootCanvas() : nullptr;
         if (!root) continue;
@@ -113,7 +123,12 @@ std::optional<engine::Vector2> FindWidget(RoleUtils::Marker roleType, std::strin
                 auto* rect = dynamic_cast<engine::RectTransform*>(widget->transform());
                 if (!rect) continue;
                 auto area = engine::CanvasSpace::ScreenRect(*root, *rect);
-                return engine::Vector2{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
+                engine::Vector2 centre{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
+                // a player cannot tap what lies off the screen (a page slid aside, a list scrolled by)
+                if (!OnScreen(centre)) continue;
+                // nor what another screen covers
+                if (events && !TopmostAt(*events, centre, widget->gameObject())) continue;
+                return centre;
             }
         }
     }
@@ -132,6 +147,20 @@ std::optional<engine::Vector2> FindField(std::string_view role) {
         [](const TextInputReference& entry) -> engine::Selectable* { return entry.Field(); });
 }
 }  // namespace
+
+bool TopmostAt(const engine::EventSystem& events, engine::Vector2 point, engine::GameObject* widget) {
+    auto hits = events.RaycastAll(point);
+    if (hits.empty()) return false;
+    for (auto* t = hits.front().gameObject ? hits.front().gameObject->transform() : nullptr; t;
+         t = t->parent())
+        if (t->gameObject() == widget) return true;
+    return false;
+}
+
+bool OnScreen(engine::Vector2 point) {
+    return point.x >= 0 && point.y >= 0 && point.x < engine::Screen::width() &&
+           point.y < engine::Screen::height();
+}
 
 void InstallScriptActions() {
     engine::InputScriptPlayer::SetButtonResolver(FindButton);

@@ -241,8 +241,9 @@ TEST_F(LavaLadderScreensTest, AScriptedRunJoinsWinsTenLevelsAndIsPaidTheGrandPri
         done = true;
     };
     pass().Forget();
-    // the home actions ahead of it in priority go first (a reward popup is claimed)
-    for (int i = 0; i < 300 && !Host()->CurrentView(); ++i) {
+    // the home actions ahead of it in priority go first (a reward popup is claimed, and its
+    // rewards fly to the home's counters)
+    for (int i = 0; i < 600 && !Host()->CurrentView(); ++i) {
         test::ClaimHomePopup();
         Frames(1);
     }

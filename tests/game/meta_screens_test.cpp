@@ -19,6 +19,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/render/graphics_device.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 #include "engine/ui/graphic.h"
@@ -291,6 +292,12 @@ TEST_F(SupportFormTest, PostsTheFieldsInOrderEncodedAndLocksOnlyAfterTheServerAn
     EXPECT_EQ(fields[1].second, "a & b = c + d, caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(fields[2].second, "1") << "the first level, 1-based";
     EXPECT_NE(fields[3].second.find("Version: "), std::string::npos);
+    // the device as the renderer knows it, and nothing made up where the desktop does not tell
+    const auto& gpu = engine::GraphicsDevice::Current();
+    EXPECT_NE(fields[4].second.find("GPU: " + gpu.DeviceName.value_or("?") + "\n"), std::string::npos)
+        << fields[4].second;
+    EXPECT_NE(fields[4].second.find("GPU Type: " + gpu.Api + "\n"), std::string::npos);
+    EXPECT_EQ(fields[4].second.find(" 0MB"), std::string::npos) << fields[4].second;
     EXPECT_NE(fields[6].second.find("Level: 0\n"), std::string::npos);
     EXPECT_NE(fields[6].second.find("economy_item_quantity_Gold: "), std::string::npos);
     EXPECT_EQ(fields[6].second.find("economy_item_quantity_NoAds"), std::string::npos);
@@ -373,7 +380,10 @@ TEST_F(SupportFormTest, AFailedPostKeepsTheTextUnlockedAndLogsOneLine) {
         ASSERT_TRUE(FramesUntil([&] { return !Form().IsSending(); }));
         EXPECT_EQ(log.Count("[SupportMonitor] Form upload failed"), 1u);
         EXPECT_EQ(log.Count("Form upload complete!"), 0u);
-        EXPECT_TRUE(Active(Form(), StateRole::Reset)) << "no thanks for a message that did not arrive";
+        EXPECT_TRUE(Active(Form(), StateRole::Fail)) << "no thanks for a message that did not arrive";
+        auto* failed = Form().gameObject()->transform()->Find("Panel/Failed");
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->gameObject()->activeSelf()) << "the form says the message did not go";
         EXPECT_EQ(Typed(TextInputRole::Desc), "my gold is gone");
         EXPECT_TRUE(InputsOpen());
         EXPECT_TRUE(SendEnabled()) << "the player may try again";
@@ -429,7 +439,7 @@ TEST_F(RateUsTest, RatingTable) {
         std::optional<bool> rated;
     } cases[] = {
         {5, "", true, 0, 1, true},    {4, "meh & more", true, 0, 1, true},
-        {3, "", true, 0, 0, false},   {3, "too hard = +", true, 1, 0, true},
+        {3, "", true, 0, 0, true},    {3, "too hard = +", true, 1, 0, true},
         {1, "bad", true, 1, 0, true}, {5, "", false, 0, 0, false},
     };
     size_t posted = 0;

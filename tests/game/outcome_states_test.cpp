@@ -3,7 +3,6 @@
 #include <set>
 #include <utility>
 
-#include "support/home_play.h"
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
@@ -25,9 +24,11 @@
 #include "screens/outcome/lose_monitors.h"
 #include "screens/outcome/win_monitor.h"
 #include "screens/overlays/transition_monitor.h"
+#include "screens/shop/shop_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/interaction/interaction_module.h"
 #include "services/views/outcome_screens.h"
+#include "support/home_play.h"
 
 using namespace tidewind;
 
@@ -300,6 +301,10 @@ TEST_F(OutcomeStatesTest, AReviveShortOfGoldStaysOnTheScreenAndGivingUpLoses) {
     TapButton("Revive");
     EXPECT_EQ(State(), "GameReviveState");
     EXPECT_EQ(Root()->Resolve<EconomyModule>()->GetAmount(Item::Gold), 10);
+    // the shop offers the gold on top; closed, the revive screen is there again
+    ASSERT_TRUE(Layer().IsActive<ShopMonitor>());
+    TapButton("Close");
+    EXPECT_TRUE(Layer().IsActive<ReviveMonitor>());
     TapButton("GiveUp");
     // the continue page tells what giving up costs; Close there gives up for good
     TapButton("Close");

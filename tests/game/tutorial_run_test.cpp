@@ -2,8 +2,11 @@
 // ignores every other carrier, and the level is won through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
+#include "engine/ui/graphic.h"
 #include "gameplay/carriers/carrier.h"
 #include "level_replay_harness.h"
 #include "screens/overlays/highlight_monitor.h"
@@ -39,6 +42,15 @@ TEST(FirstLevelTutorialRun, OnlyTheGuidedCarrierTakesATapAndTheLevelIsWonThrough
     ASSERT_TRUE(hand && mask);
     EXPECT_TRUE(hand->IsHandShown());
     EXPECT_TRUE(mask->IsMaskShown());
+    // the waiting hand pulses
+    auto* handRect = hand->GetImage(ImageRole::Hand)->transform();
+    float smallest = 10, largest = -10;
+    for (int i = 0; i < 60; ++i) {
+        run.Step();
+        smallest = std::min(smallest, handRect->localScale().y);
+        largest = std::max(largest, handRect->localScale().y);
+    }
+    EXPECT_GT(largest - smallest, 0.1f);
 
     auto carriers = run.Carriers();
     ASSERT_GE(carriers.size(), 2u);

@@ -20,6 +20,10 @@ void CheckCombinations(CommandLine& cl) {
     if (cl.renderProbe && cl.headless) cl.errors.push_back("--render-probe needs a window, not --headless");
     if (cl.dataDir && cl.dataDir->empty())
         cl.errors.push_back("--data-dir needs a folder, not an empty text");
+    if (cl.crawlSave && !cl.crawl) cl.errors.push_back("--crawl-save needs --crawl");
+    if (cl.crawl && (cl.inputScript || cl.screenshot))
+        cl.errors.push_back(
+            "--crawl taps by itself and takes its own pictures: no --input-script or --screenshot");
     std::error_code ec;
     if (cl.inputScript && std::filesystem::is_directory(*cl.inputScript, ec))
         cl.errors.push_back("--input-script " + *cl.inputScript + " is a folder, not a script file");
@@ -51,7 +55,12 @@ const char* CommandLine::Usage() {
            "                         consent: do-not-sell)\n"
            "  --deep-link URL        open the game as a tidewind:// link would\n"
            "  --notification ID      open the game as a tap on the scheduled notification ID would\n"
-           "  --clock INSTANT        start the clock at this instant, for example 2026-12-30T09:00:00Z\n";
+           "  --clock INSTANT        start the clock at this instant, for example 2026-12-30T09:00:00Z\n"
+           "  --crawl DIR            tap every button of every screen reached; write the graph (and, with a\n"
+           "                         window, a picture per screen) to DIR\n"
+           "  --crawl-save NAME      the save the walk starts from: fresh (default), level3, level20, "
+           "nolives,\n"
+           "                         nogold or gold5000\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -116,6 +125,10 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 cl.errors.push_back(
                     "--ad-outcome takes served, failed-loads, unrewarded, no-consent or ccpa, not \"" +
                     LogExcerpt(v) + "\"");
+        } else if (arg == "--crawl") {
+            if (value(v)) cl.crawl = v;
+        } else if (arg == "--crawl-save") {
+            if (value(v)) cl.crawlSave = v;
         } else if (arg == "--deep-link") {
             if (value(v)) cl.deepLink = v;
         } else if (arg == "--clock") {

@@ -35,6 +35,9 @@ struct CommandLine {
     // The instant the clock starts at (it runs on from there), for recorded runs and tests that
     // must not depend on the hour they run at.
     std::optional<DateTimeOffset> clock;
+    // Walk every screen by taps from a starting save and write what was found to this folder.
+    std::optional<std::string> crawl;
+    std::optional<std::string> crawlSave;
     bool help = false;
     bool version = false;
     std::vector<std::string> errors;

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <string>
 #include <variant>
 
 #include "engine/prefs/preference_store.h"
@@ -25,11 +26,15 @@ public:
     void DeleteAll() override { _values.clear(); }
     bool CanSave() const override { return !_forTheRunOnly; }
 
-private:
     using Value = std::variant<int, float, std::string>;
+    using Values = std::map<std::string, Value, std::less<>>;
+    // Everything held, for a copy of the store to be compared with later.
+    const Values& All() const { return _values; }
+
+private:
     template <class T>
     const T* Find(std::string_view key) const;
-    std::map<std::string, Value, std::less<>> _values;
+    Values _values;
     bool _forTheRunOnly = false;
 };
 

@@ -2,12 +2,13 @@
 
 #include "engine/di/container_builder.h"
 #include "game/installers/modules.h"
-#include "game/states/game_states.h"
 #include "game/states/game_screens.h"
-#include "screens/tutorial/level_tutorials.h"
-#include "screens/meta/rate_us_monitor.h"
+#include "game/states/game_states.h"
 #include "screens/home/home_screens.h"
+#include "screens/meta/rate_us_monitor.h"
+#include "screens/meta/support_monitor.h"
 #include "screens/outcome/outcome_screens.h"
+#include "screens/tutorial/level_tutorials.h"
 #include "services/views/view_services.h"
 
 namespace tidewind {
@@ -47,6 +48,8 @@ void ModuleInstaller::Install(engine::ContainerBuilder& builder) {
     builder.Register<TutorialScreens>(engine::Lifetime::Singleton).As<ITutorialScreens>();
     // The rating prompt of the analytics facade opens the screen layer's popup.
     builder.Register<RateUsPopup>(engine::Lifetime::Singleton).As<IRateUsPopup>();
+    // The level's pause screen opens the support form of the meta screens.
+    builder.Register<SupportPopup>(engine::Lifetime::Singleton).As<ISupportPopup>();
 }
 
 }  // namespace tidewind

@@ -16,12 +16,15 @@
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
 #include "engine/object/game_object.h"
-#include "services/views/live_ops_scheduler.h"
 #include "screens/home/home_navigation_monitor.h"
+#include "screens/level/level_popups.h"
+#include "screens/meta/settings_page_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/economy/economy_module.h"
-#include "services/scenes/scene_module.h"
 #include "services/lives/life_module.h"
 #include "services/localization/localization.h"
+#include "services/scenes/scene_module.h"
+#include "services/views/live_ops_scheduler.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitor_lookup.h"
 
@@ -29,10 +32,6 @@ namespace tidewind {
 namespace Ext = StatefulComponentExtensions;
 
 namespace {
-// The lives popup belongs to the level screens; the home shows it by name until it is in.
-constexpr const char* kRefillLivesMonitor = "RefillLivesMonitor";
-constexpr const char* kSettingsMonitor = "SettingsMonitor";
-
 // The theme of the level Play starts, as the level scene will decide it.
 ThemeType NextLevelTheme(const SheetContainer* sheets) {
     if (!sheets || !sheets->Levels || sheets->Levels->Count() == 0 || !sheets->Constants) return ThemeType::Default;
@@ -46,15 +45,6 @@ ThemeType NextLevelTheme(const SheetContainer* sheets) {
     }
 }
 
-void ShowPopupByName(Monitors* monitors, const char* name) {
-    auto* popup = monitors ? FindMonitorByName(*monitors, name) : nullptr;
-    if (!popup) {
-        if (engine::LogOnce::First(std::string("home-popup-") + name))
-            engine::Log::Warning("[HomeMonitor] No {} in the game", name);
-        return;
-    }
-    monitors->Additive(typeid(*popup), &NoTransition::Instance);
-}
 }  // namespace
 
 void HomeMonitor::Inject(engine::IObjectResolver& resolver) {
@@ -85,12 +75,14 @@ void HomeMonitor::Setup() {
             [this](const PlayerProfileUpdateMessage& m) { ShowProfile(m.Profile); });
     }
     SetButtonListener(ButtonRole::Play, [this] { OnPlayClicked(); });
-    SetButtonListener(ButtonRole::Refill, [this] { ShowPopupByName(_monitors, kRefillLivesMonitor); });
+    SetButtonListener(ButtonRole::Refill, [this] { RefillLivesMonitor::Offer(_monitors, nullptr, nullptr); });
     SetButtonListener(ButtonRole::Shop, [this] {
         // the shop is the pager's first page
         if (auto* nav = _monitors ? _monitors->TryGet<HomeNavigationMonitor>() : nullptr) nav->TransitionToIndex(0);
     });
-    SetButtonListener(ButtonRole::Settings, [this] { ShowPopupByName(_monitors, kSettingsMonitor); });
+    SetButtonListener(ButtonRole::Settings, [this] {
+        if (_monitors) _monitors->Additive<SettingsPageMonitor>(&NoTransition::Instance);
+    });
     SetButtonListener(ButtonRole::Avatar, [this] {
         if (_monitors) _monitors->Additive<ProfileEditMonitor>(&NoTransition::Instance);
     });
@@ -103,6 +95,9 @@ void HomeMonitor::Setup() {
 
 void HomeMonitor::OnActivated() {
     PageMonitorBase::OnActivated();
+    // what a reward reveal gives at home flies to this page's counters
+    if (auto* reveal = _monitors ? _monitors->TryGet<FulfillRewardMonitor>() : nullptr)
+        reveal->SetTargetViews("GameMainMenuState", {View(), {}});
     FillLiveOpsSlotElements();
     UpdateView().Forget();
     ShowProfile(Prefs::PlayerProfile.Value());
@@ -279,8 +274,14 @@ void HomeMonitor::ShowProfile(const PlayerProfile& profile) {
 
 void HomeMonitor::OnPlayClicked() {
     if (_lifeModule && !_lifeModule->IsLifeAvailable()) {
-        // TODO(refill): once RefillLivesMonitor is in, set its refill callback to StartGame here
-        ShowPopupByName(_monitors, kRefillLivesMonitor);
+        // a refill bought here goes straight into the level
+        engine::Handle<HomeMonitor> self(this);
+        RefillLivesMonitor::Offer(
+            _monitors,
+            [self] {
+                if (auto* home = self.Get()) home->StartGame();
+            },
+            nullptr);
         return;
     }
     StartGame();

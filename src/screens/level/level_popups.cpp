@@ -130,15 +130,11 @@ void SettingsPopupMonitor::RestartCheck() {
         _machine->RequestStateChange<GameStateNames::Start>();
         return;
     }
-    auto* refill = _monitors ? _monitors->Get<RefillLivesMonitor>() : nullptr;
-    if (!refill) {
-        _machine->RequestStateChange<GameStateNames::MainMenu>();
-        return;
-    }
     auto machine = _machine;
-    refill->SetRefillCallback([machine] { machine->RequestStateChange<GameStateNames::Start>(); });
-    refill->SetCloseCallback([machine] { machine->RequestStateChange<GameStateNames::MainMenu>(); });
-    _monitors->Additive<RefillLivesMonitor>(&NoTransition::Instance, true);
+    if (!RefillLivesMonitor::Offer(
+            _monitors, [machine] { machine->RequestStateChange<GameStateNames::Start>(); },
+            [machine] { machine->RequestStateChange<GameStateNames::MainMenu>(); }))
+        _machine->RequestStateChange<GameStateNames::MainMenu>();
 }
 
 // ---- the level-exit popup ------------------------------------------------------------------
@@ -192,6 +188,20 @@ void LevelExitMonitor::Confirm() {
 
 StateRole RefillLivesMonitor::OfferState(bool firstRefillFree, bool lifeAvailable, bool freeRefillUsed) {
     return firstRefillFree && !lifeAvailable && !freeRefillUsed ? StateRole::Free : StateRole::Gold;
+}
+
+bool RefillLivesMonitor::Offer(Monitors* monitors, std::function<void()> refill,
+                               std::function<void()> close) {
+    auto* popup = monitors ? monitors->TryGet<RefillLivesMonitor>() : nullptr;
+    if (!popup) {
+        engine::Log::Warning("[RefillLivesMonitor] No refill popup in the game");
+        return false;
+    }
+    // shown first: a showing clears the actions of the one before
+    monitors->Additive<RefillLivesMonitor>(&NoTransition::Instance, true);
+    popup->SetRefillCallback(std::move(refill));
+    popup->SetCloseCallback(std::move(close));
+    return true;
 }
 
 void RefillLivesMonitor::Inject(engine::IObjectResolver& resolver) {

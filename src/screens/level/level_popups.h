@@ -87,6 +87,8 @@ public:
 
     void SetRefillCallback(std::function<void()> callback) { _refillCallback = std::move(callback); }
     void SetCloseCallback(std::function<void()> callback) { _closeCallback = std::move(callback); }
+    // Shows the popup on top with the opener's actions; false (logged) when the game has none.
+    static bool Offer(Monitors* monitors, std::function<void()> refill, std::function<void()> close);
     // The offer shown: Free or Gold.
     static StateRole OfferState(bool firstRefillFree, bool lifeAvailable, bool freeRefillUsed);
 

@@ -26,6 +26,7 @@
 #include "screens/level/booster_bar.h"
 #include "screens/level/level_screen_links.h"
 #include "screens/rewards/economy_monitor.h"
+#include "screens/rewards/fulfill_reward_monitor.h"
 #include "services/ads/ads_module.h"
 #include "services/analytics/analytics_module.h"
 #include "services/debug/debug_messages.h"
@@ -134,6 +135,22 @@ void PlayingMonitor::ShowGoldBalance() {
 
 void PlayingMonitor::OnActivated() {
     MonitorBase::OnActivated();
+    // what a reward reveal gives while playing flies to this HUD: gold to its counter, boosters
+    // to their slots
+    if (auto* reveal = _monitors ? _monitors->TryGet<FulfillRewardMonitor>() : nullptr) {
+        engine::Handle<PlayingMonitor> self(this);
+        reveal->SetTargetViews("GamePlayingState",
+                               {View(), [self](Item item) -> engine::Transform* {
+                                    auto* me = self.Get();
+                                    auto* bar = me ? me->Boosters() : nullptr;
+                                    if (!bar) return nullptr;
+                                    for (const auto& [type, booster] : Extensions::BoosterItemByBoosterType())
+                                        if (booster == item)
+                                            if (auto* view = bar->GetBoosterView(type))
+                                                return view->transform();
+                                    return nullptr;
+                                }});
+    }
     // Playing again without the panel's answer: the revive was settled elsewhere.
     if (_giveUp) _giveUp->TrySetResult(false);
     for (auto role : {InnerComponentRole::HardLevel, InnerComponentRole::SuperHardLevel})

@@ -104,8 +104,8 @@ void RateUsMonitor::Rate() {
         return;
     }
     if (args.Description.empty()) {
-        // nothing to send: the prompt may come again
-        Report(rated, false);
+        // a low rating without a word is still a rating: nothing to send, and no asking again
+        Report(rated, true);
         return;
     }
     Post(std::move(args), std::move(rated)).Forget();

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "core/game/game.h"
@@ -17,7 +20,9 @@
 #include "core/prefs/time_provider.h"
 #include "data/remote/remote_config_module.h"
 #include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
 #include "engine/prefs/enum_text.h"
+#include "engine/render/graphics_device.h"
 #include "engine/render/screen.h"
 #include "engine/time/time.h"
 #include "engine/ui/selectable.h"
@@ -143,8 +148,9 @@ engine::Task<> SupportMonitor::Post() {
         me->SetState(StateRole::Success);
         co_return;
     }
-    // the player's text stays for another try
+    // the player's text stays for another try, under a line saying it did not go
     me->SetState(StateRole::Reset);
+    me->SetState(StateRole::Fail);
     me->SetInputsInteractable(true);
     me->UpdateSendButton();
 }
@@ -166,6 +172,33 @@ std::string SupportMonitor::ApplicationText() {
     });
 }
 
+namespace {
+// The first processor's clock as the system reports it; none when it does not.
+std::optional<long> CpuMegahertz() {
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("cpu MHz"))
+            if (auto colon = line.find(':'); colon != std::string::npos) {
+                try {
+                    return std::lround(std::stod(line.substr(colon + 1)));
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            }
+    return std::nullopt;
+}
+
+// The game's memory: reserved (its address space) and in use (its resident pages), in whole
+// mebibytes; none when the system does not say.
+std::optional<std::pair<long long, long long>> ProcessMegabytes() {
+    std::ifstream in("/proc/self/statm");
+    long long size = 0, resident = 0;
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (!(in >> size >> resident) || pageSize <= 0) return std::nullopt;
+    return std::pair{(size * pageSize) >> 20, (resident * pageSize) >> 20};
+}
+}  // namespace
+
 std::string SupportMonitor::DeviceText() {
     return Lines([](std::string& t) {
         utsname u{};
@@ -177,21 +210,28 @@ std::string SupportMonitor::DeviceText() {
         Line(t, "Name: n/a");
         Line(t, "Type: Desktop");
         Line(t, std::string("CPU: ") + u.machine);
-        Line(t, fmt::format("CPU Cores: {} @ {}MHz", sysconf(_SC_NPROCESSORS_ONLN), 0));
-        long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-        Line(t,
-             fmt::format("RAM: {}MB",
-                         pages > 0 && pageSize > 0 ? (static_cast<long long>(pages) * pageSize) >> 20 : 0));
-        Line(t, "GPU: OpenGL");
-        Line(t, "GPU Vendor: n/a");
-        Line(t, "GPU Driver: n/a");
-        Line(t, "GPU Type: OpenGLCore");
-        Line(t, "VRAM: 0MB");
-        Line(t, "Max Texture: 0");
-        Line(t, "Battery: 100 % (Unknown)");
-        Line(t, "Reserved Memory: 0MB");
-        Line(t, "Allocated Memory: 0MB");
-        Line(t, "Script Memory: 0MB");
+        auto mhz = CpuMegahertz();
+        Line(t, fmt::format("CPU Cores: {} @ {}MHz", sysconf(_SC_NPROCESSORS_ONLN),
+                            mhz ? std::to_string(*mhz) : std::string("n/a")));
+        // what the renderer read from its context (the null device when drawing without a window)
+        const auto& gpu = engine::GraphicsDevice::Current();
+        auto known = [](const std::optional<std::string>& v) { return v && !v->empty() ? *v : "n/a"; };
+        auto ram = gpu.SystemMemoryMB ? gpu.SystemMemoryMB : engine::GraphicsDevice::ReadSystemMemoryMB();
+        Line(t, ram ? fmt::format("RAM: {}MB", *ram) : std::string("RAM: n/a"));
+        Line(t, "GPU: " + known(gpu.DeviceName));
+        Line(t, "GPU Vendor: " + known(gpu.Vendor));
+        Line(t, "GPU Driver: " + known(gpu.DeviceVersion));
+        Line(t, "GPU Type: " + gpu.Api);
+        // what the desktop does not tell the game stays unknown rather than zero
+        Line(t, "VRAM: n/a");
+        Line(t, "Max Texture: n/a");
+        Line(t, "Battery: n/a");
+        auto memory = ProcessMegabytes();
+        Line(t, memory ? fmt::format("Reserved Memory: {}MB", memory->first)
+                       : std::string("Reserved Memory: n/a"));
+        Line(t, memory ? fmt::format("Allocated Memory: {}MB", memory->second)
+                       : std::string("Allocated Memory: n/a"));
+        Line(t, "Script Memory: n/a");
     });
 }
 
@@ -218,6 +258,15 @@ std::string SupportMonitor::PrefsText() {
 std::string SupportMonitor::ErrorsText() {
     // The console's error keeper fills this once it is part of the game.
     return {};
+}
+
+void SupportPopup::ShowPopup() {
+    auto monitors = _resolver.TryResolve<Monitors>();
+    if (!monitors || !monitors->TryGet<SupportMonitor>()) {
+        engine::Log::Warning("[SupportPopup] No support form in the game");
+        return;
+    }
+    monitors->Additive<SupportMonitor>(&NoTransition::Instance);
 }
 
 }  // namespace tidewind

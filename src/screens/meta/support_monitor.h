@@ -5,9 +5,13 @@
 #include "core/views/fresh_on_copy.h"
 #include "engine/async/task.h"
 #include "platform/web/web_form.h"
+#include "screens/level/level_screen_links.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind {
+namespace engine {
+class IObjectResolver;
+}
 
 class RemoteConfigModule;
 struct TextInputReference;
@@ -55,6 +59,16 @@ private:
 
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
     FreshOnCopy<bool> _sending;
+};
+
+// The support form as the level's pause screen opens it: on top of the screens shown.
+class SupportPopup : public ISupportPopup {
+public:
+    explicit SupportPopup(engine::IObjectResolver& resolver) : _resolver(resolver) {}
+    void ShowPopup() override;
+
+private:
+    engine::IObjectResolver& _resolver;
 };
 
 }  // namespace tidewind

@@ -12,6 +12,8 @@
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "gameplay/outcome/outcome_systems.h"
+#include "screens/level/level_popups.h"
+#include "screens/rewards/economy_monitor.h"
 #include "screens/shop/shop_monitor.h"
 #include "services/ads/ads_module.h"
 #include "services/economy/economy_module.h"
@@ -59,10 +61,11 @@ void Leave(Monitors* monitors, engine::Component* variant, const std::shared_ptr
     Request(machine, state);
 }
 
-// With no life left the refill offer answers; until it is on this screen, home.
-void OfferRefill(const std::shared_ptr<GameMachine>& machine) {
-    engine::Log::Info("[LoseMonitors] No life left: home to wait for one");
-    Request(machine, MainMenuState);
+// With no life left the refill popup answers on top of the lose screen; refilled or not, the
+// player goes home (the level is entered again from there).
+void OfferRefill(Monitors* monitors, const std::shared_ptr<GameMachine>& machine) {
+    auto home = [machine] { Request(machine, MainMenuState); };
+    if (!RefillLivesMonitor::Offer(monitors, home, home)) home();
 }
 
 void SetStateIfAny(StatefulComponent* view, StateRole role) {
@@ -158,7 +161,7 @@ void ReviveVariantBase::ReviveForGold(LoseReason reason) {
         return;
     }
     if (_hapticModule) _hapticModule->PlayWarning();
-    engine::Log::Info("[Revive] Not enough gold for {} ({})", _prices.Current().Units, Placements::Revive);
+    if (_bus) _bus->Publish(ShopPopupRequestMessage{Placements::Revive});
 }
 
 void ReviveVariantBase::Revived(LoseReason reason, bool rewarded) {
@@ -342,7 +345,7 @@ void LoseLifeVariant::Render() {
 }
 
 void LoseLifeVariant::OnContinue() {
-    if (_lifeModule && !_lifeModule->IsLifeAvailable()) return OfferRefill(_machine);
+    if (_lifeModule && !_lifeModule->IsLifeAvailable()) return OfferRefill(_monitors, _machine);
     engine::Handle<LoseLifeVariant> self(this);
     auto machine = _machine;
     auto* monitors = _monitors;
@@ -385,7 +388,7 @@ void LosePopupVariant::OnActivated() {
 }
 
 void LosePopupVariant::OnTryAgain() {
-    if (_lifeModule && !_lifeModule->IsLifeAvailable()) return OfferRefill(_machine);
+    if (_lifeModule && !_lifeModule->IsLifeAvailable()) return OfferRefill(_monitors, _machine);
     engine::Handle<LosePopupVariant> self(this);
     auto machine = _machine;
     auto* monitors = _monitors;

@@ -4,6 +4,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "screens/overlays/typed_text.h"
+#include "ui/effects/effects.h"
 
 namespace tidewind {
 
@@ -77,7 +78,10 @@ void TutorialMonitor::SetHand(engine::Vector3 worldPoint, engine::Vector2 offset
     }
     // Near the right edge the hand points from the other side.
     bool mirrored = _camera && _camera->WorldToViewportPoint(worldPoint).x > MirrorViewportX;
-    hand->SetLocalScale({mirrored ? -1.0f : 1.0f, 1, 1});
+    engine::Vector3 rest{mirrored ? -1.0f : 1.0f, 1, 1};
+    hand->SetLocalScale(rest);
+    // the hand pulses around that side's scale
+    if (auto* pulse = hand->gameObject()->GetComponent<ScaleEffect>()) pulse->UpdateOriginalScale(rest);
 }
 
 void TutorialMonitor::HideHand() {

@@ -16,7 +16,10 @@
 #include "engine/log/log.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "screens/home/home_monitor.h"
+#include "screens/home/home_navigation_monitor.h"
 #include "screens/meta/web_form_post.h"
+#include "screens/rewards/economy_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "screens/shop/bundle_payouts.h"
 #include "services/ads/ads_module.h"
@@ -88,6 +91,9 @@ void ShopMonitor::Setup() {
             _bus->Subscribe<EconomyUpdateMessage>([this](const EconomyUpdateMessage&) { UpdateGoldText(); });
         *_subscriptions += _bus->Subscribe<PurchaseCompleteMessage>(
             [this](const PurchaseCompleteMessage&) { RefreshView(); });
+        // every "not enough gold" and gold counter of the game asks for the shop this way
+        *_subscriptions += _bus->Subscribe<ShopPopupRequestMessage>(
+            [this](const ShopPopupRequestMessage& m) { ShowPopup(m.Placement); });
     }
     SetState(StateRole::Close);
     SetupRewarded();
@@ -337,7 +343,9 @@ engine::Task<> ShopMonitor::PresentRewards(std::vector<FulfillPayout> payouts) {
     if (*me->_popup) {
         me->Close();
     } else {
-        // The home pager moves to the home page here once the pager is in the game.
+        // from the shop page the pager slides home, and the reveal plays over the home
+        if (auto* nav = me->_monitors ? me->_monitors->TryGet<HomeNavigationMonitor>() : nullptr)
+            nav->TransitionTo<HomeMonitor>();
         delay = PageRevealDelay;
     }
     auto* reveal = me->_monitors ? me->_monitors->Get<FulfillRewardMonitor>() : nullptr;

@@ -1,0 +1,100 @@
+// The game binary walked by taps alone from each starting save, in English and German: every
+// button of every screen reached is tapped, and the walk must find no dead tap, no warning or
+// error, no phrase key or placeholder drawn and no button off the screen.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app_run.h"
+
+using namespace tidewind;
+namespace fs = std::filesystem;
+
+namespace {
+// Faults the walk finds today in texts and layouts that other work mends; each entry goes once
+// that work is in. A fault matches when its kind is the same and its text holds `part`.
+struct Known {
+    const char* kind;
+    const char* part;
+};
+const std::vector<Known> kKnownFaults = {};
+
+bool IsKnown(const nlohmann::json& fault) {
+    for (const auto& k : kKnownFaults)
+        if (fault.value("kind", "") == k.kind && fault.value("what", "").find(k.part) != std::string::npos)
+            return true;
+    return false;
+}
+
+struct Walk {
+    int status = -1;
+    nlohmann::json graph;
+    std::string log;
+};
+
+Walk Crawl(const std::string& save, const std::string& language, bool window) {
+    auto dir = test::Fresh("crawl-" + save + "-" + language + (window ? "-window" : ""));
+    Walk walk;
+    walk.status = test::RunGame(
+        fmt::format("{} --seed 1 --data-dir {}/data --crawl {}/out --crawl-save {} --language {}",
+                    window ? "" : "--headless", dir, dir, save, language),
+        walk.log);
+    std::ifstream in(dir + "/out/graph.json");
+    walk.graph = nlohmann::json::parse(in, nullptr, false);
+    walk.graph["dir"] = dir + "/out";
+    return walk;
+}
+
+std::string Unexpected(const nlohmann::json& graph) {
+    std::string out;
+    for (const auto& f : graph.value("faults", nlohmann::json::array()))
+        if (!IsKnown(f))
+            out +=
+                fmt::format("{} at {}: {}\n", f.value("kind", ""), f.value("where", ""), f.value("what", ""));
+    return out;
+}
+
+struct ScreenCrawl : ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
+}  // namespace
+
+TEST_P(ScreenCrawl, EveryTapFromTheSaveLeadsSomewhereAndNothingLooksBroken) {
+    auto [save, language] = GetParam();
+    auto walk = Crawl(save, language, false);
+    ASSERT_EQ(walk.status, 0) << walk.log.substr(walk.log.size() > 4000 ? walk.log.size() - 4000 : 0);
+    ASSERT_FALSE(walk.graph.is_discarded()) << "no graph written";
+    // a fresh install starts in the guided first level, whose board takes the taps: no button yet
+    EXPECT_GT(walk.graph.value("screens", 0), save == "fresh" ? 0 : 10);
+    EXPECT_GT(walk.graph.value("texts", 0), save == "fresh" ? 0 : 100) << "the drawn texts were read";
+    EXPECT_EQ(Unexpected(walk.graph), "") << "see " << walk.graph["dir"].get<std::string>() << "/graph.md";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ScreenCrawl,
+    ::testing::Combine(::testing::Values("fresh", "level3", "level20", "nolives", "nogold", "gold5000"),
+                       ::testing::Values("English", "German")),
+    [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
+
+// The same walk in a window takes a picture of every screen it reaches.
+TEST(ScreenCrawlWindow, EveryScreenReachedHasItsPictureInBothLanguages) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    for (std::string language : {"English", "German"}) {
+        SCOPED_TRACE(language);
+        auto walk = Crawl("level3", language, true);
+        ASSERT_EQ(walk.status, 0);
+        ASSERT_FALSE(walk.graph.is_discarded());
+        std::string dir = walk.graph["dir"];
+        for (const auto& node : walk.graph["nodes"]) {
+            std::string shot = node.value("shot", "");
+            ASSERT_FALSE(shot.empty()) << node.value("name", "");
+            std::error_code ec;
+            EXPECT_GT(fs::file_size(dir + "/" + shot, ec), 1000u) << shot;
+        }
+        EXPECT_EQ(Unexpected(walk.graph), "");
+    }
+}

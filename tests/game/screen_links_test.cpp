@@ -1,0 +1,248 @@
+// The links between screens as a player walks them: every step is a tap on a shown button,
+// through the same event system a click goes through.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/prefs/item_prefs.h"
+#include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
+#include "engine/datetime/date_time_offset.h"
+#include "engine/input/input_script.h"
+#include "engine/input/touch_input.h"
+#include "engine/log/log.h"
+#include "engine/time/frame_loop.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "screens/home/home_navigation_monitor.h"
+#include "screens/home/swipeable_page_layout.h"
+#include "screens/level/level_popups.h"
+#include "screens/level/playing_monitor.h"
+#include "screens/meta/settings_page_monitor.h"
+#include "screens/meta/support_monitor.h"
+#include "screens/outcome/lose_monitors.h"
+#include "screens/shop/shop_monitor.h"
+#include "services/economy/economy_module.h"
+#include "services/lives/life_module.h"
+#include "support/home_play.h"
+#include "ui/stateful/references.h"
+#include "ui/stateful/stateful_view.h"
+
+using namespace tidewind;
+
+namespace {
+// Noon of an ordinary day: no daily reset or event edge near the walk.
+const engine::DateTimeOffset At = engine::DateTimeOffset::FromUnixTimeSeconds(1'780'000'000);
+
+struct ScreenLinksTest : test::WholeGameTest {
+    std::vector<std::unique_ptr<engine::InputScriptPlayer>> taps;
+
+    void SetUp() override {
+        WholeGameTest::SetUp();
+        TimeProvider::Offset.Set(At - engine::DateTimeOffset::UtcNow());
+    }
+    void TearDown() override {
+        taps.clear();
+        WholeGameTest::TearDown();
+    }
+    // Stored before the game starts: the balance and the lives the player has.
+    static void Save(int gold, int lives) {
+        Extensions::GetPrefs(Item::Gold, 0).Set(gold);
+        Prefs::Life.Set(lives);
+    }
+    engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
+    Monitors& Layer() { return *Root()->Resolve<Monitors>(); }
+    GameMachine& Machine() { return *Root()->Resolve<GameMachine>(); }
+    int Gold() { return Root()->Resolve<EconomyModule>()->GetAmount(Item::Gold); }
+    static void Frames(int n) { engine::FrameLoop::Main().Run(n); }
+    static bool RunUntil(const std::function<bool()>& done, int frames = 900) {
+        for (int i = 0; i < frames && !done(); ++i) Frames(1);
+        return done();
+    }
+    bool HomeReady() {
+        auto* scope = ScopeH::FindScope<BootstrapScope>();
+        auto monitors = scope && scope->Container() ? scope->Container()->TryResolve<Monitors>() : nullptr;
+        auto* nav = monitors ? monitors->TryGet<HomeNavigationMonitor>() : nullptr;
+        return test::ActiveGameState() == "GameMainMenuState" && !test::CurtainOn() && nav &&
+               nav->gameObject()->activeSelf() && nav->Layout() && nav->Layout()->IsInputActive();
+    }
+    // The home page, ready for taps, with what the start showed claimed.
+    void BootHome(int level) {
+        test::StartGame(level);
+        ASSERT_TRUE(RunUntil([this] { return HomeReady(); })) << test::ActiveGameState();
+        for (int i = 0; i < 5 && test::ClaimHomePopup(); ++i) RunUntil([this] { return HomeReady(); }, 120);
+    }
+    // A tap on the shown button of the role, as an input script's `tap button` line makes it;
+    // false when none is on screen.
+    bool Tap(const std::string& role) {
+        engine::LogCapture capture;
+        taps.push_back(std::make_unique<engine::InputScriptPlayer>(
+            engine::InputScript::Parse("0 tap button " + role, "test")));
+        taps.back()->Start();
+        Frames(2);
+        return !capture.Contains("is shown");
+    }
+    // A tap at the middle of a button of a shown screen, for a role several of its buttons share.
+    void TapAt(MonitorBase* screen, engine::Selectable* button) {
+        ASSERT_TRUE(screen && button);
+        auto* root = screen->GetCanvas()->rootCanvas();
+        engine::CanvasSpace::PlaceOnScreen(*root);
+        auto area = engine::CanvasSpace::ScreenRect(
+            *root, *dynamic_cast<engine::RectTransform*>(button->transform()));
+        engine::Vector2 at{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
+        engine::TouchInput::Enqueue({engine::PointerEventType::Down, 1, at});
+        Frames(1);
+        engine::TouchInput::Enqueue({engine::PointerEventType::Up, 1, at});
+        Frames(1);
+    }
+    bool ShopPopupShown() {
+        auto* shop = Layer().TryGet<ShopMonitor>();
+        return shop && Layer().IsActive<ShopMonitor>() && shop->IsPopup();
+    }
+    // A loss on the board: the revive offer comes after its pause (the HUD's panel first, when
+    // it offers the capacity booster).
+    void ReachRevive() {
+        Machine().RequestStateChange(std::string("GameReviveState"));
+        Frames(120);
+        auto* hud = Layer().TryGet<PlayingMonitor>();
+        if (hud && hud->GiveUpPanel() && hud->GiveUpPanel()->gameObject()->activeInHierarchy()) {
+            ASSERT_TRUE(Tap("GiveUp"));
+            Frames(120);
+        }
+        ASSERT_TRUE(Layer().IsActive<ReviveMonitor>()) << test::ActiveGameState();
+    }
+};
+}  // namespace
+
+TEST_F(ScreenLinksTest, TheHomeGearOpensTheSettingsPageAndItsSupportOpensTheFormAbove) {
+    Save(100, 5);
+    BootHome(3);
+    ASSERT_TRUE(Tap("Settings"));
+    ASSERT_TRUE(Layer().IsActive<SettingsPageMonitor>());
+    ASSERT_TRUE(Tap("Support"));
+    EXPECT_TRUE(Layer().IsActive<SupportMonitor>());
+    EXPECT_TRUE(Layer().IsActive<SettingsPageMonitor>()) << "the page stays below the form";
+}
+
+TEST_F(ScreenLinksTest, ThePauseScreensSupportOpensTheForm) {
+    Save(100, 5);
+    ASSERT_TRUE(test::BootIntoLevel(3));
+    ASSERT_TRUE(Tap("Settings"));
+    ASSERT_TRUE(RunUntil([this] { return Layer().IsActive<SettingsPopupMonitor>(); }, 60));
+    ASSERT_TRUE(Tap("Support"));
+    EXPECT_TRUE(Layer().IsActive<SupportMonitor>());
+}
+
+// Each way into the shop popup that a lack of gold or a gold counter offers, walked by taps.
+TEST_F(ScreenLinksTest, GoldCountersAndShortPaymentsOpenTheShopPopup) {
+    struct Case {
+        const char* name;
+        std::function<void(ScreenLinksTest&)> reach;  // taps up to the screen that asks
+        std::function<void(ScreenLinksTest&)> tap;
+        std::function<bool(ScreenLinksTest&)> staysBelow;
+    };
+    const std::vector<Case> cases = {
+        {"the HUD's gold counter", [](ScreenLinksTest&) { ASSERT_TRUE(test::BootIntoLevel(3)); },
+         [](ScreenLinksTest& t) {
+             auto* hud = t.Layer().Get<PlayingMonitor>();
+             auto* gold = hud->GetInnerComponent(InnerComponentRole::Gold);
+             t.TapAt(hud, StatefulComponentExtensions::GetButton(gold, ButtonRole::Select));
+         },
+         [](ScreenLinksTest& t) { return t.Layer().IsActive<PlayingMonitor>(); }},
+        {"the refill's gold, short",
+         [](ScreenLinksTest& t) {
+             t.BootHome(3);
+             ASSERT_TRUE(t.Tap("Refill"));
+             ASSERT_TRUE(t.Layer().IsActive<RefillLivesMonitor>());
+         },
+         [](ScreenLinksTest& t) { ASSERT_TRUE(t.Tap("Gold")); },
+         [](ScreenLinksTest& t) { return t.Layer().IsActive<RefillLivesMonitor>(); }},
+        {"the revive, short",
+         [](ScreenLinksTest& t) {
+             ASSERT_TRUE(test::BootIntoLevel(3));
+             t.ReachRevive();
+         },
+         [](ScreenLinksTest& t) { ASSERT_TRUE(t.Tap("Revive")); },
+         [](ScreenLinksTest& t) { return t.Layer().IsActive<ReviveMonitor>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+        TimeProvider::Offset.Set(At - engine::DateTimeOffset::UtcNow());
+        Save(10, 2);
+        c.reach(*this);
+        if (HasFatalFailure()) return;
+        c.tap(*this);
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(ShopPopupShown());
+        EXPECT_TRUE(c.staysBelow(*this)) << "the asking screen stays open";
+        EXPECT_EQ(Gold(), 10) << "nothing paid";
+        ASSERT_TRUE(Tap("Close"));
+        EXPECT_FALSE(Layer().IsActive<ShopMonitor>() && Layer().Get<ShopMonitor>()->IsPopup());
+        EXPECT_TRUE(c.staysBelow(*this));
+    }
+}
+
+TEST_F(ScreenLinksTest, AfterTheLastLifeIsLostTryAgainOffersTheRefillAndARefillGoesHome) {
+    Save(5000, 1);
+    ASSERT_TRUE(test::BootIntoLevel(3));
+    Machine().RequestStateChange(std::string("GameLoseState"));
+    ASSERT_TRUE(RunUntil([this] { return Layer().IsActive<LoseMonitor>(); }, 120));
+    ASSERT_EQ(Prefs::Life.Value(), 0);
+    ASSERT_TRUE(Tap("TryAgain"));
+    ASSERT_TRUE(Layer().IsActive<RefillLivesMonitor>()) << test::ActiveGameState();
+    EXPECT_EQ(test::ActiveGameState(), "GameLoseState") << "the offer waits for an answer";
+    ASSERT_TRUE(Tap("Gold"));
+    EXPECT_EQ(Prefs::Life.Value(), 5);
+    EXPECT_LT(Gold(), 5000);
+    EXPECT_TRUE(RunUntil([this] { return HomeReady(); }));
+}
+
+TEST_F(ScreenLinksTest, PlayWithoutALifeOffersTheRefillAndAPaidRefillStartsTheLevel) {
+    Save(5000, 0);
+    BootHome(3);
+    ASSERT_TRUE(Tap("Play"));
+    ASSERT_TRUE(Layer().IsActive<RefillLivesMonitor>());
+    EXPECT_EQ(test::ActiveGameState(), "GameMainMenuState");
+    ASSERT_TRUE(Tap("Gold"));
+    EXPECT_EQ(Prefs::Life.Value(), 5);
+    EXPECT_TRUE(RunUntil([] { return test::ActiveGameState() == "GamePlayingState"; }));
+}
+
+// A buy on the shop page: the pager slides home, the reveal plays there and its Claim flies the
+// gold into the home's counter, which counts up only as it lands.
+TEST_F(ScreenLinksTest, AShopPagePurchaseRevealsAtHomeAndClaimFliesTheGoldToItsCounter) {
+    Save(100, 5);
+    BootHome(3);
+    auto* nav = Layer().Get<HomeNavigationMonitor>();
+    ASSERT_TRUE(Tap("Shop"));
+    ASSERT_TRUE(RunUntil([nav] { return nav->Layout()->CurrentIdx() == 0; }, 120));
+    Frames(60);  // the page slides in
+    ASSERT_TRUE(Tap("Buy"));
+    ASSERT_TRUE(RunUntil([this] { return Layer().IsActive<FulfillRewardMonitor>(); }, 600));
+    RunUntil([nav] { return nav->Layout()->IsInputActive(); }, 120);
+    EXPECT_EQ(nav->Layout()->CurrentIdx(), HomeNavigationMonitor::HomeIndex)
+        << "the reveal plays over the home";
+    int granted = Gold();
+    ASSERT_GT(granted, 100);
+    auto* home = Layer().Get<HomeMonitor>();
+    auto goldText = [home] {
+        return StatefulComponentExtensions::GetText(home->View(), TextRole::Gold)->Value();
+    };
+    EXPECT_EQ(goldText(), "100") << "held back for the reveal";
+    auto* claim = Layer().Get<FulfillRewardMonitor>()->GetButton(ButtonRole::Claim);
+    ASSERT_TRUE(RunUntil(
+        [claim] { return claim->gameObject()->activeInHierarchy() && claim->IsInteractable(); }, 600));
+    ASSERT_TRUE(Tap("Claim"));
+    Frames(6);
+    EXPECT_TRUE(Layer().IsActive<FulfillRewardMonitor>()) << "the rewards are flying";
+    EXPECT_EQ(goldText(), "100") << "before the coins land";
+    ASSERT_TRUE(RunUntil([this] { return !Layer().IsActive<FulfillRewardMonitor>(); }, 600));
+    EXPECT_TRUE(RunUntil([&] { return goldText() == std::to_string(granted); }, 180)) << goldText();
+}
