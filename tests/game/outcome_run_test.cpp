@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/prefs/item_prefs.h"
 #include "core/prefs/prefs.h"
 #include "engine/object/game_object.h"
@@ -9,6 +11,7 @@
 #include "screens/level/playing_monitor.h"
 #include "screens/outcome/lose_monitors.h"
 #include "screens/outcome/win_monitor.h"
+#include "support/drawn_texts.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
@@ -73,4 +76,58 @@ TEST(OutcomeRun, ALossIsRevivedForGoldAndPlayGoesOn) {
         << run.State();
     EXPECT_EQ(Gold(), 2000 - 900);
     EXPECT_FALSE(Layer()->IsActive<ReviveMonitor>());
+}
+
+// A lost level's screens read in the player's language, reached by a player's taps: the HUD's
+// give-up panel, the revive pages and the lose screen with its level's number.
+TEST(OutcomeRun, ALostLevelsScreensReadInThePlayersLanguage) {
+    struct Case {
+        const char* language;
+        const char* outOfSpace;
+    };
+    for (Case c : {Case{"English", "Out of space!"}, Case{"German", "Kein Platz mehr!"}}) {
+        SCOPED_TRACE(c.language);
+        bool german = std::string(c.language) == "German";
+        LevelRun run(7, LevelScriptDir() / "level_08_lose.txt", c.language);
+        auto contains = [](const std::vector<std::string>& texts, const std::string& text) {
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        };
+        auto hud = [] { return Layer() ? Layer()->TryGet<PlayingMonitor>() : nullptr; };
+        auto panelUp = [&] {
+            return hud() && hud()->GiveUpPanel() && hud()->GiveUpPanel()->gameObject()->activeInHierarchy();
+        };
+        auto reviveUp = [] { return Layer() && Layer()->IsActive<ReviveMonitor>(); };
+        auto loseUp = [] { return Layer() && Layer()->IsActive<LoseMonitor>(); };
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return panelUp() || reviveUp(); }, 60 * 90))
+            << run.State();
+        if (panelUp()) {
+            run.Step(60);
+            auto* panel = hud()->GiveUpPanel()->gameObject();
+            EXPECT_TRUE(contains(DrawnTexts(panel), c.outOfSpace));
+            EXPECT_EQ(UnreadableTexts(panel, german), "");
+            run.Play(run.Frame() + 1, "tap button GiveUp");
+        }
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return reviveUp(); }, 60 * 5))
+            << run.State();
+        run.Step(60);
+        auto* revive = Layer()->Get<ReviveMonitor>()->gameObject();
+        EXPECT_TRUE(contains(DrawnTexts(revive), c.outOfSpace));
+        EXPECT_EQ(UnreadableTexts(revive, german), "");
+        run.Play(run.Frame() + 1, "tap button GiveUp");
+        run.Step(60);
+        if (!loseUp()) {
+            // the page that asks again before the life is spent
+            EXPECT_EQ(UnreadableTexts(revive, german), "");
+            run.Play(run.Frame() + 1, "tap button Close");
+        }
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return loseUp(); }, 60 * 5))
+            << run.State();
+        run.Step(60);
+        auto* lose = Layer()->Get<LoseMonitor>()->gameObject();
+        EXPECT_TRUE(contains(DrawnTexts(lose), "Level 8"));
+        EXPECT_EQ(UnreadableTexts(lose, german), "");
+    }
 }
