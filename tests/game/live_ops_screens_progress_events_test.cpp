@@ -23,7 +23,7 @@
 #include "liveops/battlepass/battle_pass_sub_monitor.h"
 #include "liveops/collectionbar/collection_bar.h"
 #include "liveops/collectionbar/collection_bar_views.h"
-#include "liveops/eventviews/event_scroll_view.h"
+#include "ui/widgets/scroll_views.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "liveops/streaktower/streak_tower_sub_monitor.h"

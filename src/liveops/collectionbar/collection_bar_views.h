@@ -7,7 +7,7 @@
 #include "engine/async/cancellation.h"
 #include "engine/bus/subscription.h"
 #include "engine/tween/tween.h"
-#include "liveops/eventviews/event_scroll_view.h"
+#include "ui/widgets/scroll_views.h"
 #include "liveops/eventviews/event_views.h"
 #include "ui/monitors/monitor_base.h"
 

@@ -9,7 +9,7 @@
 #include "engine/object/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "liveops/eventviews/event_scroll_view.h"
+#include "ui/widgets/scroll_views.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "screens/liveops/live_ops_monitor.h"
 #include "services/views/live_ops_scheduler.h"

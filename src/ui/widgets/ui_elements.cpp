@@ -9,6 +9,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_components.h"
 #include "ui/stateful/stateful_templates.h"
+#include "ui/widgets/scroll_views.h"
 #include "ui/stateful/stateful_view.h"
 #include "ui/widgets/mirrored_image.h"
 
@@ -228,6 +229,7 @@ void RegisterWidgetTypes() {
     if (done) return;
     done = true;
     RegisterStatefulComponentTypes();
+    RegisterEventScrollView();
     using engine::ComponentRegistry;
     ComponentRegistry::Register<ToggleElement>("ToggleElement")
         .Field("button", &ToggleElement::Button)
