@@ -131,3 +131,22 @@ TEST(OutcomeRun, ALostLevelsScreensReadInThePlayersLanguage) {
         EXPECT_EQ(UnreadableTexts(lose, german), "");
     }
 }
+
+// A tap on an owned booster's slot shows its description over the bar, in the player's language.
+TEST(OutcomeRun, ASelectedBoosterShowsItsDescription) {
+    LevelRun run(9, std::nullopt, std::string("German"));
+    Extensions::GetPrefs(Item::ShuffleBooster, 0).Set(1);
+    for (int i = 0; i < 60 * 30 && !(run.Playing() && run.BoosterPoint(BoosterType::Shuffle)); ++i) {
+        if (auto claim = run.ClaimPoint(); claim && i % 30 == 0) run.TapAt(run.Frame() + 1, *claim);
+        run.Step();
+    }
+    auto slot = run.BoosterPoint(BoosterType::Shuffle);
+    ASSERT_TRUE(slot) << run.State();
+    ASSERT_TRUE(run.CanSelectBooster(BoosterType::Shuffle));
+    run.TapAt(run.Frame() + 1, *slot);
+    run.Step(30);
+    auto* hud = Layer()->Get<PlayingMonitor>()->gameObject();
+    auto texts = DrawnTexts(hud);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Mischt die Blöcke der Träger."), texts.end());
+    EXPECT_EQ(UnreadableTexts(hud, true), "");
+}
