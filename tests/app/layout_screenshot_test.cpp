@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,7 +76,15 @@ struct Screen {
     // a text the screen shows, in English and in German
     const char* english;
     const char* german;
+    // what else must hold of the drawn screen: a line for each fault, empty when none
+    std::function<std::string(const std::vector<DrawnText>&, const std::vector<DrawnImage>&)> more = {};
 };
+
+const DrawnImage* Image(const std::vector<DrawnImage>& images, const std::string& sprite) {
+    for (const auto& i : images)
+        if (i.sprite == sprite && i.alpha > 0.5f) return &i;
+    return nullptr;
+}
 
 void Check(const Screen& screen) {
     for (const char* size : {"540x960", "1280x720"}) {
@@ -122,6 +131,7 @@ void Check(const Screen& screen) {
             EXPECT_TRUE(found) << "no text reads \"" << (german ? screen.german : screen.english) << "\"";
             EXPECT_EQ(wrong, "");
             EXPECT_EQ(tidewind::test::Unreadable(words, german), "");
+            if (screen.more) EXPECT_EQ(screen.more(texts, images), "");
         }
     }
 }
@@ -129,7 +139,17 @@ void Check(const Screen& screen) {
 
 TEST(LayoutScreenshot, TheHomePage) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    Check({"home", 4, 300, "", "Play", "Spielen"});
+    // the tab icons stay under the bar's top line, the selected one lifted with its button too
+    Check({"home", 4, 300, "", "Play", "Spielen", [](const auto&, const auto& images) {
+               std::string wrong;
+               const DrawnImage* bar = Image(images, "Sprites/Home/TabBar");
+               if (!bar) return std::string("no tab bar drawn");
+               for (const char* tab : {"TabShop", "TabRanking", "TabHome", "TabTeams", "TabAreas"}) {
+                   const DrawnImage* icon = Image(images, std::string("Sprites/Home/") + tab);
+                   if (!icon || icon->box.y1 > bar->box.y1 - 2) wrong += std::string("  ") + tab + "\n";
+               }
+               return wrong;
+           }});
 }
 
 TEST(LayoutScreenshot, ALevelWithItsHud) {
@@ -141,6 +161,30 @@ TEST(LayoutScreenshot, TheTutorialsOfTheFirstTwoLevels) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Check({"tutorial1", 0, 300, "", "Tap a carrier", "Tippe auf einen"});
     Check({"tutorial2", 1, 330, "", "Carriers pick up", "Träger sammeln"});
+}
+
+// The rating popup: its close button clears the title, and each star stands on a light disc.
+TEST(LayoutScreenshot, TheRatingPopup) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Check({"rateus", 4, 300, "250 do open rateus\n", "Tap a star", "Tippe auf einen Stern",
+           [](const auto& texts, const auto& images) {
+               std::string wrong;
+               const DrawnImage* close = Image(images, "Sprites/Close");
+               for (const auto& t : texts)
+                   if (close && (t.text == "Enjoying Tidewind?" || t.text == "Gefällt dir Tidewind?") &&
+                       t.box.Meets(close->box))
+                       wrong += "  the close button covers the title\n";
+               int stars = 0, onDiscs = 0;
+               for (const auto& star : images) {
+                   if (star.sprite != "Sprites/Star") continue;
+                   ++stars;
+                   for (const auto& disc : images)
+                       if (disc.sprite == "Sprites/Knob" && disc.order < star.order && star.box.Inside(disc.box, 0))
+                           ++onDiscs;
+               }
+               if (stars != 5 || onDiscs != 5) wrong += "  stars not on their discs\n";
+               return wrong;
+           }});
 }
 
 TEST(LayoutScreenshot, TheAreaPopupUnlocksTheNextArea) {
