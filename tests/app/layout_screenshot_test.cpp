@@ -65,7 +65,8 @@ void ReadProbe(const std::string& path, std::vector<DrawnText>& texts, std::vect
 
 // Panels and pictures a text may sit on, but never hang over the edge of.
 bool IsFrame(const std::string& sprite) {
-    return sprite == "Sprites/Panel" || sprite.rfind("Sprites/Areas/", 0) == 0 || sprite == "Sprites/Level/Pill";
+    return sprite == "Sprites/Panel" || sprite.rfind("Sprites/Areas/", 0) == 0 ||
+           sprite == "Sprites/Level/Pill";
 }
 
 struct Screen {
@@ -93,8 +94,8 @@ void Check(const Screen& screen) {
             bool german = std::string(language) == "German";
             Shot shot(std::string("layout_") + screen.name + "_" + size + "_" + language);
             if (auto store = shot.Store()) store->SetInt("Level", screen.level);
-            std::string options = std::string("--frames ") + std::to_string(screen.frames) + " --size " + size +
-                                  " --language " + language;
+            std::string options = std::string("--frames ") + std::to_string(screen.frames) + " --size " +
+                                  size + " --language " + language;
             if (*screen.script) options += " --input-script " + shot.Write(screen.script);
             shot.Take(options);
             ASSERT_NE(shot.picture.surface, nullptr);
@@ -131,7 +132,9 @@ void Check(const Screen& screen) {
             EXPECT_TRUE(found) << "no text reads \"" << (german ? screen.german : screen.english) << "\"";
             EXPECT_EQ(wrong, "");
             EXPECT_EQ(tidewind::test::Unreadable(words, german), "");
-            if (screen.more) EXPECT_EQ(screen.more(texts, images), "");
+            if (screen.more) {
+                EXPECT_EQ(screen.more(texts, images), "");
+            }
         }
     }
 }
@@ -179,7 +182,8 @@ TEST(LayoutScreenshot, TheRatingPopup) {
                    if (star.sprite != "Sprites/Star") continue;
                    ++stars;
                    for (const auto& disc : images)
-                       if (disc.sprite == "Sprites/Knob" && disc.order < star.order && star.box.Inside(disc.box, 0))
+                       if (disc.sprite == "Sprites/Knob" && disc.order < star.order &&
+                           star.box.Inside(disc.box, 0))
                            ++onDiscs;
                }
                if (stars != 5 || onDiscs != 5) wrong += "  stars not on their discs\n";

@@ -19,8 +19,10 @@ inline std::vector<std::string> DrawnTexts(const engine::GameObject* root) {
     for (auto* graphic : root->GetComponentsInChildren<engine::TextGraphic>(false)) {
         if (!graphic->enabled()) continue;
         std::string text;
-        if (auto* styled = dynamic_cast<engine::StyledText*>(graphic)) text = styled->text;
-        else if (auto* plain = dynamic_cast<engine::Text*>(graphic)) text = plain->text;
+        if (auto* styled = dynamic_cast<engine::StyledText*>(graphic))
+            text = styled->text;
+        else if (auto* plain = dynamic_cast<engine::Text*>(graphic))
+            text = plain->text;
         if (!text.empty()) texts.push_back(text);
     }
     return texts;

@@ -25,8 +25,8 @@ float CanvasScaler::ScaleFactorFor(Vector2 screen, float dpi) const {
             // portrait layout then spreads sideways instead of losing its top and bottom.
             bool wider = referenceResolution.y > 0 && screen.y > 0 &&
                          screen.x / screen.y > referenceResolution.x / referenceResolution.y;
-            return MatchScale(screen, referenceResolution, wider ? std::max(matchWidthOrHeight, 1.0f)
-                                                                 : matchWidthOrHeight);
+            return MatchScale(screen, referenceResolution,
+                              wider ? std::max(matchWidthOrHeight, 1.0f) : matchWidthOrHeight);
         }
         case ScaleMode::ConstantPhysicalSize:
             // authored at 96 dots per inch

@@ -317,7 +317,8 @@ void LadderSubMonitorBase::Render() {
     std::string left = EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), Event());
     SetText(TextRole::Time, left);
     if (auto* time = GetText(TextRole::Time); time && time->Graphic())
-        if (auto* timer = time->Graphic()->transform()->parent()) timer->gameObject()->SetActive(!left.empty());
+        if (auto* timer = time->Graphic()->transform()->parent())
+            timer->gameObject()->SetActive(!left.empty());
 }
 
 void LadderSubMonitorBase::OnDestroy() {

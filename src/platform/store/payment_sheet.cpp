@@ -74,9 +74,10 @@ void PaymentSheet::Show(const std::string& title, const std::string& price) {
 void PaymentSheet::ShowOutcome(StoreOutcome outcome) {
     if (!Open()) return;
     int shown = ++Current().shown;
-    SetText("Panel/Status", outcome == StoreOutcome::Completed   ? Say("Payment complete", "Zahlung abgeschlossen")
-                            : outcome == StoreOutcome::Cancelled ? Say("Payment cancelled", "Zahlung abgebrochen")
-                                                                 : Say("Payment failed", "Zahlung fehlgeschlagen"));
+    SetText("Panel/Status",
+            outcome == StoreOutcome::Completed   ? Say("Payment complete", "Zahlung abgeschlossen")
+            : outcome == StoreOutcome::Cancelled ? Say("Payment cancelled", "Zahlung abgebrochen")
+                                                 : Say("Payment failed", "Zahlung fehlgeschlagen"));
     CloseAfter(OutcomeSeconds, shown).Forget();
 }
 

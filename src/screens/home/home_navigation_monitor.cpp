@@ -31,9 +31,6 @@ constexpr TabOf kTabs[] = {{InnerComponentRole::Home, 2},
 engine::RectTransform* RectOf(engine::Component* c) {
     return c ? dynamic_cast<engine::RectTransform*>(c->transform()) : nullptr;
 }
-engine::RectTransform* RectOf(engine::GameObject* o) {
-    return o ? dynamic_cast<engine::RectTransform*>(o->transform()) : nullptr;
-}
 
 // The transform of a text part, whichever widget draws it.
 engine::Transform* LabelOf(StatefulComponent* view, TextRole role) {

@@ -90,7 +90,8 @@ void SettingsPopupMonitor::Close() {
         _machine->RequestStateChange<GameStateNames::Playing>();
 }
 
-void SettingsPopupMonitor::Leave(StateRole ask, std::function<void()> direct, std::function<void()> confirmed) {
+void SettingsPopupMonitor::Leave(StateRole ask, std::function<void()> direct,
+                                 std::function<void()> confirmed) {
     if (!_lifeModule || !_lifeModule->IsEnabled() || _lifeModule->IsUnlimited()) {
         ReportLevelExit(_sceneModule, _analyticsModule);
         Prefs::WinStreak.Set(0);

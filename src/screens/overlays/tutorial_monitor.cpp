@@ -125,7 +125,8 @@ void TutorialMonitor::HideUntyped(engine::TextInfo& info) const {
     for (int i = _typed; i < info.characterCount(); ++i) {
         int v = info.characters[static_cast<size_t>(i)].vertexIndex;
         if (v < 0 || v + 3 >= static_cast<int>(info.vertices.size())) continue;
-        for (int k = 1; k < 4; ++k) info.vertices[static_cast<size_t>(v + k)] = info.vertices[static_cast<size_t>(v)];
+        for (int k = 1; k < 4; ++k)
+            info.vertices[static_cast<size_t>(v + k)] = info.vertices[static_cast<size_t>(v)];
     }
 }
 

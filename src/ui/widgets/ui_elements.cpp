@@ -9,9 +9,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_components.h"
 #include "ui/stateful/stateful_templates.h"
-#include "ui/widgets/scroll_views.h"
 #include "ui/stateful/stateful_view.h"
 #include "ui/widgets/mirrored_image.h"
+#include "ui/widgets/scroll_views.h"
 
 namespace tidewind {
 using engine::Vector2;
