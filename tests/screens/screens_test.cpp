@@ -165,7 +165,9 @@ TEST_F(ScreenLayerTest, EveryScreenTemplateLoadsCleanWithItsRoles) {
         auto* view = tpl->GetComponent<StatefulComponent>();
         ASSERT_NE(view, nullptr) << path;
         // a live-op's screen is a sub-screen its host loads
-        if (screen) EXPECT_TRUE(tpl->GetComponent<MonitorBase>() || tpl->GetComponent<SubMonitorBase>()) << path;
+        if (screen) {
+            EXPECT_TRUE(tpl->GetComponent<MonitorBase>() || tpl->GetComponent<SubMonitorBase>()) << path;
+        }
         using Has = bool (StatefulComponent::*)(int32_t) const;
         static const std::map<std::string, std::pair<RoleUtils::Marker, Has>> kinds{
             {"images", {RoleUtils::ImageRoleType(), &StatefulComponent::HasImage}},
