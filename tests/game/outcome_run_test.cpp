@@ -150,3 +150,25 @@ TEST(OutcomeRun, ASelectedBoosterShowsItsDescription) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Mischt die Blöcke der Träger."), texts.end());
     EXPECT_EQ(UnreadableTexts(hud, true), "");
 }
+
+// Before the capacity booster unlocks (level 6) the give-up panel of level 4 offers Continue for
+// gold: its small booster picture shows the booster, never the bar's lock tile over the label.
+TEST(OutcomeRun, TheGiveUpContinueShowsNoLockTileBeforeTheBoosterUnlocks) {
+    LevelRun run(3, LevelScriptDir() / "level_04_lose.txt");
+    auto panelUp = [&] {
+        auto* hud = Layer() ? Layer()->TryGet<PlayingMonitor>() : nullptr;
+        return hud && hud->GiveUpPanel() && hud->GiveUpPanel()->gameObject()->activeInHierarchy();
+    };
+    ASSERT_TRUE(StepUntil(run, panelUp, 60 * 90)) << run.State();
+    run.Step(30);
+    auto* panel = Layer()->Get<PlayingMonitor>()->GiveUpPanel()->transform();
+    for (const char* part : {"Panel/Continue/Coin", "Panel/RV/Ad"}) {
+        auto* picture = panel->Find(part);
+        ASSERT_TRUE(picture) << part;
+        auto* lock = picture->Find("Lock");
+        auto* icon = picture->Find("Icon");
+        ASSERT_TRUE(lock && icon) << part;
+        EXPECT_FALSE(lock->gameObject()->activeSelf()) << part;
+        EXPECT_TRUE(icon->gameObject()->activeSelf()) << part;
+    }
+}
