@@ -109,7 +109,8 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
         }
     }
     // Texts: where their glyphs were drawn, as a box in pixels from the lower left.
-    for (const auto& item : frame.canvas) {
+    for (size_t order = 0; order < frame.canvas.size(); ++order) {
+        const auto& item = frame.canvas[order];
         if (!item.textInfo || item.textInfo->vertices.empty()) continue;
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (const auto& v : item.textInfo->vertices) {
@@ -128,9 +129,11 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
         std::fprintf(file.get(), "text %d %d %d %d \"%s\"\n", static_cast<int>(std::floor(x0)),
                      static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
                      static_cast<int>(std::ceil(y1)), shown.c_str());
+        std::fprintf(file.get(), "order %zu\n", order);
     }
     // Images with a sprite: their box, the alpha they were drawn with and the sprite.
-    for (const auto& item : frame.canvas) {
+    for (size_t order = 0; order < frame.canvas.size(); ++order) {
+        const auto& item = frame.canvas[order];
         if (item.kind != engine::CanvasItemKind::Image || item.sprite.empty()) continue;
         engine::Rect box = item.VisibleBox();
         float x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
@@ -138,6 +141,7 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
                      static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(x1)),
                      static_cast<int>(std::ceil(y1)), item.color.a, static_cast<int>(item.sprite.size()),
                      item.sprite.data());
+        std::fprintf(file.get(), "order %zu\n", order);
     }
     return true;
 }

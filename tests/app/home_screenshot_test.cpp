@@ -55,7 +55,7 @@ TEST(HomeScreenshot, TheHomePageShowsPlayLivesAndGold) {
 // home it shows in the middle of the screen with its close button.
 TEST(HomeScreenshot, TheShopIsAPageUnderTheTabBarAndAPopupOverTheHome) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    ExpectAtHome("shop_page_shot", "250 tap 0.09 0.057 norm\n", 330, {Spot{"home tab's house", 288, 60, 0xFF6B6B}});
+    ExpectAtHome("shop_page_shot", "250 tap 0.09 0.057 norm\n", 330, {Spot{"home tab's house", 288, 40, 0xFF6B6B}});
     ExpectAtHome("shop_popup_shot", "250 do open shop\n", 330,
                  {Spot{"shop close button", 40, 910, 0xFF6B6B}, Spot{"free gold Watch button", 420, 800, 0x3BB273}});
 }

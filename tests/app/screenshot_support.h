@@ -54,13 +54,17 @@ struct Picture {
     }
 };
 
-// Runs the game in a window with the options and reads its screenshot back.
+// Runs the game in a window with the options and reads its screenshot back, of the window's
+// size (`--size WxH`, else 540x960).
 inline void Shoot(const std::string& options, const std::string& png, Picture& picture) {
     std::string output;
     ASSERT_EQ(RunGame(options, output), 0) << output;
     ASSERT_TRUE(picture.Load(png)) << IMG_GetError();
-    EXPECT_EQ(picture.surface->w, 540);
-    EXPECT_EQ(picture.surface->h, 960);
+    int w = 540, h = 960;
+    if (auto at = options.find("--size "); at != std::string::npos)
+        std::sscanf(options.c_str() + at + 7, "%dx%d", &w, &h);
+    EXPECT_EQ(picture.surface->w, w);
+    EXPECT_EQ(picture.surface->h, h);
 }
 
 // One window run in a folder of its own: the player's data, the scripts it plays, its screenshot

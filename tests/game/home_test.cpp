@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "core/bootstrap/bootstrap_scope.h"
@@ -14,6 +15,8 @@
 #include "engine/render/screen.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
 #include "game/game_app.h"
 #include "platform/sdk/publisher_sdk.h"
@@ -67,13 +70,27 @@ struct HomeTest : test::WholeGameTest {
         return f;
     }
     float PageX(int idx) { return Pager().PageObject(idx)->anchoredPosition().x; }
+    // Where a widget of a shown screen lies on the screen, in pixels.
+    static engine::Rect OnScreen(engine::Component* widget) {
+        auto* rect = dynamic_cast<engine::RectTransform*>(widget->transform());
+        auto* canvas = widget->gameObject()->GetComponentInParent<engine::Canvas>();
+        auto* root = canvas ? canvas->rootCanvas() : nullptr;
+        if (!rect || !root) return {};
+        engine::CanvasSpace::PlaceOnScreen(*root);
+        return engine::CanvasSpace::ScreenRect(*root, *rect);
+    }
+    static engine::Vector2 Centre(engine::Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+    static void Touch(engine::PointerEventType type, engine::Vector2 at) {
+        engine::TouchInput::Enqueue({type, 3, at});
+        Frames(1);
+    }
 };
 }  // namespace
 
 TEST_F(HomeTest, HomeShowsTheLevelLivesAndGoldAndPlayStartsTheNextLevel) {
     BootHome(4);
     EXPECT_EQ(Text(TextRole::CurrentLevel), "Level 5");
-    EXPECT_EQ(Text(TextRole::NextLevel), "Next: 6");
+    EXPECT_EQ(Text(TextRole::NextLevel), "Then level 6");
     auto economy = Root()->Resolve<EconomyModule>();
     EXPECT_EQ(Text(TextRole::Gold), std::to_string(economy->GetAmount(Item::Gold)));
     EXPECT_EQ(Text(TextRole::Life), "5");
@@ -227,4 +244,46 @@ TEST_F(HomeTest, ATapOnPlayStartsTheLevelAndAWinComesBackHomeOneLevelOn) {
     ASSERT_TRUE(HomeReady()) << State();
     EXPECT_EQ(Prefs::Level.Value(), 3);
     EXPECT_EQ(Text(TextRole::CurrentLevel), "Level 4");
+}
+
+// The areas page holds every area of the sheet: a tap on its tab shows the newest ones, and a drag
+// down the list brings the first area's row into view.
+TEST_F(HomeTest, TheAreasPageScrollsToEveryArea) {
+    BootHome(4);
+    auto* tab = StatefulComponentExtensions::GetButton(Nav().Tab(4), ButtonRole::Select);
+    ASSERT_NE(tab, nullptr);
+    Touch(engine::PointerEventType::Down, Centre(OnScreen(tab)));
+    Touch(engine::PointerEventType::Up, Centre(OnScreen(tab)));
+    Frames(40);
+    ASSERT_EQ(Pager().CurrentIdx(), 4);
+    auto* areas = Registry()->Get<AreasMonitor>();
+    auto* list = areas->List();
+    ASSERT_NE(list, nullptr);
+    engine::Rect view = OnScreen(list);
+    // a row is seen when its middle lies inside the list's viewport
+    auto seen = [&] {
+        std::set<std::string> names;
+        for (const auto& [index, cell] : list->Cells()) {
+            auto* row = cell.Get() ? cell.Get()->gameObject()->GetComponent<StatefulComponent>() : nullptr;
+            auto* name = row ? StatefulComponentExtensions::GetText(row, TextRole::Name) : nullptr;
+            if (name && view.Contains(Centre(OnScreen(cell.Get())))) names.insert(name->Value());
+        }
+        return names;
+    };
+    std::set<std::string> all = seen();
+    EXPECT_FALSE(all.count("New York") && all.count("Rome")) << "the list starts at the current area";
+    // the finger moves down the screen in steps, as a drag does (screen y grows upwards)
+    engine::Vector2 at = Centre(view);
+    at.y = view.y + view.height * 0.8f;
+    Touch(engine::PointerEventType::Down, at);
+    for (int step = 0; step < 12; ++step) {
+        at.y -= view.height * 0.05f;
+        Touch(engine::PointerEventType::Move, at);
+        auto now = seen();
+        all.insert(now.begin(), now.end());
+    }
+    Touch(engine::PointerEventType::Up, at);
+    Frames(10);
+    for (const auto& row : seen()) all.insert(row);
+    EXPECT_EQ(all, (std::set<std::string>{"New York", "Paris", "London", "Rome"}));
 }

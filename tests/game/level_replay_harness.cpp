@@ -36,6 +36,7 @@
 #include "screens/tutorial/level_tutorials.h"
 #include "services/economy/economy_types.h"
 #include "services/interaction/interaction_module.h"
+#include "services/localization/localization.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind::test {
@@ -53,7 +54,8 @@ std::string TapLine(int64_t frame, engine::Vector2 norm) {
     return fmt::format("{} tap {:.5f} {:.5f} norm", frame, norm.x, norm.y);
 }
 
-LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
+LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script,
+                   const std::optional<std::string>& language) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     GameApp::ResetEngine();
     _dataDir = fs::path(testing::TempDir()) / fmt::format("level_replay_{}_{}", levelIndex, ::getpid());
@@ -64,6 +66,7 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
     options.seed = kSeed;
     options.dataDir = _dataDir.string();
     if (script) options.inputScript = script->string();
+    options.language = language;
     // With nothing scripted the harness presses Play; a script taps it itself.
     _autoPlay = !script;
 
@@ -77,6 +80,7 @@ LevelRun::~LevelRun() {
     _subs.Dispose();
     _taps.clear();
     GameApp::ResetEngine();
+    Localization::UseLanguage(std::nullopt);
     fs::remove_all(_dataDir);
 }
 

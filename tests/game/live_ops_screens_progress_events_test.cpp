@@ -23,7 +23,6 @@
 #include "liveops/battlepass/battle_pass_sub_monitor.h"
 #include "liveops/collectionbar/collection_bar.h"
 #include "liveops/collectionbar/collection_bar_views.h"
-#include "liveops/eventviews/event_scroll_view.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "liveops/streaktower/streak_tower_sub_monitor.h"
@@ -41,6 +40,7 @@
 #include "services/purchasing/purchasing_types.h"
 #include "support/home_play.h"
 #include "ui/monitors/monitors.h"
+#include "ui/widgets/scroll_views.h"
 
 using namespace tidewind;
 

@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/prefs/item_prefs.h"
 #include "core/prefs/prefs.h"
 #include "engine/object/game_object.h"
@@ -9,6 +11,7 @@
 #include "screens/level/playing_monitor.h"
 #include "screens/outcome/lose_monitors.h"
 #include "screens/outcome/win_monitor.h"
+#include "support/drawn_texts.h"
 #include "ui/monitors/monitors.h"
 
 using namespace tidewind;
@@ -73,4 +76,99 @@ TEST(OutcomeRun, ALossIsRevivedForGoldAndPlayGoesOn) {
         << run.State();
     EXPECT_EQ(Gold(), 2000 - 900);
     EXPECT_FALSE(Layer()->IsActive<ReviveMonitor>());
+}
+
+// A lost level's screens read in the player's language, reached by a player's taps: the HUD's
+// give-up panel, the revive pages and the lose screen with its level's number.
+TEST(OutcomeRun, ALostLevelsScreensReadInThePlayersLanguage) {
+    struct Case {
+        const char* language;
+        const char* outOfSpace;
+    };
+    for (Case c : {Case{"English", "Out of space!"}, Case{"German", "Kein Platz mehr!"}}) {
+        SCOPED_TRACE(c.language);
+        bool german = std::string(c.language) == "German";
+        LevelRun run(7, LevelScriptDir() / "level_08_lose.txt", c.language);
+        auto contains = [](const std::vector<std::string>& texts, const std::string& text) {
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        };
+        auto hud = [] { return Layer() ? Layer()->TryGet<PlayingMonitor>() : nullptr; };
+        auto panelUp = [&] {
+            return hud() && hud()->GiveUpPanel() && hud()->GiveUpPanel()->gameObject()->activeInHierarchy();
+        };
+        auto reviveUp = [] { return Layer() && Layer()->IsActive<ReviveMonitor>(); };
+        auto loseUp = [] { return Layer() && Layer()->IsActive<LoseMonitor>(); };
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return panelUp() || reviveUp(); }, 60 * 90))
+            << run.State();
+        if (panelUp()) {
+            run.Step(60);
+            auto* panel = hud()->GiveUpPanel()->gameObject();
+            EXPECT_TRUE(contains(DrawnTexts(panel), c.outOfSpace));
+            EXPECT_EQ(UnreadableTexts(panel, german), "");
+            run.Play(run.Frame() + 1, "tap button GiveUp");
+        }
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return reviveUp(); }, 60 * 5))
+            << run.State();
+        run.Step(60);
+        auto* revive = Layer()->Get<ReviveMonitor>()->gameObject();
+        EXPECT_TRUE(contains(DrawnTexts(revive), c.outOfSpace));
+        EXPECT_EQ(UnreadableTexts(revive, german), "");
+        run.Play(run.Frame() + 1, "tap button GiveUp");
+        run.Step(60);
+        if (!loseUp()) {
+            // the page that asks again before the life is spent
+            EXPECT_EQ(UnreadableTexts(revive, german), "");
+            run.Play(run.Frame() + 1, "tap button Close");
+        }
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return loseUp(); }, 60 * 5))
+            << run.State();
+        run.Step(60);
+        auto* lose = Layer()->Get<LoseMonitor>()->gameObject();
+        EXPECT_TRUE(contains(DrawnTexts(lose), "Level 8"));
+        EXPECT_EQ(UnreadableTexts(lose, german), "");
+    }
+}
+
+// A tap on an owned booster's slot shows its description over the bar, in the player's language.
+TEST(OutcomeRun, ASelectedBoosterShowsItsDescription) {
+    LevelRun run(9, std::nullopt, std::string("German"));
+    Extensions::GetPrefs(Item::ShuffleBooster, 0).Set(1);
+    for (int i = 0; i < 60 * 30 && !(run.Playing() && run.BoosterPoint(BoosterType::Shuffle)); ++i) {
+        if (auto claim = run.ClaimPoint(); claim && i % 30 == 0) run.TapAt(run.Frame() + 1, *claim);
+        run.Step();
+    }
+    auto slot = run.BoosterPoint(BoosterType::Shuffle);
+    ASSERT_TRUE(slot) << run.State();
+    ASSERT_TRUE(run.CanSelectBooster(BoosterType::Shuffle));
+    run.TapAt(run.Frame() + 1, *slot);
+    run.Step(30);
+    auto* hud = Layer()->Get<PlayingMonitor>()->gameObject();
+    auto texts = DrawnTexts(hud);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Mischt die Blöcke der Träger."), texts.end());
+    EXPECT_EQ(UnreadableTexts(hud, true), "");
+}
+
+// Before the capacity booster unlocks (level 6) the give-up panel of level 4 offers Continue for
+// gold: its small booster picture shows the booster, never the bar's lock tile over the label.
+TEST(OutcomeRun, TheGiveUpContinueShowsNoLockTileBeforeTheBoosterUnlocks) {
+    LevelRun run(3, LevelScriptDir() / "level_04_lose.txt");
+    auto panelUp = [&] {
+        auto* hud = Layer() ? Layer()->TryGet<PlayingMonitor>() : nullptr;
+        return hud && hud->GiveUpPanel() && hud->GiveUpPanel()->gameObject()->activeInHierarchy();
+    };
+    ASSERT_TRUE(StepUntil(run, panelUp, 60 * 90)) << run.State();
+    run.Step(30);
+    auto* panel = Layer()->Get<PlayingMonitor>()->GiveUpPanel()->transform();
+    for (const char* part : {"Panel/Continue/Coin", "Panel/RV/Ad"}) {
+        auto* picture = panel->Find(part);
+        ASSERT_TRUE(picture) << part;
+        auto* lock = picture->Find("Lock");
+        auto* icon = picture->Find("Icon");
+        ASSERT_TRUE(lock && icon) << part;
+        EXPECT_FALSE(lock->gameObject()->activeSelf()) << part;
+        EXPECT_TRUE(icon->gameObject()->activeSelf()) << part;
+    }
 }

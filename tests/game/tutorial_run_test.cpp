@@ -58,6 +58,10 @@ TEST(FirstLevelTutorialRun, OnlyTheGuidedCarrierTakesATapAndTheLevelIsWonThrough
     Carrier* other = carriers[1];
     EXPECT_TRUE(run.Accepts(guided));
     EXPECT_FALSE(run.Accepts(other));
+    // only the carrier that takes the tap shows through the mask
+    ASSERT_TRUE(guided->Highlight && other->Highlight);
+    EXPECT_TRUE(guided->Highlight->activeSelf());
+    EXPECT_FALSE(other->Highlight->activeSelf());
     auto otherPoint = run.TapPoint(other), guidedPoint = run.TapPoint(guided);
     ASSERT_TRUE(otherPoint && guidedPoint);
 

@@ -355,11 +355,23 @@ TEST_F(ScreenLayerTest, TheTutorialTextTypesInOnUnscaledTime) {
     engine::Time::SetTimeScale(0);
     tutorial->SetText("Tap a carrier", 120, {0, 0, 0});
     EXPECT_TRUE(tutorial->TextPanel()->gameObject()->activeSelf());
+    // the whole text is laid out from the start, so it wraps once; its characters show in turn
+    EXPECT_EQ(tutorial->GetText(TextRole::Desc)->Value(), "Tap a carrier");
     Step(8);
-    auto partial = tutorial->GetText(TextRole::Desc)->Value();
-    EXPECT_FALSE(partial.empty());
-    EXPECT_LT(partial.size(), 13u);
+    int partial = tutorial->TypedCharacters();
+    EXPECT_GT(partial, 0);
+    EXPECT_LT(partial, 13);
+    auto* graphic = tutorial->GetText(TextRole::Desc)->Graphic();
+    const auto& info = graphic->textInfo();
+    for (int i = 0; i < info.characterCount(); ++i) {
+        const auto& c = info.characters[static_cast<size_t>(i)];
+        if (c.vertexIndex < 0) continue;
+        bool collapsed = info.vertices[static_cast<size_t>(c.vertexIndex)] ==
+                         info.vertices[static_cast<size_t>(c.vertexIndex + 2)];
+        EXPECT_EQ(collapsed, i >= partial) << "character " << i;
+    }
     Step(20);
+    EXPECT_EQ(tutorial->TypedCharacters(), -1);
     EXPECT_EQ(tutorial->GetText(TextRole::Desc)->Value(), "Tap a carrier");
     tutorial->ClearText();
     EXPECT_FALSE(tutorial->TextPanel()->gameObject()->activeSelf());

@@ -122,7 +122,7 @@ TEST_F(LocalizationFacadeTest, TheVocabularyReadsTheShippedSheet) {
     Localization::Set(L::English);
     EXPECT_EQ(Extensions::ToReadableString(engine::TimeSpan(0, 5, 0)), "5m");
     EXPECT_EQ(Extensions::ToReadableString(engine::TimeSpan(2, 0, 30, 0)), "2d 30m");
-    EXPECT_EQ(Extensions::ToDescription({MissionType::Win, 3}), "Win 3 level(s)");
+    EXPECT_EQ(Extensions::ToDescription({MissionType::Win, 3}), "Win levels: 3");
     Localization::Set(L::German);
     EXPECT_EQ(Extensions::ToReadableString(engine::TimeSpan(2, 0, 30, 0)), "2T 30m");
     EXPECT_EQ(Extensions::ToLocalizedName(BoosterType::Shuffle), "Mischen");

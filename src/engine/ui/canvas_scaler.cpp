@@ -21,8 +21,14 @@ float MatchScale(Vector2 screen, Vector2 reference, float match) {
 
 float CanvasScaler::ScaleFactorFor(Vector2 screen, float dpi) const {
     switch (uiScaleMode) {
-        case ScaleMode::ScaleWithScreenSize:
-            return MatchScale(screen, referenceResolution, matchWidthOrHeight);
+        case ScaleMode::ScaleWithScreenSize: {
+            // A screen wider than the reference's shape keeps the layout's whole height: a
+            // portrait layout then spreads sideways instead of losing its top and bottom.
+            bool wider = referenceResolution.y > 0 && screen.y > 0 &&
+                         screen.x / screen.y > referenceResolution.x / referenceResolution.y;
+            return MatchScale(screen, referenceResolution,
+                              wider ? std::max(matchWidthOrHeight, 1.0f) : matchWidthOrHeight);
+        }
         case ScaleMode::ConstantPhysicalSize:
             // authored at 96 dots per inch
             return std::max(0.01f, scaleFactor) * (dpi > 0 ? dpi / 96 : 1);

@@ -7,9 +7,9 @@
 #include "engine/async/cancellation.h"
 #include "engine/bus/subscription.h"
 #include "engine/tween/tween.h"
-#include "liveops/eventviews/event_scroll_view.h"
 #include "liveops/eventviews/event_views.h"
 #include "ui/monitors/monitor_base.h"
+#include "ui/widgets/scroll_views.h"
 
 namespace tidewind {
 

@@ -2,14 +2,12 @@
 
 #include "liveops/battlepass/battle_pass_sub_monitor.h"
 #include "liveops/collectionbar/collection_bar_views.h"
-#include "liveops/eventviews/event_scroll_view.h"
 #include "liveops/streaktower/streak_tower_sub_monitor.h"
 #include "liveops/weeklymissions/weekly_missions_sub_monitor.h"
 
 namespace tidewind {
 
 void RegisterTimedEventViewTypes() {
-    RegisterEventScrollView();
     RegisterWeeklyMissionsTypes();
     RegisterStreakTowerTypes();
     RegisterBattlePassTypes();

@@ -312,8 +312,13 @@ engine::Task<> LadderSubMonitorBase::Claim(LadderPack pack, std::optional<Fulfil
 
 void LadderSubMonitorBase::Render() {
     SubMonitorBase::Render();
-    // an event that is not joined has no window: its time stays blank rather than "0s"
-    SetText(TextRole::Time, EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), Event()));
+    // an event that is not joined has no window: its time stays blank rather than "0s", and its
+    // timer icon goes with it rather than stand alone under the title
+    std::string left = EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), Event());
+    SetText(TextRole::Time, left);
+    if (auto* time = GetText(TextRole::Time); time && time->Graphic())
+        if (auto* timer = time->Graphic()->transform()->parent())
+            timer->gameObject()->SetActive(!left.empty());
 }
 
 void LadderSubMonitorBase::OnDestroy() {

@@ -9,12 +9,13 @@
 #include "engine/object/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "liveops/eventviews/event_scroll_view.h"
 #include "liveops/streaktower/streak_tower.h"
 #include "screens/liveops/live_ops_monitor.h"
+#include "services/localization/localization.h"
 #include "services/views/live_ops_scheduler.h"
 #include "ui/assets/screen_data_assets.h"
 #include "ui/monitors/monitors.h"
+#include "ui/widgets/scroll_views.h"
 
 namespace tidewind {
 namespace Ext = StatefulComponentExtensions;
@@ -53,7 +54,8 @@ void StreakTowerSubMonitor::Setup() {
     if (auto* bg = GetObject(ObjectRole::Background))
         _background = dynamic_cast<engine::RectTransform*>(bg->transform());
     _info->Bind(View());
-    if (_model) SetText(TextRole::WinStreak, std::to_string(_model->Save().CurrentWinStreak));
+    if (_model)
+        SetText(TextRole::WinStreak, Localization::Format("streak_tower_current", _model->Save().CurrentWinStreak));
     BuildStages();
     UpdatePlayer().Forget();
     RaiseLabels();
@@ -132,7 +134,8 @@ void StreakTowerSubMonitor::BuildStages() {
                 auto* step = list2->AddStatefulComponent();
                 if (!step) break;
                 if (auto* rect = RectOf(step)) rect->SetAnchoredPosition({0, LabelHeight + k * StepHeight});
-                Ext::SetText(step, TextRole::Count, std::to_string(s + k + 1));
+                // the stages' labels give the milestones; a numbered top step would repeat the next one
+                Ext::SetText(step, TextRole::Count, "");
                 Ext::SetState(step, c < s + k + 1 ? StateRole::Uncomplete : StateRole::Complete);
                 (*_stepY)[s + k] = bottom[stage.Id] + LabelHeight + k * StepHeight + StepHeight / 2;
             }

@@ -12,6 +12,7 @@
 #include "engine/log/log_text.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/resources/resources.h"
+#include "platform/store/payment_sheet.h"
 
 namespace tidewind::platform {
 using engine::Log;
@@ -156,8 +157,10 @@ bool Store::Buy(const std::string& productId, const std::string& payload) {
         Tell(purchase, false, "ExistingPurchasePending");
         return false;
     }
-    if (!_available || !FindProduct(productId)) {
+    const StoreProduct* product = _available ? FindProduct(productId) : nullptr;
+    if (!product) {
         Log::Warning("[Store] {} is not a product of the store", productId);
+        PaymentSheet::ShowOutcome(StoreOutcome::Failed);
         Tell(purchase, false, _available ? "ProductUnavailable" : "PurchasingUnavailable");
         return false;
     }
@@ -178,6 +181,7 @@ bool Store::Buy(const std::string& productId, const std::string& payload) {
     }
     _purchasing = true;
     Log::Info("[Store] Payment for {} started ({})", productId, purchase.TransactionId);
+    PaymentSheet::Show(product->Title, FormatPrice(product->Price));
     int generation = _generation;
     AfterDelay(_settings.DelaySeconds, [this, purchase, generation] { Finish(purchase, generation); }).Forget();
     return true;
@@ -189,11 +193,15 @@ void Store::Finish(const StorePurchase& purchase, int generation) {
     auto records = PendingRecords();
     auto it = std::find_if(records.begin(), records.end(),
                            [&](const Record& r) { return r.Purchase.TransactionId == purchase.TransactionId; });
-    if (it == records.end()) return;
+    if (it == records.end()) {
+        PaymentSheet::ShowOutcome(StoreOutcome::Failed);
+        return;
+    }
     std::vector<StorePurchase> failed;
     Settle(records, *it, failed, _settings.Outcome);
     WriteRecords(records);
     bool completed = failed.empty();
+    PaymentSheet::ShowOutcome(completed ? StoreOutcome::Completed : _settings.Outcome);
     Log::Info("[Store] Payment for {} ({}) {}", purchase.ProductId, purchase.TransactionId,
               completed ? "completed" : _settings.Outcome == StoreOutcome::Cancelled ? "cancelled" : "failed");
     Tell(purchase, completed, completed ? std::string{} : ReasonOf(_settings.Outcome));

@@ -8,6 +8,7 @@
 #include "data/sheets/sheet_container.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "engine/log/log.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/assets/screen_data_assets.h"
@@ -29,9 +30,6 @@ constexpr TabOf kTabs[] = {{InnerComponentRole::Home, 2},
 
 engine::RectTransform* RectOf(engine::Component* c) {
     return c ? dynamic_cast<engine::RectTransform*>(c->transform()) : nullptr;
-}
-engine::RectTransform* RectOf(engine::GameObject* o) {
-    return o ? dynamic_cast<engine::RectTransform*>(o->transform()) : nullptr;
 }
 
 // The transform of a text part, whichever widget draws it.
@@ -259,6 +257,11 @@ int AreasMonitor::FirstItem(int total, int current) {
 
 void AreasMonitor::Setup() {
     PageMonitorBase::Setup();
+    if (auto* scroll = GetObject(ObjectRole::Scroll)) _list = scroll->GetComponent<EventRecyclingList>();
+    if (auto* list = _list.Get())
+        list->Initialize(this, TotalCount());
+    else
+        engine::Log::Warning("[AreasMonitor] No scroll list on its Scroll object");
 }
 
 void AreasMonitor::OnActivated() {
@@ -266,28 +269,8 @@ void AreasMonitor::OnActivated() {
     int current = 0;
     if (_sheetContainer && _sheetContainer->Areas)
         if (auto* row = _sheetContainer->Areas->GetCurrentArea()) current = row->Index;
-    Refill(FirstItem(TotalCount(), current));
-}
-
-void AreasMonitor::Refill(int firstItem) {
-    _firstItem = firstItem;
-    auto* list = GetContainer(ContainerRole::Item);
-    if (!list) return;
-    list->Clear();
-    // the rows the viewport holds, from the first one on
-    auto* scroll = GetObject(ObjectRole::Scroll);
-    auto* viewport = RectOf(scroll);
-    float viewHeight = viewport ? viewport->rect().height : 0;
-    float itemHeight = 0;
-    int total = TotalCount();
-    for (int idx = firstItem; idx < total; ++idx) {
-        auto* item = GetObject(idx);
-        if (!item) break;
-        ProvideData(item->transform(), idx);
-        auto* rect = RectOf(item);
-        if (rect) itemHeight = rect->rect().height;
-        if (itemHeight <= 0 || static_cast<float>(idx - firstItem + 1) * itemHeight >= viewHeight) break;
-    }
+    _firstItem = FirstItem(TotalCount(), current);
+    if (auto* list = _list.Get()) list->RefillCells(_firstItem);
 }
 
 engine::GameObject* AreasMonitor::GetObject(int) {

@@ -8,6 +8,7 @@
 #include "engine/tween/tween.h"
 #include "screens/home/swipeable_page_layout.h"
 #include "ui/monitors/monitors.h"
+#include "ui/widgets/scroll_views.h"
 
 namespace tidewind {
 
@@ -21,7 +22,7 @@ class TeamsMonitor : public PageMonitorBase {};
 class EmptyPageMonitor : public PageMonitorBase {};
 
 // Every area, newest first, in a list that keeps only the rows in view.
-class AreasMonitor : public PageMonitorBase {
+class AreasMonitor : public PageMonitorBase, public IRecyclingListSource {
 public:
     void Inject(engine::IObjectResolver& resolver) override;
     void Setup() override;
@@ -30,17 +31,17 @@ public:
     // Where the list starts for `total` rows with the current area at sheet position `current`.
     static int FirstItem(int total, int current);
     using RoleAccess<StatefulView>::GetObject;
-    engine::GameObject* GetObject(int index);
-    void ReturnObject(engine::Transform* t);
-    void ProvideData(engine::Transform* t, int idx);
+    engine::GameObject* GetObject(int index) override;
+    void ReturnObject(engine::Transform* t) override;
+    void ProvideData(engine::Transform* t, int idx) override;
     int TotalCount() const;
     int FirstShownItem() const { return _firstItem; }
+    EventRecyclingList* List() const { return _list.Get(); }
 
 private:
-    void Refill(int firstItem);
-
     std::shared_ptr<SheetContainer> _sheetContainer;
     std::shared_ptr<Areas> _areas;
+    engine::Handle<EventRecyclingList> _list;
     int _firstItem = 0;
 };
 

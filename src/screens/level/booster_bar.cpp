@@ -89,8 +89,8 @@ void BoosterContainer::RefreshElements() {
     }
     auto* instance = _boosterSystem->BoosterInstance();
     if (instance && !instance->TryCancel()) return;
-    SCE::SetLocalizationText(View(), TextRole::Desc,
-                             Extensions::ToLocalizedDesc(_boosterSystem->SelectedType));
+    // The vocabulary hands back the phrase itself, not its key.
+    SCE::SetText(View(), TextRole::Desc, Extensions::ToLocalizedDesc(_boosterSystem->SelectedType));
     auto* desc = GetText(TextRole::Desc);
     engine::Graphic* graphic = desc ? desc->Graphic() : nullptr;
     if (!graphic) return;
@@ -258,8 +258,8 @@ void BoosterBuyMonitor::ShowPopup(const ShowPopupArgs& args) {
     _args = args;
     if (!args.Booster) return;
     auto type = args.Booster->Id;
-    SCE::SetLocalizationText(View(), TextRole::Title, Extensions::ToLocalizedName(type));
-    SCE::SetLocalizationText(View(), TextRole::Desc, Extensions::ToLocalizedDesc(type));
+    SCE::SetText(View(), TextRole::Title, Extensions::ToLocalizedName(type));
+    SCE::SetText(View(), TextRole::Desc, Extensions::ToLocalizedDesc(type));
     SetFormattedText(TextRole::Price, {std::to_string(args.ConsumeTransaction.Units)});
     const IconInfo* icon = nullptr;
     if (_payouts)

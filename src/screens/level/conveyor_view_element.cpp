@@ -80,12 +80,17 @@ void ConveyorCounterCanvas::Awake() {
     auto* container = SceneContainer();
     auto bus = container ? container->TryResolve<engine::MessageBus>() : nullptr;
     if (!bus) return;
-    _subscriptions->Add(bus->Subscribe<CameraUpdateCompleteMessage>([this](const CameraUpdateCompleteMessage& m) {
-        // past the far edge of the board, turned to the view
-        for (auto* camera : engine::Camera::All())
-            if (camera->isActiveAndEnabled()) transform()->SetRotation(camera->transform()->rotation());
-        transform()->SetPosition({m.Center.x, m.Top.y + 0.5f, m.Top.z + 0.9f});
-    }));
+    // The framing's top target lies the config's top offset past the board; where the board's
+    // height fills the window (landscape) that is the window's top edge, under the HUD.
+    auto config = container->TryResolve<CameraConfig>();
+    float margin = config ? config->TopOffset : 0;
+    _subscriptions->Add(
+        bus->Subscribe<CameraUpdateCompleteMessage>([this, margin](const CameraUpdateCompleteMessage& m) {
+            // just past the far edge of the board, turned to the view
+            for (auto* camera : engine::Camera::All())
+                if (camera->isActiveAndEnabled()) transform()->SetRotation(camera->transform()->rotation());
+            transform()->SetPosition({m.Center.x, m.Top.y + 0.5f, m.Top.z - margin + 0.9f});
+        }));
 }
 
 void BuildLevelCounter() {

@@ -90,7 +90,8 @@ void SettingsPopupMonitor::Close() {
         _machine->RequestStateChange<GameStateNames::Playing>();
 }
 
-void SettingsPopupMonitor::Leave(std::function<void()> direct, std::function<void()> confirmed) {
+void SettingsPopupMonitor::Leave(StateRole ask, std::function<void()> direct,
+                                 std::function<void()> confirmed) {
     if (!_lifeModule || !_lifeModule->IsEnabled() || _lifeModule->IsUnlimited()) {
         ReportLevelExit(_sceneModule, _analyticsModule);
         Prefs::WinStreak.Set(0);
@@ -101,6 +102,8 @@ void SettingsPopupMonitor::Leave(std::function<void()> direct, std::function<voi
     if (!exit) return;
     exit->SetConfirmCallback(std::move(confirmed));
     _monitors->Activate<LevelExitMonitor>();
+    // the question names where confirming leads: home, or the level again
+    exit->SetState(ask);
 }
 
 void SettingsPopupMonitor::Home() {
@@ -108,13 +111,14 @@ void SettingsPopupMonitor::Home() {
     auto home = [machine] {
         if (machine) machine->RequestStateChange<GameStateNames::MainMenu>();
     };
-    Leave(home, home);
+    Leave(StateRole::MainMenu, home, home);
 }
 
 void SettingsPopupMonitor::Restart() {
     auto machine = _machine;
     engine::Handle<SettingsPopupMonitor> self(this);
     Leave(
+        StateRole::Playing,
         [machine] {
             if (machine) machine->RequestStateChange<GameStateNames::Start>();
         },

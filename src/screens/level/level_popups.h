@@ -39,8 +39,9 @@ public:
     void Restart();
 
 private:
-    // Leaves the level at once when lives are not at stake, else asks first.
-    void Leave(std::function<void()> direct, std::function<void()> confirmed);
+    // Leaves the level at once when lives are not at stake, else asks first, in the exit
+    // popup's state `ask` (MainMenu for home, Playing for a restart).
+    void Leave(StateRole ask, std::function<void()> direct, std::function<void()> confirmed);
     void RestartCheck();
     void Close();
 

@@ -20,6 +20,7 @@
 #include "services/economy/placements.h"
 #include "services/haptics/haptic_module.h"
 #include "services/lives/life_module.h"
+#include "services/localization/localization.h"
 #include "services/purchasing/fulfill_purchase_handler.h"
 #include "services/purchasing/purchasing_module.h"
 #include "services/scenes/scene_module.h"
@@ -306,7 +307,7 @@ void ReviveSinglePageVariant::Setup() {
 void ReviveSinglePageVariant::OnActivated() {
     ReviveVariantBase::OnActivated();
     ActivatePrice();
-    SetText(TextRole::CurrentLevel, "Level " + std::to_string(CurrentLevel()));
+    SetText(TextRole::CurrentLevel, Localization::Format("level", CurrentLevel()));
     SetText(TextRole::Cost, std::to_string(_prices.Current().Units));
     if (_lifeModule) RefreshHearts(View(), _lifeModule->GetCurrentLife(), _lifeModule->GetMaxLife(), 1);
 }

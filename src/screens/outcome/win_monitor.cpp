@@ -334,7 +334,8 @@ void WinFireworkVariant::Setup() {
 
 void WinFireworkVariant::OnActivated() {
     MonitorVariantBase::OnActivated();
-    SetText(TextRole::CurrentLevel, "LEVEL " + std::to_string(_screen ? _screen->Results().Level : 0));
+    SetText(TextRole::CurrentLevel,
+            Localization::Format("level_upper", _screen ? _screen->Results().Level : 0));
     Play().Forget();
 }
 

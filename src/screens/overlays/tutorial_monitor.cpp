@@ -96,24 +96,47 @@ void TutorialMonitor::SetText(const std::string& text, float offset, engine::Vec
     panel->gameObject()->SetActive(true);
     Place(panel, worldPoint, {0, offset});
     // Typed through a fixed buffer: a longer text is cut whole characters short.
-    auto shown = std::make_shared<std::string>(TypedText::Truncate(text));
-    size_t characters = TypedText::CodePointCount(*shown);
-    float seconds = static_cast<float>(TypedText::Utf16Length(*shown)) * SecondsPerCharacter;
+    std::string shown(TypedText::Truncate(text));
+    size_t characters = TypedText::CodePointCount(shown);
+    float seconds = static_cast<float>(TypedText::Utf16Length(shown)) * SecondsPerCharacter;
+    // The whole text is laid out at once and its characters are revealed in turn, so it wraps
+    // and sizes inside the panel from the first letter on.
+    auto* graphic = ref->Graphic();
     engine::Handle<TutorialMonitor> self(this);
+    if (graphic && _listenedText.Get() != graphic) {
+        _listenedText = graphic;
+        graphic->AddPreRenderListener([self](engine::TextInfo& info) {
+            if (auto* s = self.Get()) s->HideUntyped(info);
+        });
+    }
     _typing->Cancel();
-    ref->SetText("");
+    _typed = 0;
+    ref->SetText(shown);
+    if (graphic) graphic->ForceMeshUpdate();
     _typing->Add(engine::Tween::Create(0, static_cast<int>(characters), seconds)
                      .WithClock(engine::TweenClock::Unscaled)
-                     .Bind([self, shown](int count) {
-                         if (auto* s = self.Get())
-                             if (auto* r = s->GetText(TextRole::Desc))
-                                 r->SetText(
-                                     std::string(TypedText::Prefix(*shown, static_cast<size_t>(count))));
+                     .Bind([self, characters](int count) {
+                         auto* s = self.Get();
+                         if (!s) return;
+                         s->_typed = count >= static_cast<int>(characters) ? -1 : count;
+                         if (auto* text = s->_listenedText.Get()) text->ForceMeshUpdate();
                      }));
+}
+
+void TutorialMonitor::HideUntyped(engine::TextInfo& info) const {
+    if (_typed < 0) return;
+    // a character not typed yet keeps its place in the layout and draws nothing
+    for (int i = _typed; i < info.characterCount(); ++i) {
+        int v = info.characters[static_cast<size_t>(i)].vertexIndex;
+        if (v < 0 || v + 3 >= static_cast<int>(info.vertices.size())) continue;
+        for (int k = 1; k < 4; ++k)
+            info.vertices[static_cast<size_t>(v + k)] = info.vertices[static_cast<size_t>(v)];
+    }
 }
 
 void TutorialMonitor::ClearText() {
     _typing->Cancel();
+    _typed = -1;
     if (auto* panel = TextPanel()) panel->gameObject()->SetActive(false);
 }
 

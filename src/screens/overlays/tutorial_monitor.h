@@ -3,6 +3,7 @@
 
 #include "core/views/fresh_on_copy.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_effect.h"
 #include "ui/monitors/monitor_base.h"
@@ -24,6 +25,8 @@ public:
     void ClearText();
 
     bool IsHandShown() const;
+    // How many characters of the text are typed so far; -1 when all of it shows.
+    int TypedCharacters() const { return _typed; }
     engine::RectTransform* Hand() const { return _hand.Get(); }
     engine::RectTransform* TextPanel() const;
 
@@ -32,6 +35,7 @@ protected:
 
 private:
     engine::Component* TextWidget();
+    void HideUntyped(engine::TextInfo& info) const;
     void Place(engine::RectTransform* rect, engine::Vector3 worldPoint, engine::Vector2 offset);
 
     engine::Handle<engine::RectTransform> _fade;
@@ -41,6 +45,8 @@ private:
     FreshOnCopy<engine::MotionGroup> _handMotions;
     FreshOnCopy<engine::MotionGroup> _typing;
     FreshOnCopy<engine::MotionGroup> _fadeMotions;
+    int _typed = -1;
+    engine::Handle<engine::TextGraphic> _listenedText;
 };
 
 }  // namespace tidewind

@@ -94,8 +94,9 @@ engine::Task<> GuidedTutorialBase::GuideFirstTap(Carrier* target, const std::str
         Main->SetHand(pivot + engine::Vector3{0, 0, HandForward}, {0, 0});
     }
     Restrict(target);
-    for (auto* carrier : StoreCarriers())
-        if (carrier->Highlight) carrier->Highlight->SetActive(true);
+    // only the carrier that takes the tap shows through the mask: a second lit one reads as
+    // tappable too
+    if (target && target->Highlight) target->Highlight->SetActive(true);
     if (Highlight) Highlight->ShowMask(MaskAlpha);
     if (Interaction) {
         auto tap = Interaction->OnInteractAsync(token);

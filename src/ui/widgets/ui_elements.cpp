@@ -11,6 +11,7 @@
 #include "ui/stateful/stateful_templates.h"
 #include "ui/stateful/stateful_view.h"
 #include "ui/widgets/mirrored_image.h"
+#include "ui/widgets/scroll_views.h"
 
 namespace tidewind {
 using engine::Vector2;
@@ -228,6 +229,7 @@ void RegisterWidgetTypes() {
     if (done) return;
     done = true;
     RegisterStatefulComponentTypes();
+    RegisterEventScrollView();
     using engine::ComponentRegistry;
     ComponentRegistry::Register<ToggleElement>("ToggleElement")
         .Field("button", &ToggleElement::Button)

@@ -1,9 +1,11 @@
-#include "liveops/eventviews/event_scroll_view.h"
+#include "ui/widgets/scroll_views.h"
 
 #include <algorithm>
 
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
 
 namespace tidewind {
@@ -32,8 +34,19 @@ void EventScrollView::SetOffset(float offset) {
         c->SetAnchoredPosition({c->anchoredPosition().x, std::clamp(offset, MinOffset(), 0.f)});
 }
 
+// The finger moves in screen pixels; the content in the canvas's units.
+float EventScrollView::DragUnits(float pixels) const {
+    auto* rect = dynamic_cast<engine::RectTransform*>(transform());
+    auto* canvas = gameObject()->GetComponentInParent<engine::Canvas>();
+    auto* root = canvas ? canvas->rootCanvas() : nullptr;
+    float view = ViewHeight();
+    if (!rect || !root || view <= 0) return pixels;
+    float shown = engine::CanvasSpace::ScreenRect(*root, *rect).height;
+    return shown > 0 ? pixels * view / shown : pixels;
+}
+
 void EventScrollView::OnDrag(engine::PointerEventData& e) {
-    SetOffset(Offset() + e.delta.y);
+    SetOffset(Offset() + DragUnits(e.delta.y));
 }
 
 float EventScrollView::VerticalNormalizedPosition() const {
@@ -64,7 +77,7 @@ void EventRecyclingList::SetScrolled(float scrolled) {
 }
 
 void EventRecyclingList::OnDrag(engine::PointerEventData& e) {
-    SetScrolled(Scrolled() + e.delta.y);
+    SetScrolled(Scrolled() + DragUnits(e.delta.y));
     Sync();
 }
 

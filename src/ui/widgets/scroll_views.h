@@ -11,6 +11,8 @@ namespace engine {
 class RectTransform;
 }
 
+// The scroll lists of the event screens and the home's areas page.
+
 // A vertical scroll of one content rectangle inside the object's rectangle: dragging moves the
 // content, held so the content always covers the view.
 class EventScrollView : public engine::Component,
@@ -30,6 +32,10 @@ public:
     void SetOffset(float offset);
     // 0 at the bottom, 1 at the top.
     float VerticalNormalizedPosition() const;
+
+protected:
+    // A finger's move in screen pixels as a move of the content, so the content keeps under it.
+    float DragUnits(float pixels) const;
 };
 
 void RegisterEventScrollView();
