@@ -12,6 +12,7 @@
 #include "engine/app/command_line.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_manager.h"
@@ -87,6 +88,9 @@ LevelRun::~LevelRun() {
     _subs.Dispose();
     _taps.clear();
     GameApp::ResetEngine();
+    // the run's store goes with its folder: the next case in this process must not inherit a
+    // store whose writer still retries a file that is gone
+    engine::PlayerPrefs::SetStore(nullptr);
     fs::remove_all(_dataDir);
 }
 
