@@ -19,6 +19,7 @@
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/grid/grid.h"
+#include "gameplay/visuals/conveyor_visual_systems.h"
 
 namespace tidewind {
 
@@ -92,6 +93,10 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
                 write("block", carrier->GetInstanceID(), carrier->GetBlockCoordinate(block),
                       b.center + engine::Vector3{0, b.extents.y, 0}, entry->Material->color());
             }
+        } else if (go->GetComponentInParent<ConveyorBlock>()) {
+            // a piece of the stretched block over a run of slots (slot mode), in its run's colour
+            auto b = renderer->bounds();
+            write("slotrun", 0, {}, b.center + engine::Vector3{0, b.extents.y, 0}, color);
         } else if (auto* parent = go->transform()->parent();
                    parent && parent->gameObject()->GetComponent<engine::SplineFollower>() &&
                    !parent->gameObject()->GetComponent<ConveyorSlot>()) {

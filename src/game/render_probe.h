@@ -7,7 +7,8 @@ namespace tidewind {
 
 // Writes, for the frame last drawn, where the board's blocks and track show on
 // screen and in which colour they are drawn: one line per point,
-// "kind carrier x y z sx sy r g b" (kind "block", "conveyor" or "outline", the
+// "kind carrier x y z sx sy r g b" (kind "block", "conveyor", "arrow", "floor", "slotrun" (a
+// piece of a slot-mode run's stretched block, in its drawn colour) or "outline", the
 // top of an outlined mesh in the outline's colour; carrier an id
 // per carrier, x y z the block's grid place; sx sy pixels from the lower left; the
 // colour a block's colour type asks for, and the track's drawn colour).

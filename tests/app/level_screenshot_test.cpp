@@ -836,3 +836,25 @@ TEST(LevelScreenshot, TheBattlePassKeysOfAWinFlyIntoTheirHomeEntry) {
     EXPECT_TRUE(Near(picture.At(185, 762), kKey));
     EXPECT_TRUE(Near(picture.At(175, 767), kKey));
 }
+
+// Under a display: with the blocks riding in their slots (remote BlockPhysicsConfig Type 0), the
+// fourth level's settled runs show on the track as stretched blocks in their colours.
+TEST(LevelScreenshot, SlotModeRunsAreDrawnOnTheTrackInTheirColours) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Shot shot("slot_mode_shot");
+    if (auto store = shot.Store()) store->SetInt("Level", 3);
+    auto levels = std::filesystem::path(TIDEWIND_TEST_DATA_DIR) / "levels";
+    // past the recorded win's third tap, with two runs on the track
+    shot.Take("--frames 1000 --seed 1 --remote-config " + (levels / "slot_mode_remote_config.json").string() +
+              " --input-script " + (levels / "level_04_slot_win.txt").string());
+    ASSERT_NE(shot.picture.surface, nullptr);
+    int pieces = 0, shown = 0;
+    for (auto& p : ReadProbe(shot.probe)) {
+        if (p.kind != "slotrun") continue;
+        ++pieces;
+        auto pixel = shot.picture.At(static_cast<int>(std::lround(p.sx)), static_cast<int>(std::lround(p.sy)));
+        if (Angle(pixel, p.color) < 0.1f) ++shown;
+    }
+    EXPECT_GT(pieces, 0) << "no stretched block drawn";
+    EXPECT_GT(shown * 2, pieces) << shown << " of " << pieces << " pieces show their colour";
+}

@@ -22,6 +22,7 @@
 #include "game/game_app.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/config/gameplay_configs.h"
+#include "gameplay/conveyor/conveyor.h"
 #include "gameplay/grid/grid.h"
 #include "gameplay/level/level_messages.h"
 #include "platform/sdk/publisher_sdk.h"
@@ -95,5 +96,35 @@ TEST_F(LevelFloorTest, TheFloorLiesUnderTheBoardWithoutLevelWorldEntities) {
     Level()->Resolve<engine::MessageBus>()->Publish(LevelEnvironmentUpdateMessage{false});
     EXPECT_TRUE(surface->activeSelf());
 }
+
+// The floor is laid under the board it belongs to: on the narrow, middle and wide tracks (levels
+// 7, 3 and 16; 0-based 6, 2 and 15) it stands out past the track by as much on the left as on the
+// right, and as much at the front as at the back.
+struct LevelFloorUnderBoard : LevelFloorTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(LevelFloorUnderBoard, TheFloorIsCentredUnderTheTrack) {
+    Boot(GetParam());
+    auto* surface = Surface();
+    ASSERT_NE(surface, nullptr);
+    auto* container = surface->GetComponent<GridContainer>();
+    ASSERT_TRUE(container && !container->GetGrids().empty());
+    // the floor is built on its first frame; let its bounds follow it once more
+    engine::FrameLoop::Main().Run(2);
+    auto bounds = container->GetGrids()[0]->Bounds;
+    auto* spline = Level()->Resolve<Conveyor>()->GetSpline();
+    float left = 1e9f, right = -1e9f, front = 1e9f, back = -1e9f;
+    for (const auto& p : spline->GetPoints(engine::SplineSpace::World)) {
+        left = std::min(left, p.position.x), right = std::max(right, p.position.x);
+        front = std::min(front, p.position.z), back = std::max(back, p.position.z);
+    }
+    float minX = bounds.center.x - bounds.extents.x, maxX = bounds.center.x + bounds.extents.x;
+    float minZ = bounds.center.z - bounds.extents.z, maxZ = bounds.center.z + bounds.extents.z;
+    EXPECT_NEAR(left - minX, maxX - right, 0.01f);
+    EXPECT_NEAR(front - minZ, maxZ - back, 0.01f);
+    EXPECT_LE(minX, left);
+    EXPECT_GE(maxX, right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelFloorUnderBoard, ::testing::Values(2, 6, 15));
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/app/command_line.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_manager.h"
@@ -50,12 +51,21 @@ fs::path WinScriptPath(int levelIndex) {
     return LevelScriptDir() / fmt::format("level_{:02}_win.txt", levelIndex + 1);
 }
 
+fs::path SlotWinScriptPath(int levelIndex) {
+    return LevelScriptDir() / fmt::format("level_{:02}_slot_win.txt", levelIndex + 1);
+}
+
+fs::path SlotModeConfigPath() {
+    return LevelScriptDir() / "slot_mode_remote_config.json";
+}
+
 std::string TapLine(int64_t frame, engine::Vector2 norm) {
     return fmt::format("{} tap {:.5f} {:.5f} norm", frame, norm.x, norm.y);
 }
 
 LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script,
-                   const std::optional<std::string>& language) {
+                   const std::optional<std::string>& language,
+                   const std::optional<fs::path>& remoteConfig) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     GameApp::ResetEngine();
     _dataDir = fs::path(testing::TempDir()) / fmt::format("level_replay_{}_{}", levelIndex, ::getpid());
@@ -67,6 +77,7 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script,
     options.dataDir = _dataDir.string();
     if (script) options.inputScript = script->string();
     options.language = language;
+    if (remoteConfig) options.remoteConfig = remoteConfig->string();
     // With nothing scripted the harness presses Play; a script taps it itself.
     _autoPlay = !script;
 
@@ -81,6 +92,9 @@ LevelRun::~LevelRun() {
     _taps.clear();
     GameApp::ResetEngine();
     Localization::UseLanguage(std::nullopt);
+    // the run's store goes with its folder: the next case in this process must not inherit a
+    // store whose writer still retries a file that is gone
+    engine::PlayerPrefs::SetStore(nullptr);
     fs::remove_all(_dataDir);
 }
 

@@ -27,6 +27,10 @@ namespace tidewind::test {
 // Recorded scripts: tests/data/levels/level_NN_win.txt, NN the level's 1-based number.
 std::filesystem::path LevelScriptDir();
 std::filesystem::path WinScriptPath(int levelIndex);
+// Wins recorded with the blocks riding in their slots: tests/data/levels/level_NN_slot_win.txt,
+// played with the remote items of SlotModeConfigPath().
+std::filesystem::path SlotWinScriptPath(int levelIndex);
+std::filesystem::path SlotModeConfigPath();
 
 class LevelRun {
 public:
@@ -35,9 +39,10 @@ public:
     static constexpr uint64_t kSeed = 1;
 
     // `levelIndex` is the 0-based "Level" preference; `script` is fed as --input-script and
-    // `language` as --language.
+    // `language` as --language, `remoteConfig` as --remote-config.
     LevelRun(int levelIndex, const std::optional<std::filesystem::path>& script,
-             const std::optional<std::string>& language = std::nullopt);
+             const std::optional<std::string>& language = std::nullopt,
+             const std::optional<std::filesystem::path>& remoteConfig = std::nullopt);
     ~LevelRun();
     LevelRun(const LevelRun&) = delete;
     LevelRun& operator=(const LevelRun&) = delete;

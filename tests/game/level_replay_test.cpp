@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "core/vocabulary/enum_names.h"
@@ -10,6 +11,11 @@
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
+#include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/visuals/conveyor_visual_systems.h"
+#include "gameplay/features/special_carriers.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
 #include "level_replay_harness.h"
 #include "support/private_data_dir.h"
 
@@ -18,7 +24,7 @@ using namespace tidewind::test;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kLevelCount = 42;
+constexpr int kLevelCount = 43;
 // One losing script per feature family (1-based levels): plain, hidden blocks, ice, hidden
 // carrier, tag, lock with connected, carpet, lock, rock, tunnel. The plain one is level 4: the
 // guided first two levels take only the tutorial's carrier and cannot be lost.
@@ -27,6 +33,11 @@ constexpr int kLoseLevels[] = {4, 30, 8, 9, 10, 41, 12, 13, 15, 29};
 // booster when it unlocks, and the script takes back a run with it (1-based level).
 constexpr int kBoosterLevel = 12;
 constexpr BoosterType kBoosterType = BoosterType::Undo;
+// Levels won with the blocks riding in their slots (remote BlockPhysicsConfig Type 0), 1-based:
+// plain, ice, carpet.
+constexpr int kSlotLevels[] = {4, 8, 12};
+// The level whose track is open at one end (1-based).
+constexpr int kOpenTrackLevel = 43;
 // After the last tap the board only has to settle.
 constexpr int64_t kSettleFrames = 60 * 20;
 constexpr int64_t kRecordBudget = 60 * 150;
@@ -79,11 +90,101 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelReplayTest, ::testing::ValuesIn(RecordedWi
                          [](const auto& info) { return info.param.path.stem().string(); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplayTest);
 
-std::vector<WinScript> RecordedLosses() {
+// The scripts recorded for these 1-based levels, where the path names them.
+template <size_t N>
+std::vector<WinScript> Recorded(const int (&levels)[N], fs::path (*pathOf)(int)) {
     std::vector<WinScript> out;
-    for (int level : kLoseLevels)
-        if (fs::exists(LoseScriptPath(level - 1))) out.push_back({level - 1, LoseScriptPath(level - 1)});
+    for (int level : levels)
+        if (fs::exists(pathOf(level - 1))) out.push_back({level - 1, pathOf(level - 1)});
     return out;
+}
+
+std::vector<WinScript> RecordedSlotWins() {
+    return Recorded(kSlotLevels, SlotWinScriptPath);
+}
+struct LevelReplaySlotMode : ::testing::TestWithParam<WinScript> {};
+
+TEST(LevelReplaySlotModeSet, EverySlotLevelHasARecordedWin) {
+    EXPECT_EQ(RecordedSlotWins().size(), std::size(kSlotLevels));
+}
+
+// In slot mode the blocks ride in their slots: what settles is drawn as the runs' stretched
+// blocks, and the slots follow the conveyor's speed once it is past the empty track's crawl.
+TEST_P(LevelReplaySlotMode, TheRecordedTapsWinWithTheBlocksShownAndTheSlotsAtTheConveyorsSpeed) {
+    auto& param = GetParam();
+    int64_t budget = LastFrame(param.path) + kSettleFrames;
+    LevelRun run(param.level, param.path, std::nullopt, SlotModeConfigPath());
+    bool drawn = false, atSpeed = false;
+    while (!run.Won() && !run.Lost() && run.Frame() < budget) {
+        run.Step();
+        auto* conveyor = run.TheConveyor();
+        if (!conveyor || run.BlocksOnConveyor() == 0) continue;
+        ASSERT_EQ(conveyor->GetPhysicsType(), PhysicsType::None);
+        for (auto* bar : engine::FindObjectsOfType<ConveyorBlock>())
+            if (bar->gameObject()->activeInHierarchy()) drawn = true;
+        if (conveyor->SpeedScale < 1) continue;
+        bool all = true;
+        auto& slots = run.World()->GetPool<ConveyorSlotView>();
+        for (int i = 0; i < slots.Count(); ++i) {
+            auto* slot = slots.Get(slots.EntityAt(i)).Behaviour;
+            all = all && std::abs(slot->Follower()->followSpeed - conveyor->GetSpeedOf(slot)) < 0.01f;
+        }
+        atSpeed = atSpeed || all;
+    }
+    EXPECT_TRUE(run.Won()) << "state " << run.State() << " at frame " << run.Frame();
+    EXPECT_TRUE(drawn) << "no stretched block over the settled slots";
+    EXPECT_TRUE(atSpeed) << "the slots never ran at the conveyor's speed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelReplaySlotMode, ::testing::ValuesIn(RecordedSlotWins()),
+                         [](const auto& info) { return info.param.path.stem().string(); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LevelReplaySlotMode);
+
+// On the open track a run that no carrier takes rolls off the far end into the end piece's
+// trigger and comes back at the start of the track.
+TEST(LevelReplayOpenTrack, ARunNoCarrierTakesRollsOffTheFarEndAndReappearsAtTheStart) {
+    LevelRun run(kOpenTrackLevel - 1, std::nullopt);
+    while (!run.Playing() && run.Frame() < 60 * 30) run.Step();
+    ASSERT_TRUE(run.Playing()) << run.State();
+    auto* spline = run.TheConveyor()->GetSpline();
+    ASSERT_FALSE(spline->IsClosed());
+    auto start = spline->EvaluatePosition(0), end = spline->EvaluatePosition(1);
+    Carrier* a = nullptr;
+    for (auto* c : run.Carriers())
+        if (c->Type == CarrierType::A) a = c;
+    ASSERT_NE(a, nullptr);
+    auto point = run.TapPoint(a);
+    ASSERT_TRUE(point);
+    // A's blue run goes into the empty carrier; its red run after it finds C full, B and D topped
+    // with other colours, and A itself may not take it back before it has passed D
+    run.TapAt(run.Frame() + 1, *point);
+    run.Step(30);
+    for (int i = 0; i < 60 * 20 && a->IsTransferringOrAddingBlocks(); ++i) run.Step();
+    ASSERT_EQ(a->GetNextColorType(), ColorType("R"));
+    run.TapAt(run.Frame() + 1, *point);
+    std::map<Block*, engine::Vector3> last;
+    int teleported = 0;
+    for (int i = 0; i < 60 * 40 && teleported == 0; ++i) {
+        run.Step();
+        auto& blocks = run.World()->GetPool<BlockView>();
+        for (int k = 0; k < blocks.Count(); ++k) {
+            auto* block = blocks.Get(blocks.EntityAt(k)).Behaviour;
+            auto at = block->transform()->position();
+            auto was = last.find(block);
+            // not a block that fell off the track's end and was put back at rest: that one is
+            // below the deck before it reappears, and stands still after
+            auto* body = block->gameObject()->GetComponent<engine::Rigidbody>();
+            if (was != last.end() && was->second.y >= 0 && (was->second - end).magnitude() < 1.5f &&
+                (at - start).magnitude() < 1.5f && body && body->velocity().magnitude() > 0.1f)
+                ++teleported;
+            last[block] = at;
+        }
+    }
+    EXPECT_GT(teleported, 0);
+}
+
+std::vector<WinScript> RecordedLosses() {
+    return Recorded(kLoseLevels, LoseScriptPath);
 }
 struct LevelReplayLose : ::testing::TestWithParam<WinScript> {};
 
@@ -117,6 +218,36 @@ TEST(LevelReplayBooster, TheRecordedWinTapsTheBoosterBarAndSpendsOneBooster) {
     EXPECT_EQ(std::count(spent.begin(), spent.end(), "booster_3_used"), 1);
     for (const char* other : {"booster_1_used", "booster_2_used"})
         EXPECT_EQ(std::count(spent.begin(), spent.end(), other), 0) << other;
+}
+
+// A shuffle picked on the tunnel carrier of level 16 (the "Level" preference 15), between the
+// recorded taps: the tunnel keeps its hidden groups in their order, the booster is cancelled
+// without a spend and the taps still win.
+TEST(LevelReplayShuffle, AShuffleOnTheTunnelIsRefusedWithOneLineAndTheLevelIsStillWon) {
+    constexpr int kTunnelLevel = 16;
+    auto path = WinScriptPath(kTunnelLevel - 1);
+    ASSERT_TRUE(fs::exists(path)) << path;
+    engine::LogCapture log;
+    LevelRun run(kTunnelLevel - 1, path);
+    while (!run.Playing() && run.Frame() < 60 * 20) run.Step();
+    Carrier* tunnel = nullptr;
+    for (auto* c : run.Carriers())
+        if (c->gameObject()->GetComponent<TunnelCarrier>()) tunnel = c;
+    ASSERT_NE(tunnel, nullptr);
+    // after the script's first run has left the tunnel (frame 357) and before its next tap (631)
+    while (run.Frame() < 450 || tunnel->IsTransferringOrAddingBlocks()) run.Step();
+    ASSERT_LT(run.Frame(), 600);
+    auto point = run.TapPoint(tunnel);
+    ASSERT_TRUE(point);
+    run.Play(run.Frame() + 1, "do booster Shuffle");
+    run.TapAt(run.Frame() + 5, *point);
+    run.Step(10);
+    EXPECT_EQ(log.Count("cannot be shuffled: tunnel"), 1u);
+    EXPECT_EQ(log.Count("shuffled into"), 0u);
+    int64_t budget = LastFrame(path) + kSettleFrames;
+    while (!run.Won() && !run.Lost() && run.Frame() < budget) run.Step();
+    EXPECT_TRUE(run.Won()) << "state " << run.State() << " at frame " << run.Frame();
+    EXPECT_EQ(std::count(run.Spent().begin(), run.Spent().end(), "booster_2_used"), 0);
 }
 
 // ---- The recorder: run by hand (tests/data/levels/README.md) ----
@@ -193,13 +324,16 @@ std::optional<Choice> Choose(LevelRun& run, Policy& policy, int64_t idleFrames) 
 }
 
 // Plays the level with the policy; the taps as script lines, or none if it did not end as wanted.
-std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs::path& empty) {
-    LevelRun run(level, empty);
+std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs::path& empty,
+                                             const std::optional<fs::path>& remote = std::nullopt) {
+    LevelRun run(level, empty, std::nullopt, remote);
     std::vector<std::string> lines;
     int64_t lastTap = 0, lastChange = 0, homeSince = -1;
     int lastOnConveyor = -1, boardTaps = 0;
     bool boosterTapped = false;
-    while (run.Frame() < (policy.lose ? kLoseBudget : kRecordBudget)) {
+    // blocks riding their slots take longer over a level than loose ones
+    int64_t budget = policy.lose ? kLoseBudget : remote ? 2 * kRecordBudget : kRecordBudget;
+    while (run.Frame() < budget) {
         run.Step();
         if (run.Won())
             return policy.lose || (policy.booster != BoosterType::None && !boosterTapped)
@@ -275,21 +409,23 @@ void Write(const fs::path& path, const std::string& header, const std::vector<st
 
 namespace {
 // Plays the level with the policy's variants until one wins whose script, replayed, wins too.
-bool RecordWin(int level, const fs::path& path, BoosterType booster, const fs::path& empty) {
+bool RecordWin(int level, const fs::path& path, BoosterType booster, const fs::path& empty,
+               const std::optional<fs::path>& remote = std::nullopt) {
     for (int variant = 0; variant < 12; ++variant) {
         Policy policy{std::mt19937(variant), 30 + 30 * (variant % 4),
                       variant < 4 ? 0.0 : 0.1 * (variant / 4)};
         policy.booster = booster;
-        auto lines = Play(level, policy, empty);
+        auto lines = Play(level, policy, empty, remote);
         if (!lines) continue;
         Write(path,
               fmt::format("# level {} (\"Level\" preference {}), --seed {}, policy variant {}{}\n", level + 1,
                           level, LevelRun::kSeed, variant,
                           booster == BoosterType::None
                               ? ""
-                              : fmt::format(", the {} booster from the booster bar", EnumName(booster))),
+                              : fmt::format(", the {} booster from the booster bar", EnumName(booster))) +
+                  (remote ? fmt::format("# --remote-config {}\n", remote->filename().string()) : ""),
               *lines);
-        LevelRun replay(level, path);
+        LevelRun replay(level, path, remote);
         int64_t budget = LastFrame(path) + kSettleFrames;
         while (!replay.Won() && !replay.Lost() && replay.Frame() < budget) replay.Step();
         if (replay.Won()) return true;
@@ -300,8 +436,8 @@ bool RecordWin(int level, const fs::path& path, BoosterType booster, const fs::p
 }  // namespace
 
 // Records level_NN_win.txt for every level the policy wins (LEVEL_REPLAY_ONLY=N, 1-based, for one),
-// the win with a booster (LEVEL_REPLAY_ONLY=booster alone) and the losing scripts; each winning
-// script is replayed once more before it is kept.
+// the win with a booster (LEVEL_REPLAY_ONLY=booster alone), the slot-mode wins (LEVEL_REPLAY_ONLY=slot
+// alone) and the losing scripts; each winning script is replayed once more before it is kept.
 TEST(LevelReplayRecorder, DISABLED_Record) {
     auto empty = test::ScratchDir("level_replay_recorder") / "level_replay_empty.txt";
     std::ofstream(empty).close();
@@ -317,6 +453,15 @@ TEST(LevelReplayRecorder, DISABLED_Record) {
         fs::remove(WinScriptPath(level));
         bool kept = RecordWin(level, WinScriptPath(level), BoosterType::None, empty);
         std::printf("level %d: %s\n", level + 1, kept ? "recorded" : "NOT WON");
+    }
+    if (!only || std::string_view(only) == "slot") {
+        for (int level : kSlotLevels) {
+            fs::remove(SlotWinScriptPath(level - 1));
+            bool kept = RecordWin(level - 1, SlotWinScriptPath(level - 1), BoosterType::None, empty,
+                                  SlotModeConfigPath());
+            std::printf("level %d in slot mode: %s\n", level, kept ? "recorded" : "NOT WON");
+        }
+        if (only) return;
     }
     if (only && std::string_view(only) != "lose") return;
     for (int level : kLoseLevels) {

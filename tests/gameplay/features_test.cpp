@@ -337,14 +337,27 @@ TEST_F(FeatureTest, AKeyOnTopIsCollectedBeforeAnyTapAndTheRowIsLockedExactlyTheU
     bus->Publish(LevelAnimationEnterCompleteMessage{});
     engine::FrameLoop::Main().Run(2);
     ASSERT_GE(collectedAt, 0) << "collected with no tap";
+    std::shared_ptr<KeyBlockGroupSystem> keys;
+    for (auto& sys : systems)
+        if (auto k = std::dynamic_pointer_cast<KeyBlockGroupSystem>(sys)) keys = k;
+    auto* key = keys ? keys->KeyOf(ColorType("Y")) : nullptr;
+    ASSERT_TRUE(key && key->Model);
     int64_t opened = -1;
+    float largest = 0, lastScale = key->Model->localScale().x, steepestDrop = 0;
     for (int i = 0; i < 200 && opened < 0; ++i) {
         engine::FrameLoop::Main().Run(1);
         if (c->CanInteract()) opened = Frame();
+        float scale = key->Model->localScale().x;
+        largest = std::max(largest, scale);
+        steepestDrop = std::max(steepestDrop, lastScale - scale);
+        lastScale = scale;
     }
     ASSERT_GE(opened, 0);
     EXPECT_NEAR((opened - collectedAt) / 60.0, LockCarrierGroup::UnlockSeconds, 2.5 / 60);
     EXPECT_TRUE(d->CanInteract() && d->CanBeginTransfer());
+    // the key lands at 1.83 and shrinks from there over 0.1 s (six frames), without a snap
+    EXPECT_NEAR(largest, 1.83f, 1e-3f);
+    EXPECT_LT(steepestDrop, 1.83f / 6 + 0.05f);
 }
 
 TEST_F(FeatureTest, TwoLocksOfOneColourBothOpenWithTheirKey) {

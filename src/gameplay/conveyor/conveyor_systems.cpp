@@ -1,9 +1,11 @@
 #include "gameplay/conveyor/conveyor_systems.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "engine/input/touch_input.h"
+#include "core/extensions/spline_extensions.h"
 #include "core/prefs/prefs.h"
 #include "core/states/game_machine.h"
 #include "data/remote/remote_config_module.h"
@@ -106,7 +108,12 @@ ConveyorSlot* ConveyorSlotCreateSystem::CreateConveyorSlot(engine::Transform* pa
         _prefabModule->Return(go);
         return nullptr;
     }
-    _conveyor->UpdateFollower(follower);
+    // In slot mode the blocks ride their slots, so the slots follow the conveyor's speed rules
+    // and the closing-up offsets; in the physics modes a slot only marks where blocks land.
+    if (_conveyor->GetPhysicsType() == PhysicsType::None)
+        _conveyor->AddFollower(follower);
+    else
+        _conveyor->UpdateFollower(follower);
     _slots.push_back(follower);
     return slot;
 }
@@ -162,6 +169,151 @@ void ConveyorSpeedSystem::OnUpdate(float) {
     float tolerance = std::max(1e-6f * std::max(std::fabs(m), std::fabs(scale)),
                                8 * std::numeric_limits<float>::denorm_min());
     if (std::fabs(m - scale) >= tolerance) conveyor->SetSpeedScale(m);
+}
+
+}  // namespace tidewind
+
+namespace tidewind {
+
+// ---- slot links ----
+
+void ConveyorSlotLinkSystem::Inject(engine::IObjectResolver& resolver) {
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    _slotViews = &World().GetPool<ConveyorSlotView>();
+    _linkPool = &World().GetPool<ConveyorSlotLink>();
+    _links = &World().GetFilter(engine::ecs::Inc<ConveyorSlotLink>{});
+}
+
+void ConveyorSlotLinkSystem::OnUpdate(float) {
+    auto* conveyor = _conveyor.Get();
+    auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
+    if (!spline) return;
+    // a slot gone back to its pool keeps no link for the run walks to follow
+    _links->ForEach([&](int e) {
+        if (!_slotViews->Has(e)) _linkPool->Del(e);
+    });
+    _ordered.clear();
+    for (int i = 0; i < _slotViews->Count(); ++i)
+        if (auto* slot = _slotViews->Get(_slotViews->EntityAt(i)).Behaviour; slot && slot->Follower())
+            _ordered.push_back(slot);
+    std::stable_sort(_ordered.begin(), _ordered.end(), [](ConveyorSlot* a, ConveyorSlot* b) {
+        return a->Follower()->GetPercent() < b->Follower()->GetPercent();
+    });
+    int n = static_cast<int>(_ordered.size());
+    for (int i = 0; i < n; ++i) {
+        auto* current = _ordered[i];
+        auto* next = _ordered[(i + 1) % n];
+        auto* previous = _ordered[(i + n - 1) % n];
+        double at = current->Follower()->GetPercent();
+        double nextAt = next->Follower()->GetPercent();
+        double previousAt = previous->Follower()->GetPercent();
+        auto& link = _linkPool->Ensure(current->Entity());
+        link.Current = current;
+        link.Next = next;
+        link.Previous = previous;
+        link.CurrentPercent = at;
+        link.NextPercent = nextAt;
+        link.PreviousPercent = previousAt;
+        link.NextDistanceUnclamped = n > 1 ? Extensions::CalculateLengthUnclamped(*spline, at, nextAt) : 0;
+        link.PreviousDistanceUnclamped =
+            n > 1 ? Extensions::CalculateLengthUnclamped(*spline, previousAt, at) : 0;
+        link.NextDistance = n > 1 ? Extensions::DistanceTo(*spline, at, nextAt) : 0;
+        link.PreviousDistance = n > 1 ? Extensions::DistanceTo(*spline, previousAt, at) : 0;
+    }
+}
+
+void ConveyorSlotActivateSystem::Inject(engine::IObjectResolver&) {
+    _slotViews = &World().GetPool<ConveyorSlotView>();
+}
+
+void ConveyorSlotCollisionSystem::Inject(engine::IObjectResolver&) {
+    _links = &World().GetFilter(engine::ecs::Inc<ConveyorSlotLink>{});
+    _slotViews = &World().GetPool<ConveyorSlotView>();
+    _linkPool = &World().GetPool<ConveyorSlotLink>();
+}
+
+// ---- runs ----
+
+namespace {
+// Neighbours closer than a slot's spacing and a little play touch.
+constexpr float kTouchSlack = 0.15f;
+}  // namespace
+
+void ConveyorBlockGroupSystem::Inject(engine::IObjectResolver& resolver) {
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    _links = &World().GetFilter(engine::ecs::Inc<ConveyorSlotLink>{});
+}
+
+void ConveyorBlockGroupSystem::OnUpdate(float) {
+    auto* conveyor = _conveyor.Get();
+    if (!conveyor) return;
+    float reach = conveyor->SlotCollisionDistance + kTouchSlack;
+    auto& links = World().GetPool<ConveyorSlotLink>();
+    auto& groups = World().GetPool<ConveyorBlockGroup>();
+    auto mark = [&](ConveyorSlot* s, int g) {
+        _visited.insert(s);
+        groups.Ensure(s->Entity()).GroupId = g;
+    };
+    auto linkOf = [&](ConveyorSlot* s) { return s && links.Has(s->Entity()) ? &links.Get(s->Entity()) : nullptr; };
+    _visited.clear();
+    int g = 0;
+    _links->ForEach([&](int e) {
+        auto* c = links.Get(e).Current;
+        if (!c || _visited.count(c)) return;
+        groups.Ensure(c->Entity()).GroupId = -1;
+        if (c->IsElementBeingAdded()) return;
+        mark(c, g);
+        for (auto* s = links.Get(e).Next; s && c->IsCompatibleWith(*s);) {
+            auto* l = linkOf(s);
+            if (!l || _visited.count(s) || s->IsElementBeingAdded() || l->PreviousDistanceUnclamped > reach) break;
+            mark(s, g);
+            s = l->Next;
+        }
+        for (auto* s = links.Get(e).Previous; s && c->IsCompatibleWith(*s);) {
+            auto* l = linkOf(s);
+            if (!l || _visited.count(s) || l->NextDistanceUnclamped > reach) break;
+            mark(s, g);
+            s = l->Previous;
+        }
+        ++g;
+    });
+}
+
+void ConveyorSlotMergeSystem::Inject(engine::IObjectResolver& resolver) {
+    _conveyor = resolver.TryResolve<Conveyor>().get();
+    if (auto remote = resolver.TryResolve<RemoteConfigModule>())
+        _systemConfig = remote->GetDataClassNew<ConveyorSystemConfig>();
+    _links = &World().GetFilter(engine::ecs::Inc<ConveyorSlotLink>{});
+}
+
+void ConveyorSlotMergeSystem::OnUpdate(float) {
+    auto* conveyor = _conveyor.Get();
+    if (!conveyor || !_systemConfig.MergeSystem || conveyor->GetPhysicsType() != PhysicsType::None) return;
+    auto& links = World().GetPool<ConveyorSlotLink>();
+    auto& groups = World().GetPool<ConveyorBlockGroup>();
+    _mergingIds.clear();
+    _targetIds.clear();
+    _mergeSlots.clear();
+    _links->ForEach([&](int e) {
+        const auto& link = links.Get(e);
+        auto *c = link.Current, *x = link.Next;
+        if (!c || !x || !groups.Has(c->Entity()) || !groups.Has(x->Entity()) || !c->IsCompatibleWith(*x))
+            return;
+        int a = groups.Get(c->Entity()).GroupId, b = groups.Get(x->Entity()).GroupId;
+        // a slot with a block still arriving is in no run yet: nothing to close up with
+        if (a < 0 || b < 0 || a == b || _mergingIds.count(a) || _targetIds.count(a)) return;
+        _mergingIds.insert(a);
+        _targetIds.insert(b);
+        _links->ForEach([&](int other) {
+            auto* s = links.Get(other).Current;
+            if (s && groups.Has(s->Entity()) && groups.Get(s->Entity()).GroupId == a) _mergeSlots.insert(s);
+        });
+    });
+    for (auto* slot : _mergeSlots)
+        if (!_previousMergeSlots.count(slot)) conveyor->SetSpeedOffset(slot, conveyor->UnscaledSpeed * 0.5f);
+    for (auto* slot : _previousMergeSlots)
+        if (!_mergeSlots.count(slot)) conveyor->SetSpeedOffset(slot, 0);
+    _previousMergeSlots = _mergeSlots;
 }
 
 }  // namespace tidewind

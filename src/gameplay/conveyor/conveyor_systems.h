@@ -1,6 +1,11 @@
 #pragma once
 #include <memory>
+#include <unordered_set>
 #include <vector>
+
+#include "engine/ecs/world.h"
+#include "gameplay/conveyor/conveyor_slot.h"
+#include "data/remote/remote_configs.h"
 
 #include "engine/object/object.h"
 #include "gameplay/config/gameplay_configs.h"
@@ -18,11 +23,81 @@ class Spline;
 class SplineFollower;
 }  // namespace engine
 
-class ConveyorBlockGroupSystem : public SystemBase {};
-class ConveyorSlotActivateSystem : public FixedStepSystemBase {};
-class ConveyorSlotCollisionSystem : public FixedStepSystemBase {};
-class ConveyorSlotLinkSystem : public FixedStepSystemBase {};
-class ConveyorSlotMergeSystem : public SystemBase {};
+struct ConveyorSlotLink;
+struct ConveyorBlockGroup;
+
+// Numbers the runs of touching compatible slots every frame (ConveyorBlockGroup.GroupId); a slot
+// with a block still arriving belongs to no run (-1).
+class ConveyorBlockGroupSystem : public SystemBase {
+public:
+    void OnUpdate(float deltaTime) override;
+
+protected:
+    void Inject(engine::IObjectResolver& resolver) override;
+
+private:
+    engine::Handle<Conveyor> _conveyor;
+    engine::ecs::Filter* _links = nullptr;
+    std::unordered_set<ConveyorSlot*> _visited;
+};
+
+// In slot mode, speeds up a run that has a compatible run ahead of it until the two touch.
+class ConveyorSlotMergeSystem : public SystemBase {
+public:
+    void OnUpdate(float deltaTime) override;
+    // The slots that were closing up on the last frame.
+    const std::unordered_set<ConveyorSlot*>& Merging() const { return _previousMergeSlots; }
+
+protected:
+    void Inject(engine::IObjectResolver& resolver) override;
+
+private:
+    engine::Handle<Conveyor> _conveyor;
+    ConveyorSystemConfig _systemConfig;
+    engine::ecs::Filter* _links = nullptr;
+    std::unordered_set<int> _mergingIds, _targetIds;
+    std::unordered_set<ConveyorSlot*> _mergeSlots, _previousMergeSlots;
+};
+
+// Physics-step slot systems that take their stores when they wake and have no step work: the
+// slots ride their followers and the intake's spline triggers meet the carriers.
+class ConveyorSlotActivateSystem : public FixedStepSystemBase {
+protected:
+    void Inject(engine::IObjectResolver& resolver) override;
+
+private:
+    engine::ecs::Pool<ConveyorSlotView>* _slotViews = nullptr;
+};
+
+class ConveyorSlotCollisionSystem : public FixedStepSystemBase {
+protected:
+    void Inject(engine::IObjectResolver& resolver) override;
+
+private:
+    engine::ecs::Filter* _links = nullptr;
+    engine::ecs::Pool<ConveyorSlotView>* _slotViews = nullptr;
+    engine::ecs::Pool<ConveyorSlotLink>* _linkPool = nullptr;
+};
+
+// Keeps every slot's ConveyorSlotLink on the physics step: its neighbours in order of spline
+// position (the last slot's next is the first, so every slot has both), the spline distances
+// to them and the three percents. The unclamped distances run forward through the spline's
+// end; the clamped ones never pass it, so on an open track the pair that meets over the end
+// stands the track's length apart and never joins a run.
+class ConveyorSlotLinkSystem : public FixedStepSystemBase {
+public:
+    void OnUpdate(float deltaTime) override;
+
+protected:
+    void Inject(engine::IObjectResolver& resolver) override;
+
+private:
+    engine::Handle<Conveyor> _conveyor;
+    engine::ecs::Pool<ConveyorSlotView>* _slotViews = nullptr;
+    engine::ecs::Pool<ConveyorSlotLink>* _linkPool = nullptr;
+    engine::ecs::Filter* _links = nullptr;
+    std::vector<ConveyorSlot*> _ordered;
+};
 
 // Creates the conveyor's slots when the level is built, sets the base speed and spaces them a
 // frame later.

@@ -22,6 +22,7 @@
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor_slot.h"
+#include "gameplay/features/special_carriers.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/transfer/transfer_messages.h"
 #include "services/analytics/analytics_module.h"
@@ -305,6 +306,9 @@ const char* ShuffleBoosterSystem::RefusalOf(const Carrier& carrier) {
     if (!carrier.CanBeginTransfer()) return "locked";
     if (carrier.IsTransferringOrAddingBlocks()) return "busy";
     if (carrier.AreAllBlocksSameColor()) return "one colour";
+    // A tunnel shows one group at a time and hides the rest inside; reordering them would
+    // send hidden blocks onto the track, so its order is the tunnel's and stays.
+    if (carrier.gameObject() && carrier.gameObject()->GetComponent<TunnelCarrier>()) return "tunnel";
     return nullptr;
 }
 

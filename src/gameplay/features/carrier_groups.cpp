@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "core/data_containers/core_data_assets.h"
@@ -312,11 +314,15 @@ engine::Task<> LockCarrierGroup::UnlockSequence(KeyBlockGroup* key, bool flyKey)
     at = 0.7f + 0.3f;  // 3. the wait
     // 4. the key shrinks away, 5. then the lock's symbol
     if (auto* keyModel = key && flyKey ? key->Model : nullptr) {
-        auto s0 = keyModel->localScale();
+        // from the scale it has when the shrink begins (the landing scale after the flight),
+        // not the one it had before flying, or it would snap at the start
+        auto from = std::make_shared<std::optional<Vector3>>();
         TransformHandle h(keyModel);
         segments.push_back({at, 0.1f, [=](float t) {
-                                if (auto* m = h.Get())
-                                    m->SetLocalScale(Vector3::Lerp(s0, Util::Vector3H::AlmostZero, t));
+                                auto* m = h.Get();
+                                if (!m) return;
+                                if (!*from) *from = m->localScale();
+                                m->SetLocalScale(Vector3::Lerp(**from, Util::Vector3H::AlmostZero, t));
                             }});
     }
     at += 0.1f;

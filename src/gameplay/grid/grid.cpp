@@ -271,10 +271,18 @@ void Grid::Initialize(const GridSheet::Layout& layout) {
     float w = 2 * r * (std::max(highestColumn, _config->MinSize.x) + 1);
     float d = 2 * inner * (std::max(highestRow, _config->MinSize.y) + 1);
     auto p = PivotPoint(Pivot, w, d);
+    _pivotPoint = p;
     auto* t = transform();
     t->SetPosition(t->position() - t->rotation() * p);
     Bounds.extents = {w / 2, 0, d / 2};
     Bounds.center = t->position() + t->rotation() * Bounds.extents;
+}
+
+void Grid::PlaceAt(Vector3 point, engine::Quaternion rotation) {
+    auto* t = transform();
+    t->SetRotation(rotation);
+    t->SetPosition(_pivotPoint ? point - rotation * *_pivotPoint : point);
+    Bounds.center = t->position() + rotation * Bounds.extents;
 }
 
 void Grid::LateUpdate() {

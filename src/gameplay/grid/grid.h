@@ -217,6 +217,9 @@ public:
 
     void Inject(engine::IObjectResolver& resolver) override;
     void Initialize(const GridSheet::Layout& layout);
+    // Lays the grid so that its pivot point stands at `point`, turned by `rotation`: before the
+    // build the build's own shift does it, after it the built floor moves along.
+    void PlaceAt(engine::Vector3 point, engine::Quaternion rotation);
     void SetLayoutType(GridSheet::LayoutType layoutType) { LayoutType = layoutType; }
     engine::Vector2Int GetLayoutSize() const;
     engine::Vector3 CoordinateToWorldOffset(engine::Vector2Int coordinate) const;
@@ -249,6 +252,8 @@ protected:
     void LateUpdate() override;
 
 private:
+    // the pivot point in the grid's frame once built
+    std::optional<engine::Vector3> _pivotPoint;
     // the layout's text at a place inside both the layout and the clamped range
     const GridSheet::Cell* LayoutCellAt(const GridSheet::Layout& layout, int x, int y) const;
 

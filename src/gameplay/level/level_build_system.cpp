@@ -1,5 +1,6 @@
 #include "gameplay/level/level_build_system.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/prefs/prefs.h"
@@ -14,6 +15,7 @@
 #include "engine/spline/spline.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
+#include "gameplay/grid/grid.h"
 #include "gameplay/level/level_build_rules.h"
 #include "gameplay/level/level_messages.h"
 #include "services/pools/prefab_module.h"
@@ -209,6 +211,7 @@ void LevelEnvironmentSystem::Inject(engine::IObjectResolver& resolver) {
     _prefabModule = resolver.TryResolve<PrefabModule>();
     _conveyorConfig = resolver.TryResolve<ConveyorConfig>();
     _camera = resolver.TryResolve<engine::Camera>().get();
+    _conveyor = resolver.TryResolve<Conveyor>().get();
     // the ground plane is a scene object named "Surface"
     for (auto* root : engine::SceneManager::GetActiveScene().GetRootGameObjects())
         if (root->name() == "Surface") _surface = root;
@@ -226,6 +229,32 @@ void LevelEnvironmentSystem::BuildMessages(engine::DisposableBag& bag) {
     });
     Subscribe<LevelEnvironmentUpdateMessage>(
         bag, [this](const LevelEnvironmentUpdateMessage& m) { ApplyGreenLevel(m.IsGreenLevel); });
+    Subscribe<LevelBuildCompleteMessage>(bag, [this](const LevelBuildCompleteMessage&) { LayFloorUnderBoard(); });
+}
+
+void LevelEnvironmentSystem::LayFloorUnderBoard() {
+    auto* surface = _surface.Get();
+    auto* conveyor = _conveyor.Get();
+    auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
+    if (!surface || !spline) return;
+    constexpr float kFar = std::numeric_limits<float>::max();
+    engine::Vector3 low{kFar, 0, kFar}, high{-kFar, 0, -kFar};
+    auto take = [&](engine::Vector3 p) {
+        low = {std::min(low.x, p.x), 0, std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), 0, std::max(high.z, p.z)};
+    };
+    for (const auto& point : spline->GetPoints(engine::SplineSpace::World)) take(point.position);
+    auto& carriers = World().GetPool<CarrierView>();
+    for (int i = 0; i < carriers.Count(); ++i)
+        if (auto* c = carriers.Get(carriers.EntityAt(i)).Behaviour) take(c->transform()->position());
+    if (low.x > high.x) return;  // nothing built: the floor stays where it stands
+    auto rotation = spline->transform()->rotation();
+    std::vector<Grid*> grids;
+    surface->GetComponentsInChildren(true, grids);
+    for (auto* grid : grids) {
+        engine::Vector3 centre{(low.x + high.x) / 2, grid->transform()->position().y, (low.z + high.z) / 2};
+        grid->PlaceAt(centre, rotation);
+    }
 }
 
 void LevelEnvironmentSystem::ApplyGreenLevel(bool isGreenLevel) {

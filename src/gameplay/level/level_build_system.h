@@ -61,6 +61,8 @@ class LevelEnvironmentSystem : public SystemBase {
 public:
     void ApplyGreenLevel(bool isGreenLevel);
     engine::GameObject* Shine() const { return _shineInstance.Get(); }
+    // Centres the ground's floor grids under the built board: its track and its carriers.
+    void LayFloorUnderBoard();
 
 protected:
     void Inject(engine::IObjectResolver& resolver) override;
@@ -69,6 +71,7 @@ protected:
 private:
     std::shared_ptr<PrefabModule> _prefabModule;
     std::shared_ptr<ConveyorConfig> _conveyorConfig;
+    engine::Handle<Conveyor> _conveyor;
     engine::Handle<engine::GameObject> _surface;
     engine::Handle<engine::Camera> _camera;
     engine::Handle<engine::GameObject> _shineInstance;

@@ -11,7 +11,6 @@
 #include "gameplay/level/level_build_system.h"
 #include "gameplay/outcome/outcome_systems.h"
 #include "gameplay/physics/block_physics_systems.h"
-#include "gameplay/systems/pending_systems.h"
 #include "gameplay/transfer/transfer_systems.h"
 #include "gameplay/tutorial/tutorial_system.h"
 #include "gameplay/visuals/block_visual_systems.h"

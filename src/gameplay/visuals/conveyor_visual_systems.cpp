@@ -261,11 +261,35 @@ void ConveyorBlock::Set(engine::Spline* spline, ConveyorSlot* first, ConveyorSlo
     double to = last->Follower()->GetPercent() + 0.0001;
     HandleClosedSpline(spline, from, to);
     float length = Extensions::CalculateLengthUnclamped(*spline, from, to);
-    int n = static_cast<int>(_bones.size());
-    for (int i = 0; i < n; ++i) {
-        double at = Extensions::TravelUnclamped(*spline, from, length / static_cast<float>(n) * i);
-        auto sample = spline->Evaluate(at);
-        _bones[i]->SetPositionAndRotation(sample.position, sample.rotation());
+    if (_bones.size() < 2) {
+        // a single bone: it stands at the run's start
+        if (!_bones.empty()) {
+            auto sample = spline->Evaluate(from);
+            _bones[0]->SetPositionAndRotation(sample.position, sample.rotation());
+        }
+        return;
+    }
+    // Our meshes have no skinning: every bone under BoneParent carries one piece of the bar, and
+    // the pieces tile the run from EndMargin before its first slot to EndMargin after its last,
+    // each as deep as its share, so the bar bends with the track.
+    bool closed = spline->IsClosed();
+    auto travel = [&](double start, float distance, engine::SplineDirection direction) {
+        return closed ? Extensions::TravelUnclamped(*spline, start, distance, direction)
+                      : spline->Travel(start, distance, direction);
+    };
+    double start = travel(from, EndMargin, engine::SplineDirection::Backward);
+    float extent = length + EndMargin + Extensions::CalculateLengthUnclamped(*spline, start, from);
+    auto head = spline->Evaluate(start);
+    _bones[0]->SetPositionAndRotation(head.position, head.rotation());
+    int pieces = static_cast<int>(_bones.size()) - 1;
+    float share = extent / static_cast<float>(pieces);
+    for (int i = 0; i < pieces; ++i) {
+        auto sample = spline->Evaluate(travel(start, share * (static_cast<float>(i) + 0.5f),
+                                              engine::SplineDirection::Forward));
+        auto* bone = _bones[i + 1];
+        bone->SetPositionAndRotation(sample.position + sample.up * Lift, sample.rotation());
+        auto scale = bone->localScale();
+        bone->SetLocalScale({scale.x, scale.y, share});
     }
 }
 
@@ -305,7 +329,8 @@ void BlockSlotMeshSystem::OnUpdate(float) {
     filter.ForEach([&](int e) {
         const auto& link = links.Get(e);
         ConveyorSlot* c = link.Current;
-        if (!c || visited(c) || c->IsElementBeingAdded()) return;
+        // an empty slot has nothing to draw over it
+        if (!c || visited(c) || c->IsElementBeingAdded() || !c->HasElement()) return;
         _run.assign(1, c);
         _visited.push_back(c);
         // forward, then backward, over the linked slots that touch
@@ -352,7 +377,9 @@ void RegisterConveyorVisualComponents() {
     if (ComponentRegistry::Find("Surface")) return;
     ComponentRegistry::Register<Surface>("Surface");
     ComponentRegistry::Register<ConveyorBlock>("ConveyorBlock")
-        .Field("BoneParent", &ConveyorBlock::BoneParent);
+        .Field("BoneParent", &ConveyorBlock::BoneParent)
+        .Field("EndMargin", &ConveyorBlock::EndMargin)
+        .Field("Lift", &ConveyorBlock::Lift);
     ComponentRegistry::Register<SplineMeshAutoCount>("SplineMeshAutoCount")
         .Reader([](SplineMeshAutoCount& c, const nlohmann::json& j, engine::TemplateReader& reader) {
             auto it = j.find("Elements");

@@ -134,6 +134,10 @@ private:
 class ConveyorBlock : public GameBehaviourBase {
 public:
     engine::Transform* BoneParent = nullptr;
+    // How far the bar reaches past its end slots' centres, and how high its pieces stand over
+    // the track (where a slot's blocks rest).
+    float EndMargin = 0.15f;
+    float Lift = 0.15f;
 
     void Set(engine::Spline* spline, ConveyorSlot* first, ConveyorSlot* last);
     void HandleClosedSpline(engine::Spline* spline, double& from, double& to) const;

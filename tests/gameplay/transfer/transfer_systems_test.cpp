@@ -610,3 +610,65 @@ TEST_F(TransferTest, TheRunATapWouldSendIsOutlinedAfterBuildAndAfterATap) {
     outlineModule->DeactivateRender();
     EXPECT_TRUE(OutlinedPositions(nullptr).empty());
 }
+
+// ---- slot links, runs and closing up --------------------------------------------------------
+
+// Four slots one unit apart at the start of the 24-unit loop (AdaptiveSize off): each links its
+// neighbours in track order, runs of touching like slots share a number, and a run with a like
+// run ahead of it speeds up by half the base speed until the like slots stop being like.
+TEST_F(TransferTest, SlotsLinkInTrackOrderNumberTheirRunsAndARunClosesUpOnALikeRunAhead) {
+    remote->items["BlockPhysicsConfig"] = R"({"Type": 0})";
+    remote->items["ConveyorSystemConfig"] = R"({"AdaptiveSize": false})";
+    conveyorConfig->Speed = 2;
+    Add<ConveyorSlotLinkSystem>();
+    Add<ConveyorBlockGroupSystem>();
+    auto* merge = Add<ConveyorSlotMergeSystem>();
+    Start();
+    Build();
+    engine::FrameLoop::Main().Run(2);
+    ASSERT_EQ(conveyor->GetTotalSlotCount(true), 4);
+    auto& links = world->GetPool<ConveyorSlotLink>();
+    auto link = [&](int i) -> const ConveyorSlotLink& { return links.Get(Slot(i)->Entity()); };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(links.Has(Slot(i)->Entity()));
+        EXPECT_EQ(link(i).Current, Slot(i));
+        EXPECT_EQ(link(i).Next, Slot((i + 1) % 4)) << "the last slot's next is the first";
+        EXPECT_EQ(link(i).Previous, Slot((i + 3) % 4));
+        // the slots all ride at one speed, so the gaps hold while they move
+        EXPECT_NEAR(link(i).NextDistanceUnclamped, i < 3 ? 1.0f : 21.0f, 1e-3f);
+        EXPECT_NEAR(link(i).PreviousDistanceUnclamped, i > 0 ? 1.0f : 21.0f, 1e-3f);
+        // refreshed on the physics step: at most a frame behind the slot
+        EXPECT_NEAR(link(i).CurrentPercent, Slot(i)->Follower()->GetPercent(), 0.01);
+    }
+
+    // red, red | blue | red: slot 3 is a red run on its own, with slot 0's red run 21 units ahead
+    for (auto [i, colour] : std::vector<std::pair<int, char>>{{0, 'R'}, {1, 'R'}, {2, 'B'}, {3, 'R'}})
+        Slot(i)->AddBlock(NewBlock(colour), 0, false).Forget();
+    RunUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (Slot(i)->IsElementBeingAdded()) return false;
+        return true;
+    });
+    engine::FrameLoop::Main().Run(1);
+    auto& groups = world->GetPool<ConveyorBlockGroup>();
+    auto id = [&](int i) { return groups.Get(Slot(i)->Entity()).GroupId; };
+    EXPECT_EQ(id(0), id(1));
+    EXPECT_NE(id(1), id(2));
+    EXPECT_NE(id(2), id(3));
+    EXPECT_NE(id(3), id(0)) << "21 units apart: not touching";
+    float half = conveyor->UnscaledSpeed * 0.5f;
+    ASSERT_GT(half, 0);
+    EXPECT_FLOAT_EQ(conveyor->GetSpeedOffsetOf(Slot(3)), half);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(conveyor->GetSpeedOffsetOf(Slot(i)), 0) << i;
+    engine::FrameLoop::Main().Run(70);  // the speed change eases over a second
+    EXPECT_NEAR(Slot(3)->Follower()->followSpeed, conveyor->Speed + half, 1e-3f);
+    EXPECT_NEAR(Slot(0)->Follower()->followSpeed, conveyor->Speed, 1e-3f);
+
+    // the red run ahead empties: nothing to close up on, and slot 3 drops back to the conveyor's speed
+    for (int i : {0, 1}) Slot(i)->RemoveBlock(Slot(i)->GetFirstBlock());
+    engine::FrameLoop::Main().Run(1);
+    EXPECT_TRUE(merge->Merging().empty());
+    EXPECT_FLOAT_EQ(conveyor->GetSpeedOffsetOf(Slot(3)), 0);
+    EXPECT_NE(id(0), id(1)) << "an empty slot is a run of its own";
+}
