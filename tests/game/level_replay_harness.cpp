@@ -53,7 +53,8 @@ std::string TapLine(int64_t frame, engine::Vector2 norm) {
     return fmt::format("{} tap {:.5f} {:.5f} norm", frame, norm.x, norm.y);
 }
 
-LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
+LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script,
+                   const std::optional<fs::path>& remoteConfig) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     GameApp::ResetEngine();
     _dataDir = fs::path(testing::TempDir()) / fmt::format("level_replay_{}_{}", levelIndex, ::getpid());
@@ -64,6 +65,7 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
     options.seed = kSeed;
     options.dataDir = _dataDir.string();
     if (script) options.inputScript = script->string();
+    if (remoteConfig) options.remoteConfig = remoteConfig->string();
     // With nothing scripted the harness presses Play; a script taps it itself.
     _autoPlay = !script;
 

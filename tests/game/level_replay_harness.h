@@ -34,8 +34,10 @@ public:
     static constexpr int kHomeFrames = 180;
     static constexpr uint64_t kSeed = 1;
 
-    // `levelIndex` is the 0-based "Level" preference; `script` is fed as --input-script.
-    LevelRun(int levelIndex, const std::optional<std::filesystem::path>& script);
+    // `levelIndex` is the 0-based "Level" preference; `script` is fed as --input-script and
+    // `remoteConfig` as --remote-config.
+    LevelRun(int levelIndex, const std::optional<std::filesystem::path>& script,
+             const std::optional<std::filesystem::path>& remoteConfig = std::nullopt);
     ~LevelRun();
     LevelRun(const LevelRun&) = delete;
     LevelRun& operator=(const LevelRun&) = delete;

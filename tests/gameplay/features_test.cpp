@@ -13,6 +13,8 @@
 #include "engine/log/log.h"
 #include "engine/random/random.h"
 #include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "gameplay/blocks/block.h"
@@ -323,6 +325,20 @@ TEST_F(FeatureTest, AHiddenCarrierOpensOnTheFirstCompletionOfItsColour) {
     EXPECT_FALSE(hidden->View->activeInHierarchy());
     EXPECT_TRUE(c->CanInteract() && c->CanBeginTransfer());
     EXPECT_TRUE(d->CanInteract()) << "every waiting hidden carrier of that colour opens";
+    // The cover lifts off through its "Reveal" animation rather than vanishing, and "Reset" puts
+    // it back whole when the carrier returns to its pool.
+    auto* cover = hidden->Model;
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->activeSelf()) << "still lifting";
+    Seconds(0.25f);
+    EXPECT_GT(cover->transform()->localPosition().y, 0.5f);
+    EXPECT_LT(cover->transform()->localScale().x, 1.0f);
+    Seconds(0.4f);
+    EXPECT_FALSE(cover->activeSelf());
+    hidden->OnReturn();
+    EXPECT_TRUE(cover->activeSelf());
+    EXPECT_FLOAT_EQ(cover->transform()->localScale().x, 1);
+    EXPECT_FLOAT_EQ(cover->transform()->localPosition().y, 0);
 }
 
 // ---- lock and key ----------------------------------------------------------------------------
@@ -382,6 +398,42 @@ TEST_F(FeatureTest, ACarpetFreesOneCarrierPerCompletionFromTheGreatestXPlusZ) {
     EXPECT_FALSE(b->CanInteract());
     bus->Publish(CarrierCompleteMessage{Get(A::A)});
     EXPECT_TRUE(b->CanInteract());
+}
+
+// The shipped carpet is the tiled one: a divider between each two covered carriers, one tile per
+// carrier; each reveal drops a divider and a tile, and after the last the carpet is left at no
+// width with its roll shrunk, still switched on.
+TEST_F(FeatureTest, TheTiledCarpetDropsADividerAndATilePerReveal) {
+    Board(R"({"A": ["R"], "B": ["B"], "C": ["G"], "D": ["Y"]})", "A,B,C,D-Carpet");
+    auto* carpet = engine::FindObjectOfType<CarpetCarrierGroupV2>();
+    ASSERT_NE(carpet, nullptr);
+    ASSERT_NE(carpet->Carpet, nullptr);
+    const int st = engine::Shader::PropertyToID("_BaseMap_ST");
+    auto tiling = [&] {
+        auto* block = carpet->Carpet->propertyBlock();
+        auto* p = block ? block->properties().Find(st) : nullptr;
+        return p ? p->value.x : -1.0f;
+    };
+    EXPECT_EQ(carpet->Dividers().size(), 3u);
+    EXPECT_FLOAT_EQ(tiling(), 4);
+    std::vector<engine::GameObject*> dividers = carpet->Dividers();
+    const struct {
+        CarrierType freed;
+        size_t dividers;
+        float tiles;
+    } steps[] = {{A::D, 2, 3}, {A::C, 1, 2}, {A::B, 0, 1}, {A::A, 0, 0}};
+    for (const auto& step : steps) {
+        bus->Publish(CarrierCompleteMessage{Get(A::A)});
+        EXPECT_TRUE(Get(step.freed)->CanInteract()) << Name(Get(step.freed));
+        Seconds(0.6f);
+        EXPECT_EQ(carpet->Dividers().size(), step.dividers);
+        EXPECT_NEAR(tiling(), step.tiles, 1e-3f);
+    }
+    for (auto* divider : dividers) EXPECT_FALSE(divider->activeSelf()) << "back in its pool";
+    EXPECT_NEAR(carpet->Model->localScale().x, 0, 1e-4f);
+    Seconds(0.3f);
+    EXPECT_NEAR(carpet->Roll->localScale().x, 0, 1e-3f);
+    EXPECT_TRUE(carpet->gameObject()->activeSelf());
 }
 
 TEST_F(FeatureTest, AConnectedGroupTakesBlocksAndOpensOnAMembersCompletion) {

@@ -4,7 +4,9 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/skeletal/skeleton_graphic.h"
 #include "engine/ui/graphic.h"
+#include "gameplay/home/home_area_scene.h"
 
 namespace tidewind {
 
@@ -74,6 +76,7 @@ void RegisterHomeCarrierTypes() {
         .Field("BlockParent", &MainMenuCarrier::BlockParent)
         .Field("BlockPoint", &MainMenuCarrier::BlockPoint)
         .Field("View", &MainMenuCarrier::View);
+    engine::ComponentRegistry::Register<HomeAreaScene>("HomeAreaScene").Field("Car", &HomeAreaScene::Car);
 }
 
 }  // namespace tidewind

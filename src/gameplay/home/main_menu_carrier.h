@@ -46,7 +46,7 @@ private:
     engine::MotionGroup _motions;
 };
 
-// Makes the carrier known to templates.
+// Makes the carrier and the area scene known to templates.
 void RegisterHomeCarrierTypes();
 
 }  // namespace tidewind
