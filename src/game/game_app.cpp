@@ -68,6 +68,7 @@
 #include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
+#include "services/pools/prefab_returner_on_disable.h"
 #include "services/localization/localization.h"
 #include "services/notifications/notification_installer.h"
 #include "services/purchasing/purchasing_installer.h"
@@ -298,6 +299,7 @@ void GameApp::ResetEngine() {
     pivora::ResetFacade();
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();
+    PrefabReturnerOnDisable::ResetModule();
     PrefCaches::ResetCaches();
     DataAssets::ResetCache();
     engine::FatalError::Reset();
