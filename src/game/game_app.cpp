@@ -132,7 +132,8 @@ void RegisterScenes() {
         BuildLevelCounter();
     });
     SceneManager::Register(5, "MainMenu", [](engine::Scene s) {
-        SceneWith<SceneScopeBase>(s, "SceneScope");
+        // the scenes' own scope, here with a world and no systems
+        SceneWith<SceneScope>(s, "SceneScope");
         // the carrier behind the home screen
         if (auto* carrier = engine::Resources::LoadTemplate(HomeCarrierPath)) engine::Instantiate(carrier);
     });

@@ -132,7 +132,10 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
     for (const auto& e : effects) {
         if (e.shown == 0 || !e.system) continue;
         float n = static_cast<float>(e.count);
-        std::fprintf(file.get(), "effect %s %d %.1f %.1f %.4f %.4f %.4f %.4f\n", e.system->gameObject()->name().c_str(),
+        // by its template's name: a pooled copy's "(Clone)" says nothing here
+        std::string name = e.system->gameObject()->name();
+        if (auto at = name.find("(Clone)"); at != std::string::npos) name.erase(at);
+        std::fprintf(file.get(), "effect %s %d %.1f %.1f %.4f %.4f %.4f %.4f\n", name.c_str(),
                      e.count, e.x / e.shown, e.y / e.shown, e.sum.r / n, e.sum.g / n, e.sum.b / n, e.sum.a / n);
     }
     // Texts: where their glyphs were drawn, as a box in pixels from the lower left.

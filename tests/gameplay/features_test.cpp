@@ -8,6 +8,8 @@
 
 #include "core/colors/colors.h"
 #include "core/data_containers/core_data_assets.h"
+#include "core/data_containers/data.h"
+#include "core/data_containers/data_assets.h"
 #include "core/states/game_state_base.h"
 #include "core/util/extensions.h"
 #include "engine/log/log.h"
@@ -330,10 +332,10 @@ TEST_F(FeatureTest, AHiddenCarrierOpensOnTheFirstCompletionOfItsColour) {
     auto* cover = hidden->Model;
     ASSERT_NE(cover, nullptr);
     EXPECT_TRUE(cover->activeSelf()) << "still lifting";
-    Seconds(0.25f);
-    EXPECT_GT(cover->transform()->localPosition().y, 0.5f);
-    EXPECT_LT(cover->transform()->localScale().x, 1.0f);
     Seconds(0.4f);
+    EXPECT_GT(cover->transform()->localPosition().y, 0.5f);
+    EXPECT_LT(cover->transform()->localScale().x, 0.9f);
+    Seconds(0.25f);
     EXPECT_FALSE(cover->activeSelf());
     hidden->OnReturn();
     EXPECT_TRUE(cover->activeSelf());
@@ -434,6 +436,26 @@ TEST_F(FeatureTest, TheTiledCarpetDropsADividerAndATilePerReveal) {
     Seconds(0.3f);
     EXPECT_NEAR(carpet->Roll->localScale().x, 0, 1e-3f);
     EXPECT_TRUE(carpet->gameObject()->activeSelf());
+}
+
+// The shipped carpet template carries the tiled carpet; the override container's Features asset
+// carries the sliding one, so either runs without a change of code.
+TEST_F(FeatureTest, TheBaseCarpetIsTiledAndTheOverrideBringsBackTheSlidingOne) {
+    RegisterCoreDataAssets();
+    auto base = DataAssets::Load<Features>("Data/Features");
+    auto control = DataAssets::Load<Features>("Data/FeaturesCarpetControl");
+    ASSERT_TRUE(base && control);
+    auto* tiled = base->Get(FeatureType::Carpet).Prefab;
+    auto* sliding = control->Get(FeatureType::Carpet).Prefab;
+    ASSERT_TRUE(tiled && sliding);
+    auto* v2 = tiled->GetComponent<CarpetCarrierGroupV2>();
+    ASSERT_NE(v2, nullptr);
+    EXPECT_TRUE(v2->DividerPrefab && v2->Roll && v2->Carpet && v2->Model && v2->Left && v2->Right);
+    EXPECT_NE(sliding->GetComponent<CarpetCarrierGroupControl>(), nullptr);
+    auto container = DataAssets::Load<DataContainer>("Data Containers/Carpet Control");
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->Collection.size(), 1u);
+    EXPECT_EQ(container->Collection[0], control);
 }
 
 TEST_F(FeatureTest, AConnectedGroupTakesBlocksAndOpensOnAMembersCompletion) {
