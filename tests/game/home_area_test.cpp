@@ -76,6 +76,7 @@ TEST(HomeArea, TheAreaSceneReplacesThePictureAndItsCarDrivesInAtHome) {
     auto* carrier = engine::FindObjectOfType<MainMenuCarrier>();
     ASSERT_NE(carrier, nullptr);
     EXPECT_NEAR(carrier->transform()->position().z, 0, 1e-3f) << "the carrier has driven in";
+    EXPECT_GE(carrier->EntityID(), 0) << "a view of the main-menu scene's world";
 }
 
 // In a window: the car and the carrier are drawn. The probe lists the car's picture and the

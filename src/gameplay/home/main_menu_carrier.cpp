@@ -14,7 +14,7 @@ std::string MainMenuCarrier::LevelText(int completedLevels) {
     return "Level\n" + std::to_string(completedLevels + 1);
 }
 
-void MainMenuCarrier::Start() {
+void MainMenuCarrier::OnFirstFrame() {
     // the level number is read once, as the home scene comes up
     if (auto* view = View.Get())
         if (auto* text = view->GetComponentInChildren<engine::StyledText>(true))
