@@ -12,6 +12,7 @@
 #include "engine/app/command_line.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/player_prefs.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/scene/scene_manager.h"
@@ -79,6 +80,9 @@ LevelRun::~LevelRun() {
     _subs.Dispose();
     _taps.clear();
     GameApp::ResetEngine();
+    // The run's store writes what it still holds into its own folder before the folder goes;
+    // left for the next run to close, it would retry against a folder that is gone.
+    engine::PlayerPrefs::SetStore(nullptr);
     fs::remove_all(_dataDir);
 }
 
