@@ -71,6 +71,7 @@
 #include "sdk/qev/qev_mediation.h"
 #include "sdk/startup/pivora_bootstrapper.h"
 #include "sdk/startup/sdk_installer.h"
+#include "services/pools/prefab_returner_on_disable.h"
 #include "services/localization/localization.h"
 #include "services/notifications/notification_installer.h"
 #include "services/purchasing/purchasing_installer.h"
@@ -134,7 +135,8 @@ void RegisterScenes() {
         BuildLevelCounter();
     });
     SceneManager::Register(5, "MainMenu", [](engine::Scene s) {
-        SceneWith<SceneScopeBase>(s, "SceneScope");
+        // the scenes' own scope, here with a world and no systems
+        SceneWith<SceneScope>(s, "SceneScope");
         // the carrier behind the home screen
         if (auto* carrier = engine::Resources::LoadTemplate(HomeCarrierPath)) engine::Instantiate(carrier);
     });
@@ -325,6 +327,7 @@ void GameApp::ResetEngine() {
     pivora::ResetFacade();
     BootstrapScope::ResetStatics();
     ScopeH::ResetCache();
+    PrefabReturnerOnDisable::ResetModule();
     PrefCaches::ResetCaches();
     DataAssets::ResetCache();
     engine::FatalError::Reset();

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/colors/colors.h"
 #include "core/data_containers/data_assets.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shader.h"
 #include "engine/spline/spline.h"
@@ -112,6 +114,34 @@ bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame)
             for (int k = 1; spline && k < 20; ++k)
                 write("conveyor", 0, {}, spline->EvaluatePosition(k / 20.0), color);
         }
+    }
+    // Particle effects: per system (in the order first drawn), its live sprites' count, their
+    // middle on screen and their mean colour.
+    struct Effect {
+        const engine::ParticleSystem* system;
+        int count = 0, shown = 0;
+        float x = 0, y = 0;
+        engine::Color sum{0, 0, 0, 0};
+    };
+    std::vector<Effect> effects;
+    for (int k = 0; k < pass.particleCount; ++k) {
+        const auto& p = frame.particles[pass.firstParticle + k];
+        auto it = std::find_if(effects.begin(), effects.end(), [&](const Effect& e) { return e.system == p.system; });
+        if (it == effects.end()) it = effects.insert(effects.end(), Effect{p.system});
+        ++it->count;
+        it->sum = {it->sum.r + p.color.r, it->sum.g + p.color.g, it->sum.b + p.color.b, it->sum.a + p.color.a};
+        engine::Vector3 sp = camera->WorldToScreenPoint(p.position);
+        if (sp.z <= 0) continue;
+        ++it->shown, it->x += sp.x, it->y += sp.y;
+    }
+    for (const auto& e : effects) {
+        if (e.shown == 0 || !e.system) continue;
+        float n = static_cast<float>(e.count);
+        // by its template's name: a pooled copy's "(Clone)" says nothing here
+        std::string name = e.system->gameObject()->name();
+        if (auto at = name.find("(Clone)"); at != std::string::npos) name.erase(at);
+        std::fprintf(file.get(), "effect %s %d %.1f %.1f %.4f %.4f %.4f %.4f\n", name.c_str(),
+                     e.count, e.x / e.shown, e.y / e.shown, e.sum.r / n, e.sum.g / n, e.sum.b / n, e.sum.a / n);
     }
     // Texts: where their glyphs were drawn, as a box in pixels from the lower left.
     for (size_t order = 0; order < frame.canvas.size(); ++order) {

@@ -15,7 +15,9 @@ namespace tidewind {
 // Then one line per canvas text with glyphs, "text x0 y0 x1 y1 \"text\"": the box its
 // glyphs were drawn in, pixels from the lower left, cut to its mask. Then one line per canvas image with a
 // sprite, "image x0 y0 x1 y1 alpha sprite". Each text and image line is followed by "order N",
-// its place in the frame's drawing order (a later one is drawn over an earlier one).
+// its place in the frame's drawing order (a later one is drawn over an earlier one). Between the
+// meshes and the texts, one line per particle effect on screen, "effect name count sx sy r g b a":
+// its live sprites, their middle, their mean colour.
 // For checking a screenshot against the scene; only written on request.
 bool WriteRenderProbe(const std::string& path, const engine::RenderFrame& frame);
 

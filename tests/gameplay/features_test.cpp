@@ -8,11 +8,15 @@
 
 #include "core/colors/colors.h"
 #include "core/data_containers/core_data_assets.h"
+#include "core/data_containers/data.h"
+#include "core/data_containers/data_assets.h"
 #include "core/states/game_state_base.h"
 #include "core/util/extensions.h"
 #include "engine/log/log.h"
 #include "engine/random/random.h"
 #include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shader.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "gameplay/blocks/block.h"
@@ -323,6 +327,20 @@ TEST_F(FeatureTest, AHiddenCarrierOpensOnTheFirstCompletionOfItsColour) {
     EXPECT_FALSE(hidden->View->activeInHierarchy());
     EXPECT_TRUE(c->CanInteract() && c->CanBeginTransfer());
     EXPECT_TRUE(d->CanInteract()) << "every waiting hidden carrier of that colour opens";
+    // The cover lifts off through its "Reveal" animation rather than vanishing, and "Reset" puts
+    // it back whole when the carrier returns to its pool.
+    auto* cover = hidden->Model;
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->activeSelf()) << "still lifting";
+    Seconds(0.4f);
+    EXPECT_GT(cover->transform()->localPosition().y, 0.5f);
+    EXPECT_LT(cover->transform()->localScale().x, 0.9f);
+    Seconds(0.25f);
+    EXPECT_FALSE(cover->activeSelf());
+    hidden->OnReturn();
+    EXPECT_TRUE(cover->activeSelf());
+    EXPECT_FLOAT_EQ(cover->transform()->localScale().x, 1);
+    EXPECT_FLOAT_EQ(cover->transform()->localPosition().y, 0);
 }
 
 // ---- lock and key ----------------------------------------------------------------------------
@@ -395,6 +413,62 @@ TEST_F(FeatureTest, ACarpetFreesOneCarrierPerCompletionFromTheGreatestXPlusZ) {
     EXPECT_FALSE(b->CanInteract());
     bus->Publish(CarrierCompleteMessage{Get(A::A)});
     EXPECT_TRUE(b->CanInteract());
+}
+
+// The shipped carpet is the tiled one: a divider between each two covered carriers, one tile per
+// carrier; each reveal drops a divider and a tile, and after the last the carpet is left at no
+// width with its roll shrunk, still switched on.
+TEST_F(FeatureTest, TheTiledCarpetDropsADividerAndATilePerReveal) {
+    Board(R"({"A": ["R"], "B": ["B"], "C": ["G"], "D": ["Y"]})", "A,B,C,D-Carpet");
+    auto* carpet = engine::FindObjectOfType<CarpetCarrierGroupV2>();
+    ASSERT_NE(carpet, nullptr);
+    ASSERT_NE(carpet->Carpet, nullptr);
+    const int st = engine::Shader::PropertyToID("_BaseMap_ST");
+    auto tiling = [&] {
+        auto* block = carpet->Carpet->propertyBlock();
+        auto* p = block ? block->properties().Find(st) : nullptr;
+        return p ? p->value.x : -1.0f;
+    };
+    EXPECT_EQ(carpet->Dividers().size(), 3u);
+    EXPECT_FLOAT_EQ(tiling(), 4);
+    std::vector<engine::GameObject*> dividers = carpet->Dividers();
+    const struct {
+        CarrierType freed;
+        size_t dividers;
+        float tiles;
+    } steps[] = {{A::D, 2, 3}, {A::C, 1, 2}, {A::B, 0, 1}, {A::A, 0, 0}};
+    for (const auto& step : steps) {
+        bus->Publish(CarrierCompleteMessage{Get(A::A)});
+        EXPECT_TRUE(Get(step.freed)->CanInteract()) << Name(Get(step.freed));
+        Seconds(0.6f);
+        EXPECT_EQ(carpet->Dividers().size(), step.dividers);
+        EXPECT_NEAR(tiling(), step.tiles, 1e-3f);
+    }
+    for (auto* divider : dividers) EXPECT_FALSE(divider->activeSelf()) << "back in its pool";
+    EXPECT_NEAR(carpet->Model->localScale().x, 0, 1e-4f);
+    Seconds(0.3f);
+    EXPECT_NEAR(carpet->Roll->localScale().x, 0, 1e-3f);
+    EXPECT_TRUE(carpet->gameObject()->activeSelf());
+}
+
+// The shipped carpet template carries the tiled carpet; the override container's Features asset
+// carries the sliding one, so either runs without a change of code.
+TEST_F(FeatureTest, TheBaseCarpetIsTiledAndTheOverrideBringsBackTheSlidingOne) {
+    RegisterCoreDataAssets();
+    auto base = DataAssets::Load<Features>("Data/Features");
+    auto control = DataAssets::Load<Features>("Data/FeaturesCarpetControl");
+    ASSERT_TRUE(base && control);
+    auto* tiled = base->Get(FeatureType::Carpet).Prefab;
+    auto* sliding = control->Get(FeatureType::Carpet).Prefab;
+    ASSERT_TRUE(tiled && sliding);
+    auto* v2 = tiled->GetComponent<CarpetCarrierGroupV2>();
+    ASSERT_NE(v2, nullptr);
+    EXPECT_TRUE(v2->DividerPrefab && v2->Roll && v2->Carpet && v2->Model && v2->Left && v2->Right);
+    EXPECT_NE(sliding->GetComponent<CarpetCarrierGroupControl>(), nullptr);
+    auto container = DataAssets::Load<DataContainer>("Data Containers/Carpet Control");
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->Collection.size(), 1u);
+    EXPECT_EQ(container->Collection[0], control);
 }
 
 TEST_F(FeatureTest, AConnectedGroupTakesBlocksAndOpensOnAMembersCompletion) {

@@ -53,6 +53,8 @@ TEST_F(UiTemplatesTest, EveryShippedTemplateLoadsCleanWithTheRolesItsViewNeeds) 
         if (path.starts_with("UI/Screens/") || path.starts_with("UI/World/")) continue;
         // so do the live-op screens', loaded by the game's own test of every event's screen
         if (path.starts_with("UI/LiveOps/")) continue;
+        // and the home's area scenes', which the game's home area test shows
+        if (path.starts_with("UI/Areas/")) continue;
         LogCapture log;
         engine::GameObject* tpl = engine::Resources::LoadTemplate(path);
         ASSERT_NE(tpl, nullptr) << path;

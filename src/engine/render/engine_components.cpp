@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/renderer.h"
 
@@ -43,6 +44,32 @@ void RegisterEngineComponents() {
         .Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("shadows", &Light::shadows);
+    ComponentRegistry::Register<ParticleSystem>("ParticleSystem")
+        .Field("duration", &ParticleSystem::duration)
+        .Field("looping", &ParticleSystem::looping)
+        .Field("playOnAwake", &ParticleSystem::playOnAwake)
+        .Field("startLifetime", &ParticleSystem::startLifetime)
+        .Field("startSpeed", &ParticleSystem::startSpeed)
+        .Field("startSize", &ParticleSystem::startSize)
+        .Field("startSpin", &ParticleSystem::startSpin)
+        .Field("startColor", &ParticleSystem::startColor)
+        .Field("startColorAlt", &ParticleSystem::startColorAlt)
+        .Field("endColor", &ParticleSystem::endColor)
+        .Field("endSizeMultiplier", &ParticleSystem::endSizeMultiplier)
+        .Field("gravity", &ParticleSystem::gravity)
+        .Field("drag", &ParticleSystem::drag)
+        .Field("rateOverTime", &ParticleSystem::rateOverTime)
+        .Field("rateOverDistance", &ParticleSystem::rateOverDistance)
+        .Field("burstCount", &ParticleSystem::burstCount)
+        .Field("shape", &ParticleSystem::shape)
+        .Field("shapeRadius", &ParticleSystem::shapeRadius)
+        .Field("shapeAngle", &ParticleSystem::shapeAngle)
+        .Field("simulationSpace", &ParticleSystem::simulationSpace)
+        .Field("stopAction", &ParticleSystem::stopAction)
+        .Field("maxParticles", &ParticleSystem::maxParticles)
+        .Field("sprite", &ParticleSystem::sprite)
+        .Field("additive", &ParticleSystem::additive)
+        .Field("seed", &ParticleSystem::seed);
     // "mesh": a built-in shape or a mesh resource.
     ComponentRegistry::Register<MeshFilter>("MeshFilter")
         .Reader([](MeshFilter& f, const nlohmann::json& j, TemplateReader& reader) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/log/log.h"
+#include "engine/render/gl_particles.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/text_layout.h"
@@ -40,12 +41,13 @@ uniform mat4 uViewProjection;
 uniform int uMode;
 uniform float uOutlineWidth;
 uniform vec2 uViewport;
+uniform vec4 uBaseMapST;
 out vec3 vNormal;
 out vec2 vUv;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vNormal = normalize(mat3(uNormalMatrix) * aNormal);
-    vUv = aUv;
+    vUv = aUv * uBaseMapST.xy + uBaseMapST.zw;
     gl_Position = uViewProjection * world;
     if (uMode == 3) {
         // Outline fill: push the silhouette out by a width in pixels.
@@ -68,10 +70,12 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform sampler2D uTexture;
 uniform bool uUseTexture;
+uniform bool uTiled;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor;
-    if (uUseTexture) base *= texture(uTexture, vUv);
+    // A tiled texture repeats; an untiled one keeps its clamped edges.
+    if (uUseTexture) base *= texture(uTexture, uTiled ? fract(vUv) : vUv);
     vec3 n = normalize(vNormal);
     if (uMode == 2) base = mix(base, uSideColor, clamp(1.0 - abs(n.y) * 1.5, 0.0, 1.0));
     if (uMode == 0 || uMode == 2) {
@@ -231,6 +235,10 @@ struct NameHash {
 
 }  // namespace
 
+unsigned detail::LinkGLProgram(const char* vertex, const char* fragment) {
+    return Link(vertex, fragment);
+}
+
 struct GLRenderBackend::Impl {
     GLuint meshProgram = 0, uiProgram = 0;
     GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
@@ -253,10 +261,11 @@ struct GLRenderBackend::Impl {
     std::vector<float> glyphVertices;
     std::vector<float> scratch;
     std::vector<std::string> missingSprites;
+    GLParticlePass particles;
 
     struct Uniforms {
         GLint model, normalMatrix, viewProjection, mode, outlineWidth, viewport, color, sideColor,
-            lightDirection, lightColor, ambient, useTexture, texture;
+            lightDirection, lightColor, ambient, useTexture, texture, baseMapST, tiled;
     } u{};
     GLint uiViewport = -1, uiTexture = -1;
 
@@ -550,6 +559,11 @@ struct GLRenderBackend::Impl {
             const Texture* tex =
                 c.material->mainTexture().empty() ? nullptr : Sprite(c.material->mainTexture());
             glUniform1i(u.useTexture, tex ? 1 : 0);
+            static const int baseMapST = Shader::PropertyToID("_BaseMap_ST");
+            bool tiled = c.FindProperty(baseMapST) != nullptr;
+            Vector4 st = tiled ? c.GetVector(baseMapST) : Vector4{1, 1, 0, 0};
+            glUniform4f(u.baseMapST, st.x, st.y, st.z, st.w);
+            glUniform1i(u.tiled, tiled ? 1 : 0);
             glBindTexture(GL_TEXTURE_2D, tex ? tex->id : white);
             // A mirrored object turns its faces around.
             const auto& m = c.matrix;
@@ -697,14 +711,14 @@ bool GLRenderBackend::Initialize() {
     d.meshProgram = Link(kMeshVertex, kMeshFragment);
     d.uiProgram = Link(kUiVertex, kUiFragment);
     d.textProgram = Link(kTextVertex, kTextFragment);
-    if (!d.meshProgram || !d.uiProgram || !d.textProgram) return false;
+    if (!d.meshProgram || !d.uiProgram || !d.textProgram || !d.particles.Initialize()) return false;
     d.textViewport = glGetUniformLocation(d.textProgram, "uViewport");
     d.textAtlas = glGetUniformLocation(d.textProgram, "uAtlas");
     auto loc = [&](const char* name) { return glGetUniformLocation(d.meshProgram, name); };
     d.u = {loc("uModel"),          loc("uNormalMatrix"), loc("uViewProjection"), loc("uMode"),
            loc("uOutlineWidth"),   loc("uViewport"),     loc("uColor"),          loc("uSideColor"),
            loc("uLightDirection"), loc("uLightColor"),   loc("uAmbient"),        loc("uUseTexture"),
-           loc("uTexture")};
+           loc("uTexture"),        loc("uBaseMapST"),    loc("uTiled")};
     d.uiViewport = glGetUniformLocation(d.uiProgram, "uViewport");
     d.uiTexture = glGetUniformLocation(d.uiProgram, "uTexture");
     glGenVertexArrays(1, &d.uiVao);
@@ -751,6 +765,10 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
         glStencilMask(0xFF);
         glEnable(GL_DEPTH_TEST);
         d.DrawMeshes(frame, pass);
+        d.particles.Draw(frame, pass, [&d](std::string_view name) {
+            const Texture* t = name.empty() ? nullptr : d.Sprite(name);
+            return t ? t->id : d.white;
+        });
     }
     d.DrawCanvas(frame);
     if (drawOver) drawOver();

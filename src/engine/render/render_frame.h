@@ -47,6 +47,22 @@ struct CameraPass {
     Color backgroundColor;
     int firstCommand = 0;
     int commandCount = 0;
+    // Its particle sprites in `RenderFrame::particles`, drawn after its meshes.
+    int firstParticle = 0;
+    int particleCount = 0;
+};
+
+class ParticleSystem;
+
+// One particle as drawn: a camera-facing square of `size` world units at `position`.
+struct ParticleSprite {
+    Vector3 position;
+    float size = 0;
+    float rotation = 0;  // degrees about the view axis
+    Color color = Color::white();
+    std::string_view sprite;
+    bool additive = false;
+    const ParticleSystem* system = nullptr;
 };
 
 struct DirectionalLight {
@@ -105,6 +121,7 @@ struct RenderFrame {
     int width = 0, height = 0;
     std::vector<CameraPass> cameras;
     std::vector<DrawCommand> commands;
+    std::vector<ParticleSprite> particles;
     bool hasLight = false;
     DirectionalLight light;
     Color ambient{0.45f, 0.45f, 0.5f, 1};
@@ -114,6 +131,7 @@ struct RenderFrame {
     void Clear() {
         cameras.clear();
         commands.clear();
+        particles.clear();
         canvas.clear();
         hasLight = false;
     }

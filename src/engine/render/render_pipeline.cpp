@@ -5,6 +5,7 @@
 #include "engine/object/game_object.h"
 #include "engine/render/graphics.h"
 #include "engine/render/light.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 
@@ -120,6 +121,7 @@ void AddCameraPass(RenderFrame& frame, const Camera* camera) {
     std::sort(scratch.keyed.begin(), scratch.keyed.end(), DrawsBefore);
     for (auto& k : scratch.keyed) frame.commands.push_back(scratch.unsorted[k.index]);
     pass.commandCount = static_cast<int>(frame.commands.size()) - pass.firstCommand;
+    CollectParticles(frame, pass);
     frame.cameras.push_back(pass);
 }
 
@@ -179,6 +181,7 @@ void NullRenderBackend::Render(const RenderFrame& frame) {
     _last.height = frame.height;
     _last.cameras.assign(frame.cameras.begin(), frame.cameras.end());
     _last.commands.assign(frame.commands.begin(), frame.commands.end());
+    _last.particles.assign(frame.particles.begin(), frame.particles.end());
     _last.hasLight = frame.hasLight;
     _last.light = frame.light;
     _last.ambient = frame.ambient;

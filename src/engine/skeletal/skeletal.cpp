@@ -80,6 +80,17 @@ std::shared_ptr<TrackEntry> AnimationState::SetAnimation(int track, const std::s
     if (!animation) return nullptr;
     auto entry = std::make_shared<TrackEntry>(*animation, loop);
     _tracks[track] = entry;
+    _queues.erase(track);
+    return entry;
+}
+
+std::shared_ptr<TrackEntry> AnimationState::AddAnimation(int track, const std::string& name, bool loop,
+                                                         float delay) {
+    if (!_tracks.count(track) && !_queues.count(track)) return SetAnimation(track, name, loop);
+    const SkeletalAnimation* animation = _data->FindAnimation(name);
+    if (!animation) return nullptr;
+    auto entry = std::make_shared<TrackEntry>(*animation, loop);
+    _queues[track].push_back({entry, delay});
     return entry;
 }
 
@@ -90,11 +101,24 @@ std::shared_ptr<TrackEntry> AnimationState::GetCurrent(int track) const {
 
 void AnimationState::ClearTrack(int track) {
     _tracks.erase(track);
+    _queues.erase(track);
 }
 
 void AnimationState::Update(float deltaTime) {
+    deltaTime *= timeScale;
+    if (deltaTime <= 0) return;
     auto tracks = _tracks;
-    for (auto& [track, entry] : tracks) entry->Advance(deltaTime);
+    for (auto& [track, entry] : tracks) {
+        entry->Advance(deltaTime);
+        // The next queued entry starts once this one has played through and its delay passed.
+        auto q = _queues.find(track);
+        if (q == _queues.end() || q->second.empty() || _tracks[track] != entry) continue;
+        const Queued& next = q->second.front();
+        if (!entry->IsComplete() || entry->TrackTime() < entry->Animation().duration + next.delay) continue;
+        _tracks[track] = next.entry;
+        q->second.erase(q->second.begin());
+        if (q->second.empty()) _queues.erase(q);
+    }
 }
 
 }  // namespace tidewind::engine

@@ -63,20 +63,29 @@ private:
     int _nextId = 1;
 };
 
-// The tracks of one skeleton. Setting an animation replaces the track's entry.
+// The tracks of one skeleton. Setting an animation replaces the track's entry and its queue;
+// an added one waits until the entries before it have played once (plus its delay).
 class AnimationState {
 public:
     explicit AnimationState(const SkeletonData& data) : _data(&data) {}
 
     // None when the skeleton has no such animation.
     std::shared_ptr<TrackEntry> SetAnimation(int track, const std::string& name, bool loop);
+    std::shared_ptr<TrackEntry> AddAnimation(int track, const std::string& name, bool loop, float delay);
     std::shared_ptr<TrackEntry> GetCurrent(int track) const;
     void ClearTrack(int track);
     void Update(float deltaTime);
+    // Multiplies every step: 0 holds the skeleton still.
+    float timeScale = 1;
 
 private:
+    struct Queued {
+        std::shared_ptr<TrackEntry> entry;
+        float delay = 0;
+    };
     const SkeletonData* _data;
     std::map<int, std::shared_ptr<TrackEntry>> _tracks;
+    std::map<int, std::vector<Queued>> _queues;
 };
 
 }  // namespace tidewind::engine

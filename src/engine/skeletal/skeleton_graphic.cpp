@@ -1,6 +1,7 @@
 #include "engine/skeletal/skeleton_graphic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
@@ -17,6 +18,7 @@ void SkeletonGraphic::Build() {
     for (size_t i = 0; i < events.size(); ++i)
         clip.events.push_back({"event" + std::to_string(i), events[i]});
     _data->AddAnimation(std::move(clip));
+    for (const auto& c : clips) _data->AddAnimation({c.name, c.duration, {}});
     _state = std::make_unique<AnimationState>(*_data);
 }
 
@@ -46,7 +48,19 @@ bool SkeletonGraphic::SetSkin(const std::string& name) {
 }
 
 void SkeletonGraphic::Update() {
-    if (_state) _state->Update(Time::unscaledDeltaTime());
+    if (!_state) return;
+    _state->Update(Time::unscaledDeltaTime());
+    // Track 0 poses the pictures, even while held still by a time scale of 0.
+    auto entry = _state->GetCurrent(0);
+    if (!entry) return;
+    for (const auto& c : clips) {
+        if (c.name != entry->Animation().name) continue;
+        float d = c.duration, time = entry->TrackTime();
+        bool ended = !entry->Loop() && time >= d;
+        float t = d <= 0 || ended ? 1 : entry->Loop() ? std::fmod(time, d) / d : time / d;
+        SampleAnimatorState(transform(), c, t, ended);
+        break;
+    }
 }
 
 void RegisterSkeletonGraphic() {
@@ -54,7 +68,10 @@ void RegisterSkeletonGraphic() {
         .Field("animation", &SkeletonGraphic::animation)
         .Field("duration", &SkeletonGraphic::duration)
         .Field("events", &SkeletonGraphic::events)
-        .Field("skins", &SkeletonGraphic::skins);
+        .Field("skins", &SkeletonGraphic::skins)
+        .Reader([](SkeletonGraphic& g, const nlohmann::json& j, TemplateReader& reader) {
+            if (auto it = j.find("clips"); it != j.end()) g.clips = ReadAnimatorStates(*it, reader, "SkeletonGraphic");
+        });
 }
 
 }  // namespace tidewind::engine

@@ -5,6 +5,7 @@
 
 #include "engine/object/component.h"
 #include "engine/skeletal/skeletal.h"
+#include "engine/ui/animator.h"
 
 namespace tidewind::engine {
 
@@ -18,11 +19,18 @@ public:
     std::vector<float> events;
     // The skins it can wear; a skin's pictures are the child object of its name.
     std::vector<std::string> skins;
+    // More named animations; each moves the graphic's pictures (children by path) as it plays.
+    std::vector<AnimatorState> clips;
 
     SkeletonGraphic() = default;
     // A copy of a template takes its fields and starts with no animation of its own.
     SkeletonGraphic(const SkeletonGraphic& o)
-        : Component(o), animation(o.animation), duration(o.duration), events(o.events), skins(o.skins) {}
+        : Component(o),
+          animation(o.animation),
+          duration(o.duration),
+          events(o.events),
+          skins(o.skins),
+          clips(o.clips) {}
     SkeletonGraphic& operator=(const SkeletonGraphic&) = delete;
 
     // None, with one log line, for a name the graphic does not hold.

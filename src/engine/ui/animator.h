@@ -1,12 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/math/math.h"
 #include "engine/object/component.h"
+#include "engine/tween/ease.h"
 
 namespace tidewind::engine {
 
@@ -34,8 +37,42 @@ struct Avatar {
     std::string name;
 };
 
-// Stand-in for a state-machine animator: it keeps its parameters, by name or by id, so
-// that views can drive it and tests can read what they set.
+enum class AnimatedProperty { LocalPosition = 0, LocalScale = 1, LocalEulerAngles = 2 };
+
+// A state a trigger of its name plays: its curves move children (by path below the
+// animator's object) from `from` to `to` over `duration` seconds of game time,
+// and its switches set children active at its start or end.
+struct AnimatorState {
+    struct Curve {
+        std::string path;
+        AnimatedProperty property = AnimatedProperty::LocalScale;
+        Vector3 from, to;
+        Ease ease = Ease::Linear;
+    };
+    struct Switch {
+        std::string path;
+        bool active = true;
+        bool atEnd = true;
+    };
+    std::string name;
+    float duration = 0;
+    std::vector<Curve> curves;
+    std::vector<Switch> switches;
+};
+
+class TemplateReader;
+class Transform;
+
+// Puts the state's children (below `root`) where the state has them at t in [0, 1]; its switches
+// of the start at t = 0, those of the end when `ended`.
+void SampleAnimatorState(Transform* root, const AnimatorState& state, float t, bool ended);
+// States from a template's list (see the "states" of "Animator"); bad entries warn and are left out.
+std::vector<AnimatorState> ReadAnimatorStates(const nlohmann::json& list, TemplateReader& reader,
+                                              std::string_view owner);
+
+// A state-machine animator: it keeps its parameters, by name or by id, so that views can
+// drive it and tests can read what they set; a trigger that names one of its `states` is
+// taken and plays that state (a state of no duration lands at once).
 class Animator : public Component {
 public:
     static int StringToHash(std::string_view name);
@@ -46,7 +83,7 @@ public:
     bool GetBool(int id) const;
 
     void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
-    void SetTrigger(int id) { _triggers[id] = true; }
+    void SetTrigger(int id);
     void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
     void ResetTrigger(int id) { _triggers[id] = false; }
     // Whether the trigger is set and not yet consumed.
@@ -64,6 +101,12 @@ public:
     float GetFloat(int id) const;
 
     std::shared_ptr<const Avatar> avatar;
+    std::vector<AnimatorState> states;
+    // The state playing, or null.
+    const AnimatorState* currentState() const {
+        return _current >= 0 && _current < static_cast<int>(states.size()) ? &states[_current] : nullptr;
+    }
+    float stateTime() const { return _stateTime; }
     bool applyRootMotion = false;
 
     const std::shared_ptr<const RuntimeAnimatorController>& runtimeAnimatorController() const {
@@ -77,8 +120,15 @@ public:
     // Drops every value set and starts again from the controller's defaults.
     void Rebind();
 
+protected:
+    void Update() override;
+
 private:
+    void Sample(const AnimatorState& state, float t, bool ended);
+
     std::shared_ptr<const RuntimeAnimatorController> _controller;
+    int _current = -1;  // an index, so a copy plays its own states
+    float _stateTime = 0;
     std::unordered_map<int, bool> _bools, _triggers;
     std::unordered_map<int, int> _ints;
     std::unordered_map<int, float> _floats;

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_components.h"
 
+
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/ui/animator.h"
@@ -204,7 +205,13 @@ void RegisterUiComponentTypes() {
     ComponentRegistry::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup").Reader(ReadLayoutSettings);
     ComponentRegistry::Register<VerticalLayoutGroup>("VerticalLayoutGroup").Reader(ReadLayoutSettings);
 
-    ComponentRegistry::Register<Animator>("Animator");
+    // "states": [{"name", "duration", "curves": [{"path", "property" (localPosition, localScale,
+    // localEulerAngles), "from", "to", "ease" (an easing's name)}], "switches": [{"path", "active",
+    // "atEnd"}]}]: what a trigger of the state's name plays.
+    ComponentRegistry::Register<Animator>("Animator")
+        .Reader([](Animator& a, const nlohmann::json& j, TemplateReader& reader) {
+            if (auto it = j.find("states"); it != j.end()) a.states = ReadAnimatorStates(*it, reader, "Animator");
+        });
     ComponentRegistry::Register<VideoPlayer>("VideoPlayer")
         .Field("clip", &VideoPlayer::clip)
         .Field("isLooping", &VideoPlayer::isLooping);

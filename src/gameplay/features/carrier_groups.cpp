@@ -537,6 +537,138 @@ void CarpetCarrierGroupControl::OnLevelAnimationEnd() {
     }));
 }
 
+void CarpetCarrierGroupV2::Inject(engine::IObjectResolver& resolver) {
+    CarpetCarrierGroup::Inject(resolver);
+    _prefabModule = resolver.TryResolve<PrefabModule>();
+}
+
+void CarpetCarrierGroupV2::OnReturn() {
+    CarpetCarrierGroup::OnReturn();
+    _carriers.clear();
+    _dividers.clear();
+}
+
+void CarpetCarrierGroupV2::Initialize() {
+    for (auto* c : _carriers) {
+        c->DisableInteraction(this);
+        c->DisableTransfer(this);
+    }
+    _carriers = OrderRow(_carriers).Ordered;
+    BuildModel();
+}
+
+void CarpetCarrierGroupV2::SetTiling(float count) {
+    if (!Carpet) return;
+    static const int id = engine::Shader::PropertyToID("_BaseMap_ST");
+    Extensions::PropertyBlock.Clear();
+    Extensions::PropertyBlock.SetVector(id, {count, 1, 0, 0});
+    Carpet->SetPropertyBlock(Extensions::PropertyBlock);
+}
+
+void CarpetCarrierGroupV2::BuildModel() {
+    if (_carriers.empty()) return;
+    auto* tr = transform();
+    auto* first = PivotOf(_carriers.front());
+    auto* last = PivotOf(_carriers.back());
+    float angle = AngleDegrees(first->forward(), Vector3::forward());
+    float offset = angle < 90 ? ForwardOffset : BackOffset;
+    tr->SetPosition((first->position() + last->position()) * 0.5f + first->forward() * offset);
+    float width = Vector3::Distance(first->position(), last->position()) + WidthOffset;
+    if (Model) Model->SetLocalScale({width, 1, 1});
+    tr->SetRotation(first->rotation());
+    // A row that faces backwards turns the carpet round, so its roll stays on the same side.
+    if (angle >= 90) tr->SetRotation(Quaternion::AngleAxis(180, tr->up()) * tr->rotation());
+    _previousCarrierCount = static_cast<float>(_carriers.size());
+    SetTiling(_previousCarrierCount);
+    int n = static_cast<int>(_carriers.size());
+    if (n >= 2 && DividerPrefab && _prefabModule) {
+        float s = angle < 90 ? 1.0f : -1.0f;
+        float step = width / static_cast<float>(n);
+        for (int i = 0; i <= n - 2; ++i) {
+            Vector3 at = tr->position() + first->right() * (s * (step * static_cast<float>(i + 1) - width / 2));
+            auto* divider = _prefabModule->Rent(DividerPrefab, at, first->rotation());
+            if (!divider) continue;
+            if (divider->transform()->childCount() > 0) divider->transform()->GetChild(0)->SetLocalScale(Vector3::one());
+            _dividers.push_back(divider);
+        }
+    }
+    if (Right) Right->SetPosition(last->position() + last->forward() * offset);
+    if (Left) {
+        Left->SetParent(tr, true);
+        Left->SetPosition(first->position() + first->forward() * offset);
+        Left->SetLocalScale(Vector3::one());
+    }
+    if (Roll) Roll->SetLocalScale(Vector3::one());
+}
+
+void CarpetCarrierGroupV2::RevealNext() {
+    if (_carriers.empty()) return;
+    auto* freed = _carriers.back();
+    _carriers.pop_back();
+    freed->EnableInteraction(this);
+    freed->EnableTransfer(this);
+    Log::Info("[CarpetCarrierGroupV2] Carrier {} uncovered, {} still under the carpet", freed->Entity(),
+              _carriers.size());
+    if (_carriers.empty())
+        UpdateModel(freed, freed);
+    else
+        UpdateModel(_carriers.front(), _carriers.back());
+}
+
+void CarpetCarrierGroupV2::UpdateModel(Carrier* firstCarrier, Carrier* lastCarrier) {
+    const float d = UpdateSeconds;
+    auto* tr = transform();
+    auto* first = PivotOf(firstCarrier);
+    auto* last = PivotOf(lastCarrier);
+    bool remain = !_carriers.empty();
+    float angle = AngleDegrees(first->forward(), Vector3::forward());
+    float offset = angle < 90 ? ForwardOffset : BackOffset;
+    Register(Tween::Create(tr->position(), (first->position() + last->position()) * 0.5f + first->forward() * offset, d)
+                 .Bind(SetPosition(tr)));
+    float width = remain ? Vector3::Distance(first->position(), last->position()) + WidthOffset : 0;
+    if (Model) Register(Tween::Create(Model->localScale(), Vector3{width, 1, 1}, d).Bind(SetLocalScale(Model)));
+    float count = static_cast<float>(_carriers.size());
+    engine::Handle<CarpetCarrierGroupV2> self(this);
+    Register(Tween::Create(_previousCarrierCount, count, d).Bind([self](float c) {
+        if (auto* g = self.Get()) g->SetTiling(c);
+    }));
+    _previousCarrierCount = count;
+    size_t keep = remain ? _carriers.size() - 1 : 0;
+    while (_dividers.size() > keep) {
+        auto* divider = _dividers.back();
+        _dividers.pop_back();
+        auto* shape = divider->transform()->childCount() > 0 ? divider->transform()->GetChild(0) : nullptr;
+        auto back = [pools = _prefabModule, h = engine::Handle<engine::GameObject>(divider)] {
+            if (auto* go = h.Get(); go && pools) pools->Return(go);
+        };
+        if (!shape) {
+            back();
+            continue;
+        }
+        Register(Tween::Create(Vector3::one(), Vector3{}, ShrinkSeconds)
+                     .WithEase(engine::Ease::InBack)
+                     .WithOnComplete(back)
+                     .Bind(SetLocalScale(shape)));
+    }
+    if (Right) Register(Tween::Create(Right->position(), last->position() + last->forward() * offset, d).Bind(SetPosition(Right)));
+    if (Left) {
+        if (remain)
+            Register(Tween::Create(Left->position(), first->position() + first->forward() * offset, d).Bind(SetPosition(Left)));
+        else if (Model)
+            Left->SetParent(Model, true);  // it goes with the carpet's last narrowing
+    }
+    if (Roll) {
+        Register(Tween::Create(0.0f, 360.0f, d).Bind([h = TransformHandle(Roll)](float z) {
+            if (auto* t = h.Get()) t->SetLocalRotation(Quaternion::Euler(0, 0, z));
+        }));
+        if (!remain)
+            Register(Tween::Create(Vector3::one(), Vector3{}, ShrinkSeconds)
+                         .WithEase(engine::Ease::InBack)
+                         .WithDelay(d)
+                         .Bind(SetLocalScale(Roll)));
+    }
+}
+
 void CarpetCarrierGroupSystem::Inject(engine::IObjectResolver& resolver) {
     _levelRow = resolver.TryResolve<LevelSheetLevel>();
     _features = resolver.TryResolve<Features>();

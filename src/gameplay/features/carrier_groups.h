@@ -162,6 +162,42 @@ private:
     std::vector<Carrier*> _carriers;
 };
 
+// The tiled carpet: a divider between each two covered carriers and a roll at its end; each reveal
+// narrows it over the freed carrier, drops a divider and spins the roll.
+class CarpetCarrierGroupV2 : public CarpetCarrierGroup {
+public:
+    static constexpr float UpdateSeconds = 0.5f;
+    static constexpr float ShrinkSeconds = 0.25f;
+
+    engine::Transform* Model = nullptr;
+    engine::Transform *Left = nullptr, *Right = nullptr;
+    float WidthOffset = 0;
+    engine::Renderer* Carpet = nullptr;
+    float ForwardOffset = 0, BackOffset = 0;
+    engine::GameObject* DividerPrefab = nullptr;
+    engine::Transform* Roll = nullptr;
+
+    void Inject(engine::IObjectResolver& resolver) override;
+    void OnReturn() override;
+    void Initialize() override;
+    void AddCarrier(Carrier* carrier) override { _carriers.push_back(carrier); }
+    void RevealNext() override;
+    const std::vector<Carrier*>& Carriers() const { return _carriers; }
+    const std::vector<engine::GameObject*>& Dividers() const { return _dividers; }
+    // The tiling count the carpet shows.
+    float TilingCount() const { return _previousCarrierCount; }
+
+private:
+    void BuildModel();
+    void UpdateModel(Carrier* first, Carrier* last);
+    void SetTiling(float count);
+
+    std::shared_ptr<PrefabModule> _prefabModule;
+    float _previousCarrierCount = 0;
+    std::vector<Carrier*> _carriers;
+    std::vector<engine::GameObject*> _dividers;
+};
+
 class CarpetCarrierGroupSystem : public SystemBase {
 public:
     const std::vector<CarpetCarrierGroup*>& Groups() const { return _groups; }

@@ -52,6 +52,16 @@ void RegisterFeatureComponents() {
         .Field("Left", &CarpetCarrierGroupControl::Left)
         .Field("Right", &CarpetCarrierGroupControl::Right)
         .Field("WidthOffset", &CarpetCarrierGroupControl::WidthOffset);
+    ComponentRegistry::Register<CarpetCarrierGroupV2>("CarpetCarrierGroupV2")
+        .Field("Model", &CarpetCarrierGroupV2::Model)
+        .Field("Left", &CarpetCarrierGroupV2::Left)
+        .Field("Right", &CarpetCarrierGroupV2::Right)
+        .Field("WidthOffset", &CarpetCarrierGroupV2::WidthOffset)
+        .Field("Carpet", &CarpetCarrierGroupV2::Carpet)
+        .Field("ForwardOffset", &CarpetCarrierGroupV2::ForwardOffset)
+        .Field("BackOffset", &CarpetCarrierGroupV2::BackOffset)
+        .Field("DividerPrefab", &CarpetCarrierGroupV2::DividerPrefab)
+        .Field("Roll", &CarpetCarrierGroupV2::Roll);
     ComponentRegistry::Register<ConnectedCarrierGroup>("ConnectedCarrierGroup")
         .Field("Model", &ConnectedCarrierGroup::Model)
         .Field("Left", &ConnectedCarrierGroup::Left)

@@ -8,6 +8,7 @@
 #include "core/extensions/motion_extensions.h"
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "engine/ui/animator.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "engine/render/material.h"
@@ -171,6 +172,7 @@ void HiddenCarrier::OnReturn() {
     _isRevealed = false;
     if (View) View->SetActive(true);
     if (Model) Model->SetActive(true);
+    if (auto* animator = gameObject()->GetComponent<engine::Animator>()) animator->SetTrigger("Reset");
 }
 
 void HiddenCarrier::BuildMessages(engine::DisposableBag& bag) {
@@ -219,7 +221,11 @@ void HiddenCarrier::Reveal() {
         _carrier->EnableTransfer(this);
     }
     if (View) View->SetActive(false);
-    if (Model) Model->SetActive(false);
+    // The cover lifts off through the animator; without one it just goes.
+    if (auto* animator = gameObject()->GetComponent<engine::Animator>())
+        animator->SetTrigger("Reveal");
+    else if (Model)
+        Model->SetActive(false);
 }
 
 void HiddenCarrierSystem::BuildMessages(engine::DisposableBag& bag) {

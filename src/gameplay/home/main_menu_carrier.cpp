@@ -4,7 +4,9 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/skeletal/skeleton_graphic.h"
 #include "engine/ui/graphic.h"
+#include "gameplay/home/home_area_scene.h"
 
 namespace tidewind {
 
@@ -12,7 +14,7 @@ std::string MainMenuCarrier::LevelText(int completedLevels) {
     return "Level\n" + std::to_string(completedLevels + 1);
 }
 
-void MainMenuCarrier::Start() {
+void MainMenuCarrier::OnFirstFrame() {
     // the level number is read once, as the home scene comes up
     if (auto* view = View.Get())
         if (auto* text = view->GetComponentInChildren<engine::StyledText>(true))
@@ -74,6 +76,7 @@ void RegisterHomeCarrierTypes() {
         .Field("BlockParent", &MainMenuCarrier::BlockParent)
         .Field("BlockPoint", &MainMenuCarrier::BlockPoint)
         .Field("View", &MainMenuCarrier::View);
+    engine::ComponentRegistry::Register<HomeAreaScene>("HomeAreaScene").Field("Car", &HomeAreaScene::Car);
 }
 
 }  // namespace tidewind

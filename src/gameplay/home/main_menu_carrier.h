@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/views/game_behaviour_base.h"
 #include "engine/async/cancellation.h"
 #include "engine/async/task.h"
 #include "engine/object/component.h"
@@ -13,7 +14,8 @@ namespace tidewind {
 
 // The decorative carrier behind the home screen: it drives in, shows the number of the level
 // Play starts, and fills with blocks that fly in one after another from the last to the first.
-class MainMenuCarrier : public engine::Component {
+// A view of the main-menu scene's world, rented by itself as it is created (never pooled).
+class MainMenuCarrier : public GameBehaviourBase {
 public:
     static constexpr float DriveInSeconds = 1.5f;
     static constexpr float BlockSeconds = 0.6f;
@@ -27,7 +29,7 @@ public:
 
     MainMenuCarrier() = default;
     MainMenuCarrier(const MainMenuCarrier& other)
-        : engine::Component(other), BlockParent(other.BlockParent), BlockPoint(other.BlockPoint), View(other.View) {}
+        : GameBehaviourBase(other), BlockParent(other.BlockParent), BlockPoint(other.BlockPoint), View(other.View) {}
 
     // "Level", a line break, the 1-based number of the next level.
     static std::string LevelText(int completedLevels);
@@ -38,15 +40,18 @@ public:
     void ApplyBlockMotion(engine::Transform* block, engine::Vector3 from, engine::Vector3 to);
 
 protected:
-    void Start() override;
-    void OnDestroy() override { _motions.Cancel(); }
+    void OnFirstFrame() override;
+    void OnDestroyed() override {
+        _motions.Cancel();
+        GameBehaviourBase::OnDestroyed();
+    }
 
 private:
     std::vector<engine::Handle<engine::Transform>> _blocks;
     engine::MotionGroup _motions;
 };
 
-// Makes the carrier known to templates.
+// Makes the carrier and the area scene known to templates.
 void RegisterHomeCarrierTypes();
 
 }  // namespace tidewind

@@ -16,6 +16,11 @@
 #include "engine/log/log.h"
 #include "engine/log/log_text.h"
 #include "engine/object/game_object.h"
+#include "engine/skeletal/skeleton_graphic.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "gameplay/home/home_area_scene.h"
+#include "services/views/live_ops_scheduler.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/level/level_popups.h"
 #include "screens/meta/settings_page_monitor.h"
@@ -302,9 +307,55 @@ void HomeMonitor::UpdateArea() {
 
 void HomeMonitor::SetArea(const AreaSheetRow& area) {
     int i = area.Index;
-    if (i != _currentAreaIdx && _areas && i >= 0 && i < static_cast<int>(_areas->Backgrounds.size()))
-        SetImage(ImageRole::Area, _areas->Backgrounds[static_cast<size_t>(i)]);
+    if (i != _currentAreaIdx) {
+        if (auto* old = _sceneInstance.Get()) engine::Object::Destroy(old);
+        _sceneInstance = {};
+        auto* image = GetImage(ImageRole::Area);
+        bool scene = _homeAnimationConfig.Active && _areas && i >= 0 &&
+                     i < static_cast<int>(_areas->Scenes.size()) && _areas->Scenes[static_cast<size_t>(i)];
+        if (scene && image) {
+            // The scene draws the area itself: the picture under it goes.
+            image->sprite = nullptr;
+            image->SetEnabled(false);
+            auto* copy = engine::Instantiate(_areas->Scenes[static_cast<size_t>(i)], image->transform());
+            copy->SetActive(true);
+            if (auto* rect = dynamic_cast<engine::RectTransform*>(copy->transform())) {
+                rect->SetLocalScale({1, 1, 1});
+                rect->SetAnchorMin({0, 0});
+                rect->SetAnchorMax({1, 1});
+                rect->SetAnchoredPosition({0, 0});
+                rect->SetSizeDelta({0, 0});
+            }
+            _sceneInstance = engine::Handle<engine::GameObject>(copy);
+        } else if (_areas && i >= 0 && i < static_cast<int>(_areas->Backgrounds.size())) {
+            if (image) image->SetEnabled(true);
+            SetImage(ImageRole::Area, _areas->Backgrounds[static_cast<size_t>(i)]);
+        }
+    }
     _currentAreaIdx = i;
+    RefreshAreaAnimation();
+}
+
+namespace {
+engine::SkeletonGraphic* AreaCar(engine::GameObject* scene) {
+    auto* area = scene ? scene->GetComponent<HomeAreaScene>() : nullptr;
+    return area ? area->Car : nullptr;
+}
+}  // namespace
+
+void HomeMonitor::RefreshAreaAnimation() {
+    auto* car = AreaCar(_sceneInstance.Get());
+    if (!car) return;
+    // Held at the start of its entrance until the home sequence lets it go.
+    auto& state = car->State();
+    state.timeScale = 0;
+    state.ClearTrack(0);
+    state.AddAnimation(0, "BaseEnter2", false, 0);
+    state.AddAnimation(0, "idle", true, 0);
+}
+
+void HomeMonitor::PlayAreaAnimation() {
+    if (auto* car = AreaCar(_sceneInstance.Get())) car->State().timeScale = 1;
 }
 
 bool HomeMonitor::TryGetLiveOpsSlot(LiveOps liveOps, HomeLiveOpsSlotEntry& slot) const {

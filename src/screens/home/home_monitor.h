@@ -12,6 +12,7 @@
 #include "engine/async/task.h"
 #include "engine/bus/message_bus.h"
 #include "engine/bus/subscription.h"
+#include "engine/object/object.h"
 #include "ui/monitors/monitors.h"
 
 namespace tidewind::engine {
@@ -63,7 +64,10 @@ public:
     void OnPlayClicked();
     void UpdateArea();
     void SetArea(const AreaSheetRow& area);
-    void PlayAreaAnimation() {}
+    // Lets the shown area scene's car play its entrance, then its idle; nothing without a scene.
+    void PlayAreaAnimation();
+    // The area scene shown in place of the area picture, or null.
+    engine::GameObject* AreaScene() const { return _sceneInstance.Get(); }
     bool TryGetLiveOpsSlot(LiveOps liveOps, HomeLiveOpsSlotEntry& slot) const;
     const std::vector<HomeLiveOpsSlotEntry>& LiveOpsSlots() const { return *_slots; }
     int CurrentAreaIdx() const { return _currentAreaIdx; }
@@ -79,6 +83,7 @@ private:
     void ShowMultiplier();
     void OnEconomyUpdate(const EconomyUpdateMessage& message);
     void StartGame();
+    void RefreshAreaAnimation();
 
     std::shared_ptr<GameMachine> _gameMachine;
     std::shared_ptr<SceneModule> _sceneModule;
@@ -98,6 +103,7 @@ private:
     CollectionBarConfig _collectionBarConfig;
     HomeAnimationConfig _homeAnimationConfig;
     int _currentAreaIdx = -1;
+    engine::Handle<engine::GameObject> _sceneInstance;
 };
 
 // Celebrates a completed area, then unlocks the next one when the player taps Unlock.

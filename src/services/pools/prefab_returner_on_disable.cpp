@@ -8,17 +8,17 @@
 
 namespace tidewind {
 
-PrefabModule* PrefabReturnerOnDisable::FindModule() {
-    if (_prefabModule) return _prefabModule;
+std::shared_ptr<PrefabModule> PrefabReturnerOnDisable::FindModule() {
+    if (auto module = _prefabModule.lock()) return module;
     auto* root = ScopeH::FindScope<BootstrapScope>();
     if (!root || !root->Container()) return nullptr;
-    // The root scope lives for the whole run, and with it the module.
-    _prefabModule = root->Container()->TryResolve<PrefabModule>().get();
-    return _prefabModule;
+    auto module = root->Container()->TryResolve<PrefabModule>();
+    _prefabModule = module;
+    return module;
 }
 
 void PrefabReturnerOnDisable::OnDisable() {
-    auto* module = FindModule();
+    auto module = FindModule();
     if (!module) return;
     ReturnNextFrame(this, module->RentSerial(gameObject())).Forget();
 }
@@ -28,7 +28,7 @@ engine::Task<> PrefabReturnerOnDisable::ReturnNextFrame(engine::Handle<PrefabRet
     co_await engine::NextFrame();
     auto* returner = self.Get();
     if (!returner || !returner->gameObject()) co_return;
-    auto* module = FindModule();
+    auto module = FindModule();
     // Rented again meanwhile: the new renter owns it now.
     if (!module || module->RentSerial(returner->gameObject()) != serial) co_return;
     module->Return(returner->gameObject());

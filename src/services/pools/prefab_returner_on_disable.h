@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include "engine/async/task.h"
 #include "engine/object/component.h"
 
@@ -11,15 +13,16 @@ class PrefabModule;
 class PrefabReturnerOnDisable : public engine::Component {
 public:
     // Tests start each run afresh.
-    static void ResetModule() { _prefabModule = nullptr; }
+    static void ResetModule() { _prefabModule.reset(); }
 
 protected:
     void OnDisable() override;
 
 private:
-    static PrefabModule* FindModule();
+    static std::shared_ptr<PrefabModule> FindModule();
     static engine::Task<> ReturnNextFrame(engine::Handle<PrefabReturnerOnDisable> self, uint64_t serial);
-    static inline PrefabModule* _prefabModule = nullptr;
+    // Weak: a restarted game (a new root scope) brings a new module, and the old one is gone.
+    static inline std::weak_ptr<PrefabModule> _prefabModule;
 };
 
 }  // namespace tidewind
