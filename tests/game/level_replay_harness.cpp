@@ -7,6 +7,7 @@
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
 #include "core/states/game_machine.h"
 #include "core/views/entity_components.h"
 #include "engine/app/command_line.h"
@@ -53,7 +54,7 @@ std::string TapLine(int64_t frame, engine::Vector2 norm) {
     return fmt::format("{} tap {:.5f} {:.5f} norm", frame, norm.x, norm.y);
 }
 
-LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
+LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script, const Setup& setup) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     GameApp::ResetEngine();
     _dataDir = fs::path(testing::TempDir()) / fmt::format("level_replay_{}_{}", levelIndex, ::getpid());
@@ -70,6 +71,8 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script) {
     GameApp::Configure();
     GameApp::ApplyOptions(options);
     Prefs::Level.Set(levelIndex);
+    if (setup.at) TimeProvider::Offset.Set(*setup.at - engine::DateTimeOffset::UtcNow());
+    if (!setup.remote.empty()) platform::PublisherSdk::Instance().SetRemoteItems(setup.remote);
     GameApp::Boot();
 }
 

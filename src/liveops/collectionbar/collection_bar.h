@@ -35,7 +35,7 @@ public:
     void Complete() override;
     bool CanJoin() const override { return _config.Active; }
     bool CanShow() const override { return _config.Active; }
-    std::optional<std::map<std::string, std::string>> GetAnalyticsData() const override;
+    std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData() const override;
     LiveOpsEventCompletedArgs GetEventCompletedData() const override;
 
     bool IsLocked() const;

@@ -44,7 +44,7 @@ public:
     virtual bool CanShow() const { return true; }
     virtual bool CanShowInHome() const { return true; }
     // Extra analytics values of the event; none by default.
-    virtual std::optional<std::map<std::string, std::string>> GetAnalyticsData() const {
+    virtual std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData() const {
         return std::nullopt;
     }
     virtual LiveOpsEventCompletedArgs GetEventCompletedData() const { return {}; }

@@ -38,7 +38,7 @@ public:
     bool CanAutoJoin() const override { return false; }
     bool CanShow() const override { return _config.Active; }
     bool CanShowInHome() const override { return _config.Active; }
-    std::optional<std::map<std::string, std::string>> GetAnalyticsData() const override;
+    std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData() const override;
     LiveOpsEventCompletedArgs GetEventCompletedData() const override;
     std::string GetHomeText() const override;
 

@@ -75,12 +75,16 @@ void ConveyorViewElement::Update() {
     _red->color = engine::Color::Lerp(_red->color, _targetColor, f);
 }
 
-void ConveyorCounterCanvas::Awake() {
+void ConveyorCounterCanvas::OnCreated() {
     if (auto* element = GetComponent<ConveyorViewElement>()) element->Setup();
+    WorldCanvasBase::OnCreated();
+}
+
+void ConveyorCounterCanvas::BuildMessages(engine::DisposableBag& bag) {
     auto* container = SceneContainer();
     auto bus = container ? container->TryResolve<engine::MessageBus>() : nullptr;
     if (!bus) return;
-    _subscriptions->Add(bus->Subscribe<CameraUpdateCompleteMessage>([this](const CameraUpdateCompleteMessage& m) {
+    bag.Add(bus->Subscribe<CameraUpdateCompleteMessage>([this](const CameraUpdateCompleteMessage& m) {
         // past the far edge of the board, turned to the view
         for (auto* camera : engine::Camera::All())
             if (camera->isActiveAndEnabled()) transform()->SetRotation(camera->transform()->rotation());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/console/console_listener.h"
 #include "core/game/game.h"
 #include "core/items/item.h"
 #include "core/prefs/item_prefs.h"
@@ -216,8 +217,9 @@ std::string SupportMonitor::PrefsText() {
 }
 
 std::string SupportMonitor::ErrorsText() {
-    // The console's error keeper fills this once it is part of the game.
-    return {};
+    std::string text;
+    ConsoleListener::GetErrors(text);
+    return text;
 }
 
 }  // namespace tidewind
