@@ -31,6 +31,7 @@
 #include "screens/level/playing_monitor.h"
 #include "screens/liveops/live_ops_monitor.h"
 #include "screens/loading/system_monitors.h"
+#include "screens/meta/support_monitor.h"
 #include "screens/outcome/win_monitor.h"
 #include "screens/shop/shop_monitor.h"
 #include "services/outline/outline_module.h"
@@ -189,31 +190,43 @@ namespace {
 const std::map<std::string, std::string>& OptionalLookups() {
     static const std::map<std::string, std::string> reasons = {
         // EXPECTED TO BE WIRED BY THE SCREEN-LINKS BRANCH: drop this entry when merging it.
-        {"tidewind::ISupportPopup", "registered with the pause popup's Support link (other branch)"},
+        {"tidewind::ISupportPopup", "the pause popup's Support: registered by the screen-links work"},
     };
     return reasons;
 }
 }  // namespace
 
-// A run through the game as a player makes it: home, a level won, the win screen, home again,
-// the shop and the settings. Every interface the game looked up was there, or is listed with
-// why it may be missing.
+// A run through the game as a player makes it: home, a level won, the win screen, home again, the
+// next level with its pause popup (its support and its way home), the shop and the settings.
+// Every interface the game looked up was there, or is listed with why it may be missing.
 TEST(GameWiring, EveryInterfaceTheGameLooksUpIsThere) {
     engine::ResolveMisses::Clear();
     {
         LevelRun run(2, WinScriptPath(2), Fixed());
         WinAndWaitForContinue(run);
-        run.Play(run.Frame() + 1, "tap button Continue");
+        auto tap = [&](const char* role, int frames) {
+            run.Play(run.Frame() + 1, std::string("tap button ") + role);
+            run.Step(frames);
+        };
+        tap("Continue", 0);
         ASSERT_TRUE(StepUntil(
             run, [&] { return run.AtHome(); }, 60 * 20))
             << Where(run);
-        run.Step(60);
-        run.Play(run.Frame() + 1, "tap button Shop");
-        run.Step(90);
-        run.Play(run.Frame() + 1, "tap button Settings");
-        run.Step(90);
-        run.Play(run.Frame() + 1, "tap button Close");
-        run.Step(60);
+        tap("Play", 0);
+        ASSERT_TRUE(StepUntilPlaying(run)) << Where(run);
+        tap("Settings", 30);
+        ASSERT_EQ(run.State(), "GameSettingsState") << Where(run);
+        tap("Support", 30);
+        if (Layer()->IsActive<SupportMonitor>()) tap("Close", 30);  // the form, once the popup opens it
+        ASSERT_EQ(run.State(), "GameSettingsState") << Where(run);
+        tap("Home", 30);
+        tap("Confirm", 0);
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return run.AtHome(); }, 60 * 20))
+            << Where(run);
+        tap("Shop", 90);
+        tap("Settings", 90);
+        tap("Close", 60);
     }
     std::vector<std::string> unexplained;
     for (const auto& name : engine::ResolveMisses::Names())

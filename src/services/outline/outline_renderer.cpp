@@ -39,12 +39,22 @@ void OutlineRenderer::OnDisable() {
 }
 
 void OutlineRenderer::Update() {
-    if (Mode == _mode && !ColorChanged(Color, _color) && !WidthChanged(Width, _width)) return;
+    bool changed = Mode != _mode || ColorChanged(Color, _color) || WidthChanged(Width, _width);
+    // a scene load makes the module forget every outline, ours included when we were enabled
+    // before it ended: they come back the frame after
+    if (!changed && !Lost()) return;
     _mode = Mode;
     _color = Color;
     _width = Width;
     RemoveOutlines();
     AddOutlines();
+}
+
+bool OutlineRenderer::Lost() const {
+    auto module = _outlineModule.lock();
+    if (!module || _outlineEntities.empty()) return false;
+    const auto& registered = module->Entities();
+    return std::find(registered.begin(), registered.end(), _outlineEntities.front()) == registered.end();
 }
 
 void OutlineRenderer::AddOutlines() {

@@ -28,6 +28,8 @@ protected:
 private:
     void AddOutlines();
     void RemoveOutlines();
+    // Its registrations are gone from the module.
+    bool Lost() const;
 
     // What was applied last: the configured values reach the module at the first frame.
     OutlineRenderMode _mode = OutlineRenderMode::All;
