@@ -223,12 +223,10 @@ struct GLRenderBackend::Impl {
     GLuint meshProgram = 0, uiProgram = 0;
     GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
     int fboWidth = 0, fboHeight = 0;
-    // The smaller target a render scale below 1 draws into; the frame is then stretched onto
+    // The smaller target a render scale below 1 draws the world into; it is then stretched onto
     // the full-size one, which screenshots and pixel reads keep seeing at the window's size.
     GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
     int scaledWidth = 0, scaledHeight = 0;
-    // Pixels drawn per window pixel this frame.
-    float drawScale = 1;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint white = 0;
     int64_t frame = 0;
@@ -605,11 +603,10 @@ struct GLRenderBackend::Impl {
             if (item.clipped != scissor || (item.clipped && !(item.clip == scissorRect))) {
                 if (item.clipped) {
                     glEnable(GL_SCISSOR_TEST);
-                    float k = drawScale;
-                    int x0 = static_cast<int>(std::floor(item.clip.x * k));
-                    int y0 = static_cast<int>(std::floor(item.clip.y * k));
-                    int x1 = static_cast<int>(std::ceil((item.clip.x + item.clip.width) * k));
-                    int y1 = static_cast<int>(std::ceil((item.clip.y + item.clip.height) * k));
+                    int x0 = static_cast<int>(std::floor(item.clip.x));
+                    int y0 = static_cast<int>(std::floor(item.clip.y));
+                    int x1 = static_cast<int>(std::ceil(item.clip.x + item.clip.width));
+                    int y1 = static_cast<int>(std::ceil(item.clip.y + item.clip.height));
                     glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
                 } else {
                     glDisable(GL_SCISSOR_TEST);
@@ -698,7 +695,6 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
         rh = std::clamp(QualitySettings::renderHeight, 1, h);
     }
     bool scaled = rw < w || rh < h;
-    d.drawScale = scaled ? static_cast<float>(rw) / static_cast<float>(w) : 1.0f;
     if (scaled) d.EnsureScaledTarget(rw, rh);
     GLuint target = scaled ? d.scaledFbo : d.fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
@@ -720,17 +716,18 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
         glEnable(GL_DEPTH_TEST);
         d.DrawMeshes(frame, pass);
     }
-    d.DrawCanvas(frame);
-    glDisable(GL_SCISSOR_TEST);
     if (scaled) {
-        // stretched smoothly onto the window-sized target
+        // The world is stretched smoothly onto the window-sized target, its stencil marks (the
+        // holes screens show the world through) with it; the screens are drawn sharp over it.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaledFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.fbo);
         glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
         glViewport(0, 0, w, h);
     }
-    // the developer overlay stays sharp: drawn at the window's size
+    d.DrawCanvas(frame);
+    glDisable(GL_SCISSOR_TEST);
     if (drawOver) drawOver();
     // Show it: the offscreen target keeps the frame for screenshots.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);
