@@ -112,6 +112,7 @@ TEST(GameWiring, TheFirstWatchedInterstitialOpensTheNoAdsOfferBeforeHome) {
                  Fixed({{"InterstitialAdsConfig", R"({"AdStartDelaySinceInstall": 0})"}}));
     WinAndWaitForContinue(run);
     ASSERT_EQ(Prefs::WatchedInterstitialCount.Value(), 0);
+    Prefs::InstallTimestamp.Set(kAt - engine::TimeSpan::FromDays(1));  // installed on the game's clock
     run.Play(run.Frame() + 1, "tap button Continue");
     auto* host = Layer()->Get<LiveOpsMonitor>();
     ASSERT_TRUE(StepUntil(
@@ -364,6 +365,7 @@ TEST(GameWiring, TheAdBreakIsDrawnOverEveryShownScreen) {
         19, WinScriptPath(19),
         Fixed({{"InterstitialAdsConfig", R"({"AdStartDelaySinceInstall": 0, "ShowAdBreak": true})"}}));
     WinAndWaitForContinue(run);
+    Prefs::InstallTimestamp.Set(kAt - engine::TimeSpan::FromDays(1));  // installed on the game's clock
     run.Play(run.Frame() + 1, "tap button Continue");
     ASSERT_TRUE(StepUntil(
         run, [&] { return Layer()->IsActive<AdBreakMonitor>(); }, 60 * 5))
