@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache faketime
   nlohmann-json3-dev libfmt-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libgl1-mesa-dri fonts-dejavu-core xvfb xauth
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libepoxy-dev libgl1-mesa-dri fonts-dejavu-core fonts-wqy-microhei xvfb xauth
   libbullet-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   libnotify-dev libimgui-dev

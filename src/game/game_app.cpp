@@ -1,5 +1,6 @@
 #include "game/game_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "core/prefs/pref_cache.h"
 #include "core/prefs/prefs.h"
 #include "core/util/util_components.h"
+#include "data/remote/remote_configs.h"
 #include "data/sheets/localization_sheet.h"
 #include "data/sheets/sheet_installer.h"
 #include "engine/app/fatal_error.h"
@@ -37,6 +39,7 @@
 #include "engine/prefs/data_paths.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/random/random.h"
+#include "engine/render/quality_settings.h"
 #include "engine/render/engine_components.h"
 #include "engine/render/window.h"
 #include "engine/resources/resources.h"
@@ -209,7 +212,11 @@ bool GameApp::ApplyOptions(const engine::CommandLine& options) {
     if (options.dataDir) engine::DataPaths::SetDataDir(*options.dataDir);
     engine::PlayerPrefs::UseDatabase();
     if (options.seed) engine::Random::InitState(*options.seed);
-    Localization::UseLanguage(options.language);
+    // --language first, then a language the developer console chose, then the device's
+    auto language = options.language;
+    if (!language && engine::PlayerPrefs::HasKey(kConsoleLanguageKey))
+        language = engine::PlayerPrefs::GetString(kConsoleLanguageKey);
+    Localization::UseLanguage(language);
     platform::LocalNotifications::SetTapped(options.notification);
     // an empty --deep-link is a launch by a link too, and is told as one
     if (options.deepLink)
@@ -267,10 +274,14 @@ int GameApp::RunFrames(const engine::CommandLine& options) {
     if (auto speaker = engine::SdlAudioOutput::TryOpen()) engine::AudioOutput::Set(speaker);
     auto& loop = engine::FrameLoop::Main();
     using Clock = std::chrono::steady_clock;
-    // A frame every 1/60 s at most: vsync usually paces the swap already; where it is missing
-    // (or does not block, as under a virtual display) the loop must not spin.
-    constexpr auto framePeriod =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    // A frame every 1/target rate at most (the quality tier sets the rate): vsync usually paces
+    // the swap already; where it is missing (or does not block, as under a virtual display) the
+    // loop must not spin.
+    auto framePeriodFor = [](int rate) {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / std::clamp(rate, 1, 1000)));
+    };
+    auto framePeriod = framePeriodFor(engine::QualitySettings::targetFrameRate);
     auto last = Clock::now();
     auto deadline = last + framePeriod;
     int code = 0;
@@ -290,6 +301,7 @@ int GameApp::RunFrames(const engine::CommandLine& options) {
             break;
         }
         now = Clock::now();
+        framePeriod = framePeriodFor(engine::QualitySettings::targetFrameRate);
         if (now < deadline) {
             std::this_thread::sleep_until(deadline);
             deadline += framePeriod;
@@ -334,6 +346,11 @@ void GameApp::ResetEngine() {
     engine::LogOnce::Reset();
     SheetLocalizationProvider::ResetForTests();
     platform::LocalNotifications::Reset();
+    // the kept errors belong to one run; the next start subscribes afresh
+    ConsoleListener::Reset();
+    // the console's conveyor speed and the tier's quality last one run
+    PaceConfig::SpeedMultiplier = 1.0f;
+    engine::QualitySettings::Reset();
 }
 
 int GameApp::RunHeadless(int64_t frames) {

@@ -1,5 +1,6 @@
 #include "game/localization_setup.h"
 
+#include "engine/ui/font_library.h"
 #include "services/localization/localization.h"
 #include "ui/stateful/localization.h"
 
@@ -16,6 +17,11 @@ public:
 
 void SetUpLocalization() {
     Localization::Install();
+    // The game's own font first; then one with the Chinese, Japanese and Korean letters it lacks
+    // (the Debian package fonts-wqy-microhei), named by the script it serves first.
+    engine::Fonts::SetFontFile(kCjkFallbackFont, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+    engine::Fonts::FallbackFonts() = {"DejaVuSans", kCjkFallbackFont};
+    Localization::FallbackFonts = &engine::Fonts::FallbackFonts();
     // the game has this one provider; a second start-up in the same process registers it again
     LocalizationUtils::Reset();
     LocalizationUtils::RegisterProvider([] { return std::make_unique<SheetPhraseProvider>(); });

@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/object/component_registry.h"
+#include "services/outline/outline_renderer.h"
 #include "services/pools/prefab_returner_on_disable.h"
 
 namespace tidewind {
@@ -16,6 +17,10 @@ void RegisterServiceComponents() {
         .Field("loop", &engine::AudioSource::loop)
         .Field("playOnAwake", &engine::AudioSource::playOnAwake);
     engine::ComponentRegistry::Register<PrefabReturnerOnDisable>("PrefabReturnerOnDisable");
+    engine::ComponentRegistry::Register<OutlineRenderer>("OutlineRenderer")
+        .Field("Mode", &OutlineRenderer::Mode)
+        .Field("Color", &OutlineRenderer::Color)
+        .Field("Width", &OutlineRenderer::Width);
 }
 
 }  // namespace tidewind

@@ -62,13 +62,14 @@ TEST(LevelPlayApp, TheFirstLevelIsWonAndTheSecondStartsWithoutTheWinScreen) {
     auto events = Events(Play("level1_win.txt", dir));
     auto playing = Find(events, "[GameMachine] Enter GamePlayingState");
     ASSERT_NE(playing, std::string::npos);
-    // the tutorial guides the one tap: the first carrier's run fills the second
+    // the tutorial guides the one tap: the first carrier's run fills the second (entities 1 and
+    // 2: the conveyor's world canvas holds the level world's first)
     auto tutorial = Find(events, "[GameMachine] Enter GameTutorialState", playing);
     ASSERT_NE(tutorial, std::string::npos);
-    auto sent = Find(events, "[BlockTransferSystem] Carrier 0 sends", tutorial);
+    auto sent = Find(events, "[BlockTransferSystem] Carrier 1 sends", tutorial);
     ASSERT_NE(sent, std::string::npos);
-    EXPECT_EQ(CountContaining(events, "[BlockTransferSystem] Carrier 1 sends"), 0u);
-    EXPECT_EQ(CountContaining(events, "[Carrier] Carrier 1 complete: 108 "), 1u);
+    EXPECT_EQ(CountContaining(events, "[BlockTransferSystem] Carrier 2 sends"), 0u);
+    EXPECT_EQ(CountContaining(events, "[Carrier] Carrier 2 complete: 108 "), 1u);
     auto won = Find(events, "[WinSystem] Level 1 won", sent);
     ASSERT_NE(won, std::string::npos);
     EXPECT_EQ(CountContaining(events, "[LoseSystem]"), 0u);
@@ -138,7 +139,7 @@ TEST(LevelPlayApp, SlotModeBuildsABoardThatIsNotWonWithoutPlay) {
                                       Script("level1_win.txt"),
                                   status));
     EXPECT_EQ(status, 0);
-    auto sent = Find(played, "[BlockTransferSystem] Carrier 0 sends");
+    auto sent = Find(played, "[BlockTransferSystem] Carrier 1 sends");
     ASSERT_NE(sent, std::string::npos);
     EXPECT_NE(Find(played, "[WinSystem] Level 1 won", sent), std::string::npos);
 }

@@ -355,6 +355,33 @@ TEST(LevelScreenshot, AWindowIsPacedAndReplaysAScriptAsHeadlessDoes) {
 }
 
 // Under a display: a start-up that fails shows why in the window before the run ends.
+// Under a display: the world is drawn at the resolution the quality tier's render scale gives the
+// window, and stretched onto it.
+TEST(LevelScreenshot, TheWorldIsDrawnAtTheTiersRenderScale) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    int status = -1;
+    auto lines = tidewind::test::RunLines(
+        "--frames 30 --size 540x960 --data-dir " + tidewind::test::Fresh("render_scale"), status);
+    EXPECT_EQ(status, 0);
+    std::optional<float> scale;
+    std::string drawing;
+    for (const auto& line : lines) {
+        if (auto at = line.find("Render Scale: "); at != std::string::npos)
+            scale = std::stof(line.substr(at + 14));
+        if (line.find("[Render] Drawing at ") != std::string::npos) drawing = line;
+    }
+    ASSERT_TRUE(scale) << "the performance module logs its scale";
+    if (*scale >= 1) {
+        EXPECT_TRUE(drawing.empty()) << drawing;
+        return;
+    }
+    int width = static_cast<int>(std::nearbyint(540 * *scale)),
+        height = static_cast<int>(std::nearbyint(960 * *scale));
+    EXPECT_NE(drawing.find(std::to_string(width) + "x" + std::to_string(height) + " for a 540x960 window"),
+              std::string::npos)
+        << drawing;
+}
+
 TEST(LevelScreenshot, AFailedStartUpIsShownInTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     auto dir = tidewind::test::ScratchDir("startup_error_shot");

@@ -19,6 +19,7 @@
 #include "game/debug/console_methods.h"
 #include "game/level_replay_harness.h"
 #include "game/script_actions.h"
+#include "gameplay/conveyor/conveyor.h"
 #include "gameplay/level/level_messages.h"
 #include "liveops/deeplink/deep_link_module.h"
 #include "sdk/facade/debugger_pages.h"
@@ -221,6 +222,22 @@ TEST_F(DeveloperToolsTest, ABadArgumentAnswersOneLineAndChangesNothing) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(answer), std::string::npos) << warnings[0];
     }
+}
+
+// "setspeed" reaches the running conveyor: three times as fast at the next frame, and back.
+TEST_F(DeveloperToolsTest, SetSpeedChangesTheRunningConveyorsSpeed) {
+    auto* conveyor = run->TheConveyor();
+    ASSERT_NE(conveyor, nullptr);
+    EXPECT_TRUE(DebugConsole::Execute("setspeed 1"));  // whatever an earlier case left
+    run->Step(2);
+    float before = conveyor->Speed;
+    ASSERT_GT(before, 0);
+    EXPECT_TRUE(DebugConsole::Execute("setspeed 3"));
+    run->Step(2);
+    EXPECT_NEAR(conveyor->Speed, 3 * before, 1e-3f * before);
+    EXPECT_TRUE(DebugConsole::Execute("setspeed 1"));
+    run->Step(2);
+    EXPECT_NEAR(conveyor->Speed, before, 1e-3f * before);
 }
 
 TEST_F(DeveloperToolsTest, LevelSheetIdTakesTheFirstLineItPrefixes) {

@@ -69,7 +69,8 @@ std::set<std::string> Play(const EffectRun& r, const fs::path& remoteConfig,
                            const std::function<void(LevelRun&, const std::string&)>& look) {
     std::optional<fs::path> script;
     if (r.win) script = WinScriptPath(r.level);
-    LevelRun run(r.level, script, r.enterAnimation ? std::optional<fs::path>(remoteConfig) : std::nullopt);
+    LevelRun run(r.level, script, std::nullopt,
+                 r.enterAnimation ? std::optional<fs::path>(remoteConfig) : std::nullopt);
     std::set<std::string> seen, looked;
     std::map<std::string, int> shownFor;
     bool boosted = false;

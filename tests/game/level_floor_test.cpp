@@ -28,6 +28,7 @@
 #include "platform/sdk/publisher_sdk.h"
 #include "services/scenes/scene_module.h"
 #include "support/home_play.h"
+#include "ui/world/world_canvas_base.h"
 
 using namespace tidewind;
 
@@ -76,7 +77,7 @@ TEST_F(LevelFloorTest, TheFloorLiesUnderTheBoardWithoutLevelWorldEntities) {
     EXPECT_EQ(container->EntityID(), -1);
 
     // Every carrier stands over the floor and keeps the entity it has in a scene without the
-    // ground: the carriers hold the level world's first entities.
+    // ground: the carriers hold the level world's first entities after the world canvases'.
     auto carriers = engine::FindObjectsOfType<Carrier>();
     ASSERT_FALSE(carriers.empty());
     auto bounds = grid->Bounds;
@@ -88,7 +89,8 @@ TEST_F(LevelFloorTest, TheFloorLiesUnderTheBoardWithoutLevelWorldEntities) {
         ids.push_back(carrier->EntityID());
     }
     std::sort(ids.begin(), ids.end());
-    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i));
+    int canvases = static_cast<int>(engine::FindObjectsOfType<WorldCanvasBase>().size());
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], canvases + static_cast<int>(i));
 
     // the green screen takes the ground and its floor away
     Level()->Resolve<engine::MessageBus>()->Publish(LevelEnvironmentUpdateMessage{true});

@@ -7,6 +7,7 @@
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
+#include "core/prefs/time_provider.h"
 #include "core/states/game_machine.h"
 #include "core/views/entity_components.h"
 #include "engine/app/command_line.h"
@@ -64,8 +65,8 @@ std::string TapLine(int64_t frame, engine::Vector2 norm) {
 }
 
 LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script,
-                   const std::optional<std::string>& language,
-                   const std::optional<fs::path>& remoteConfig) {
+                   const std::optional<std::string>& language, const std::optional<fs::path>& remoteConfig,
+                   const Setup& setup) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     GameApp::ResetEngine();
     _dataDir = fs::path(testing::TempDir()) / fmt::format("level_replay_{}_{}", levelIndex, ::getpid());
@@ -84,6 +85,8 @@ LevelRun::LevelRun(int levelIndex, const std::optional<fs::path>& script,
     GameApp::Configure();
     GameApp::ApplyOptions(options);
     Prefs::Level.Set(levelIndex);
+    if (setup.at) TimeProvider::Offset.Set(*setup.at - engine::DateTimeOffset::UtcNow());
+    if (!setup.remote.empty()) platform::PublisherSdk::Instance().SetRemoteItems(setup.remote);
     GameApp::Boot();
 }
 

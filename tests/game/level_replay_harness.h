@@ -10,9 +10,11 @@
 
 #include "core/vocabulary/game_enums.h"
 #include "engine/bus/message_bus.h"
+#include "engine/datetime/date_time_offset.h"
 #include "engine/ecs/world.h"
 #include "engine/input/input_script.h"
 #include "gameplay/outcome/outcome_messages.h"
+#include "platform/sdk/publisher_sdk.h"
 
 namespace tidewind {
 class Carrier;
@@ -38,11 +40,20 @@ public:
     static constexpr int kHomeFrames = 180;
     static constexpr uint64_t kSeed = 1;
 
-    // `levelIndex` is the 0-based "Level" preference; `script` is fed as --input-script and
+    // What a run boots with besides its level and script: the publisher's remote items and the
+    // game clock's instant at boot.
+    struct Setup {
+        platform::PublisherSdk::RemoteItems remote;
+        std::optional<engine::DateTimeOffset> at;
+    };
+
+    // `levelIndex` is the 0-based "Level" preference; `script` is fed as --input-script,
     // `language` as --language, `remoteConfig` as --remote-config.
     LevelRun(int levelIndex, const std::optional<std::filesystem::path>& script,
              const std::optional<std::string>& language = std::nullopt,
-             const std::optional<std::filesystem::path>& remoteConfig = std::nullopt);
+             const std::optional<std::filesystem::path>& remoteConfig = std::nullopt, const Setup& setup = {});
+    LevelRun(int levelIndex, const std::optional<std::filesystem::path>& script, const Setup& setup)
+        : LevelRun(levelIndex, script, std::nullopt, std::nullopt, setup) {}
     ~LevelRun();
     LevelRun(const LevelRun&) = delete;
     LevelRun& operator=(const LevelRun&) = delete;

@@ -9,6 +9,7 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
+#include "core/vocabulary/extensions.h"
 #include "core/states/game_machine.h"
 #include "data/sheet_test_support.h"
 #include "engine/log/log.h"
@@ -477,6 +478,29 @@ TEST_F(ProgressEventsGameTest, TheTowersLabelsRiseIntoOneLayerAboveItAndStayOnTh
                 << "stage " << id << " at offset " << offset;
         }
     }
+    CloseHost();
+}
+
+// The impression of a pass opened from its home entry carries the pass's own level, kept a number.
+TEST_F(ProgressEventsGameTest, ThePassOpenedFromItsHomeEntryReportsItsLevelInTheImpression) {
+    Boot();
+    Prefs::BattlePassLevel.Set(3);
+    HomeLiveOpsSlotEntry entry;
+    ASSERT_TRUE(Registry()->Get<HomeMonitor>()->TryGetLiveOpsSlot(LiveOps::BattlePass, entry));
+    auto* select = StatefulComponentExtensions::GetButton(entry.View, ButtonRole::Select);
+    ASSERT_NE(select, nullptr);
+    auto& sdk = platform::PublisherSdk::Instance();
+    size_t before = sdk.Tracked().size();
+    select->onClick.Invoke();
+    for (int i = 0; i < 60 && !HostOpen(); ++i) Frames(1);
+    ASSERT_TRUE(HostOpen());
+    std::vector<platform::PublisherSdk::TrackedEvent> impressions;
+    for (size_t i = before; i < sdk.Tracked().size(); ++i)
+        if (sdk.Tracked()[i].Name == "live_ops_impressions") impressions.push_back(sdk.Tracked()[i]);
+    ASSERT_EQ(impressions.size(), 1u);
+    const auto& context = impressions[0].Params["context"];
+    EXPECT_EQ(context["name"], Extensions::ToAnalyticsName(LiveOps::BattlePass));
+    EXPECT_EQ(context["milestone_level"], 3) << context.dump();
     CloseHost();
 }
 

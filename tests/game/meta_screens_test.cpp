@@ -308,6 +308,24 @@ TEST_F(SupportFormTest, PostsTheFieldsInOrderEncodedAndLocksOnlyAfterTheServerAn
     EXPECT_EQ(Prefs::EmailAddress.Value(), "me+you@example.org");
 }
 
+// The form opened from the settings carries the errors the game logged last, oldest first, and
+// only the last three.
+TEST_F(SupportFormTest, TheLastErrorsTheGameLoggedArePostedWithTheForm) {
+    test::FormServer server;
+    for (int i = 1; i <= 4; ++i) engine::Log::Error("[Test] failure {}", i);
+    engine::Log::Warning("[Test] only a warning");
+    Layer().Additive<SettingsPageMonitor>(&NoTransition::Instance);
+    Tap(Screen<SettingsPageMonitor>().GetButton(ButtonRole::Support));
+    ASSERT_TRUE(Layer().IsActive<SupportMonitor>());
+    Type(TextInputRole::Desc, "the belt stops");
+    SendTo(server);
+    ASSERT_EQ(server.Bodies().size(), 1u);
+    auto fields = Decode(server.Bodies()[0]);
+    ASSERT_EQ(fields.back().first, SupportMonitor::ErrorsId);
+    EXPECT_EQ(fields.back().second,
+              "[Error] [Test] failure 2\n\n[Error] [Test] failure 3\n\n[Error] [Test] failure 4\n\n");
+}
+
 TEST_F(SupportFormTest, ThePlayerTypesTheFormWithTheKeyboardAndThatIsWhatIsPosted) {
     test::FormServer server;
     Open();

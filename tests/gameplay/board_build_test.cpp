@@ -8,6 +8,7 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/data_containers/data_assets.h"
 #include "core/prefs/pref_cache.h"
+#include "core/util/util_components.h"
 #include "core/vocabulary/enum_names.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/lifetime_scope.h"
@@ -21,6 +22,7 @@
 #include "engine/spline/spline.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
+#include "engine/ui/ui_components.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/camera/camera_systems.h"
 #include "gameplay/carriers/carrier.h"
@@ -32,7 +34,6 @@
 #include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/conveyor/conveyor_systems.h"
 #include "gameplay/level/level.h"
-#include "engine/ui/ui_components.h"
 #include "gameplay/level/level_build_system.h"
 #include "gameplay/level/level_messages.h"
 #include "gameplay/level/scene_scope.h"
@@ -45,6 +46,7 @@ TEST(GameplayConfigsTest, ShippedAssetsLoadWithEveryPhysicsType) {
     engine::RegisterEngineComponents();
     engine::RegisterSplineComponents();
     engine::RegisterUiComponentTypes();  // the colour-blind shape is a canvas image
+    RegisterUtilComponents();  // the theme registries the templates carry
     RegisterGameplayComponents();
     DataAssets::ResetCache();
     engine::LogCapture log;

@@ -7,6 +7,7 @@
 
 #include "core/bootstrap/scope_h.h"
 #include "core/data_containers/data_assets.h"
+#include "core/util/util_components.h"
 #include "data/sheets/sheet.h"
 #include "engine/bus/global_message_pipe.h"
 #include "engine/di/lifetime_scope.h"
@@ -39,6 +40,7 @@ struct ViewsTest : ::testing::Test {
         engine::RegisterEngineComponents();
         engine::RegisterSplineComponents();
         engine::RegisterUiComponentTypes();  // the carriers' world views are canvases
+        RegisterUtilComponents();  // the theme registries the templates carry
         RegisterGameplayComponents();
     }
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/data_containers/data_assets.h"
 #include "core/prefs/pref_cache.h"
+#include "core/util/util_components.h"
 #include "core/views/game_behaviour_base.h"
 #include "data/sheets/sheet.h"
 #include "engine/bus/global_message_pipe.h"
@@ -75,6 +76,7 @@ struct LevelWorldTest : ::testing::Test {
         engine::RegisterEngineComponents();
         engine::RegisterSplineComponents();
         engine::RegisterUiComponentTypes();  // the carriers' world views
+        RegisterUtilComponents();  // the theme registries the templates carry
         RegisterGameplayComponents();
         DataAssets::ResetCache();  // its templates died with the last test's scene objects
         blocks = DataAssets::Load<Blocks>("Data/Blocks");

@@ -57,7 +57,7 @@ TEST_F(CollectionBarTest, CompletedDataCountsTheClaimedMilestones) {
     EXPECT_EQ(event->GetEventCompletedData().MaxMilestoneLevel, 3);
     auto data = event->GetAnalyticsData();
     ASSERT_TRUE(data);
-    EXPECT_EQ((*data)["milestone_level"], "3");
+    EXPECT_EQ((*data)["milestone_level"], AnalyticsValue(3));
 }
 
 TEST_F(CollectionBarTest, TheWindowsEndClearsClaimsAndTokens) {

@@ -189,7 +189,7 @@ TEST_F(LavaQuestTest, ALossEndsTheRunAtOnceAndStartsTheFailCooldownInsteadOfTheI
     EXPECT_EQ(quest->ProgressTo()->CurrentLevel, 5);
     EXPECT_EQ(quest->ProgressTo()->Status, LavaQuestStatus::Fail);
     EXPECT_EQ(quest->ProgressTo()->PlayerCount, 45) << "the field keeps shrinking after the fall";
-    EXPECT_EQ(quest->GetAnalyticsData()->at("milestone_level"), "4");
+    EXPECT_EQ(quest->GetAnalyticsData()->at("milestone_level"), AnalyticsValue(4));
     EXPECT_EQ(quest->GetEventCompletedData().MaxMilestoneLevel, 4);
     EXPECT_FALSE(module->IsJoined(LiveOps::LavaQuest));
     EXPECT_FALSE(Prefs::LavaQuestGame.HasValue());

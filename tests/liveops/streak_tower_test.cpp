@@ -77,8 +77,8 @@ TEST_F(StreakTowerTest, TheCheckpointAndMilestoneFollowTheStreak) {
     Put(5, 5, 6);
     auto data = event->GetAnalyticsData();
     ASSERT_TRUE(data);
-    EXPECT_EQ((*data)["milestone_level"], "1");
-    EXPECT_EQ((*data)["current_win_streak"], "5");
+    EXPECT_EQ((*data)["milestone_level"], AnalyticsValue(1));
+    EXPECT_EQ((*data)["current_win_streak"], AnalyticsValue(5));
     auto done = event->GetEventCompletedData();
     EXPECT_EQ(done.MaxMilestoneLevel, 1);
     EXPECT_EQ(done.MaxWinStreak, 6);

@@ -37,9 +37,10 @@ struct FakeAds : IAdsProvider {
 struct FakeLiveOps : ILiveOpsPresenter {
     bool active = false;
     std::vector<LiveOps> shown;
-    void Show(LiveOps l, LiveOpsImpressionTrigger) override {
+    engine::Task<StatefulComponent*> Show(LiveOps l, LiveOpsImpressionTrigger) override {
         shown.push_back(l);
         active = true;
+        co_return nullptr;
     }
     bool IsHostActive() const override { return active; }
 };

@@ -26,6 +26,11 @@ void SetTextWithoutInvalidChars(engine::StyledText* text, std::string_view sourc
     text->text = sourceText.empty() ? std::string() : WithoutInvalidChars(sourceText, hasGlyph);
 }
 
+void SetTextWithoutInvalidChars(engine::StyledText* text, std::string_view sourceText) {
+    if (!text) return;
+    SetTextWithoutInvalidChars(text, sourceText, [text](char32_t c) { return text->HasCharacter(c); });
+}
+
 void RebuildLayout(engine::HorizontalOrVerticalLayoutGroup* layoutGroup) {
     if (!layoutGroup) return;
     layoutGroup->SetEnabled(true);

@@ -21,6 +21,9 @@ std::string WithoutInvalidChars(std::string_view sourceText, const HasGlyph& has
 // `hasGlyph` tells for the text's own font asset; a missing text does nothing.
 void SetTextWithoutInvalidChars(engine::StyledText* text, std::string_view sourceText,
                                 const HasGlyph& hasGlyph);
+// The same, asking the text's own font (its fallbacks are not asked: what they would draw
+// looks foreign next to the rest of the price).
+void SetTextWithoutInvalidChars(engine::StyledText* text, std::string_view sourceText);
 
 // Lays the group's children out at once while the group itself stays off.
 void RebuildLayout(engine::HorizontalOrVerticalLayoutGroup* layoutGroup);

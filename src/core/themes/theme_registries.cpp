@@ -23,7 +23,8 @@ void RendererThemeRegistry::ApplyTheme(ThemeType themeType) {
     if (!Registries.count(themeType)) themeType = ThemeType::Default;
     auto it = Registries.find(themeType);
     if (it == Registries.end()) return;
-    if (!_renderer) _renderer = GetComponent<engine::Renderer>();
+    // looked up each time: a clone copies the template's pointer
+    _renderer = GetComponent<engine::Renderer>();
     if (_renderer) _renderer->SetSharedMaterials(it->second);
 }
 
@@ -54,7 +55,7 @@ void ImageThemeRegistry::SetTheme() {
 }
 
 void ImageThemeRegistry::ApplyTheme(ThemeType themeType) {
-    if (!_image) _image = GetComponent<engine::Image>();
+    _image = GetComponent<engine::Image>();
     if (!_image) return;
     if (Registries.count(themeType)) {
         _image->SetEnabled(true);

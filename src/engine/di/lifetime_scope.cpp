@@ -1,8 +1,13 @@
 #include "engine/di/lifetime_scope.h"
 
-#include <algorithm>
-#include <exception>
+#include <cxxabi.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <set>
+
+#include "engine/di/resolve_misses.h"
 #include "engine/log/log.h"
 #include "engine/time/frame_loop.h"
 
@@ -193,7 +198,36 @@ std::shared_ptr<void> LifetimeScope::ResolveErased(std::type_index type) {
         auto [index, caster] = it->second.back();
         return caster(scope->Instantiate(index, *this));
     }
+    ResolveMisses::Record(type);
     return nullptr;
+}
+
+namespace {
+struct Misses {
+    std::set<std::type_index> seen;
+    std::vector<std::string> names;
+};
+Misses& TheMisses() {
+    static Misses misses;
+    return misses;
+}
+}  // namespace
+
+void ResolveMisses::Record(std::type_index type) {
+    auto& m = TheMisses();
+    if (!m.seen.insert(type).second) return;
+    int status = 0;
+    char* readable = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    m.names.emplace_back(status == 0 && readable ? readable : type.name());
+    std::free(readable);
+}
+
+const std::vector<std::string>& ResolveMisses::Names() {
+    return TheMisses().names;
+}
+
+void ResolveMisses::Clear() {
+    TheMisses() = Misses{};
 }
 
 void LifetimeScope::ResolveAllErased(std::type_index type, std::vector<std::shared_ptr<void>>& out) {

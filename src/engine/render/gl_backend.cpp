@@ -16,6 +16,7 @@
 
 #include "engine/log/log.h"
 #include "engine/render/gl_particles.h"
+#include "engine/render/quality_settings.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/text_layout.h"
@@ -243,6 +244,10 @@ struct GLRenderBackend::Impl {
     GLuint meshProgram = 0, uiProgram = 0;
     GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
     int fboWidth = 0, fboHeight = 0;
+    // The smaller target a render scale below 1 draws the world into; it is then stretched onto
+    // the full-size one, which screenshots and pixel reads keep seeing at the window's size.
+    GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
+    int scaledWidth = 0, scaledHeight = 0;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint white = 0;
     int64_t frame = 0;
@@ -293,6 +298,9 @@ struct GLRenderBackend::Impl {
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (scaledFbo) glDeleteFramebuffers(1, &scaledFbo);
+        if (scaledColor) glDeleteRenderbuffers(1, &scaledColor);
+        if (scaledDepth) glDeleteRenderbuffers(1, &scaledDepth);
         if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
         if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
         if (meshProgram) glDeleteProgram(meshProgram);
@@ -306,22 +314,29 @@ struct GLRenderBackend::Impl {
         m = {};
     }
 
-    void EnsureTarget(int w, int h) {
-        if (fbo && w == fboWidth && h == fboHeight) return;
-        if (!fbo) {
-            glGenFramebuffers(1, &fbo);
-            glGenRenderbuffers(1, &colorBuffer);
-            glGenRenderbuffers(1, &depthBuffer);
+    static void MakeTarget(GLuint& target, GLuint& color, GLuint& depth, int& width, int& height, int w,
+                           int h) {
+        if (target && w == width && h == height) return;
+        if (!target) {
+            glGenFramebuffers(1, &target);
+            glGenRenderbuffers(1, &color);
+            glGenRenderbuffers(1, &depth);
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-        fboWidth = w;
-        fboHeight = h;
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        width = w;
+        height = h;
+    }
+    void EnsureTarget(int w, int h) { MakeTarget(fbo, colorBuffer, depthBuffer, fboWidth, fboHeight, w, h); }
+    void EnsureScaledTarget(int w, int h) {
+        bool first = !scaledFbo || w != scaledWidth || h != scaledHeight;
+        MakeTarget(scaledFbo, scaledColor, scaledDepth, scaledWidth, scaledHeight, w, h);
+        if (first) Log::Info("[Render] Drawing at {}x{} for a {}x{} window", w, h, fboWidth, fboHeight);
     }
 
     GpuMesh* Prepare(const Mesh& mesh) {
@@ -747,8 +762,17 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
     ++d.frame;
     int w = std::max(1, frame.width), h = std::max(1, frame.height);
     d.EnsureTarget(w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
-    glViewport(0, 0, w, h);
+    // The resolution the quality tier asked for, never above the window's.
+    int rw = w, rh = h;
+    if (QualitySettings::renderWidth > 0 && QualitySettings::renderHeight > 0) {
+        rw = std::clamp(QualitySettings::renderWidth, 1, w);
+        rh = std::clamp(QualitySettings::renderHeight, 1, h);
+    }
+    bool scaled = rw < w || rh < h;
+    if (scaled) d.EnsureScaledTarget(rw, rh);
+    GLuint target = scaled ? d.scaledFbo : d.fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, rw, rh);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glClearColor(0, 0, 0, 1);
@@ -770,7 +794,18 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
             return t ? t->id : d.white;
         });
     }
+    if (scaled) {
+        // The world is stretched smoothly onto the window-sized target, its stencil marks (the
+        // holes screens show the world through) with it; the screens are drawn sharp over it.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaledFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.fbo);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, w, h, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.fbo);
+        glViewport(0, 0, w, h);
+    }
     d.DrawCanvas(frame);
+    glDisable(GL_SCISSOR_TEST);
     if (drawOver) drawOver();
     // Show it: the offscreen target keeps the frame for screenshots.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.fbo);

@@ -157,6 +157,8 @@ struct Library {
     bool ready = false, failed = false, missingLogged = false;
     std::vector<std::filesystem::path> folders = KnownFolders();
     std::filesystem::path fallback;
+    std::vector<std::string> fallbackFonts;
+    std::map<std::string, std::filesystem::path, std::less<>> files;
     std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces;
     std::map<std::string, std::filesystem::path, std::less<>> resolved;
     std::vector<std::string> unknownLogged;
@@ -180,6 +182,8 @@ bool PlainName(std::string_view name) {
 std::filesystem::path Find(std::string_view name) {
     auto& l = Lib();
     std::error_code ec;
+    if (auto it = l.files.find(name); it != l.files.end() && std::filesystem::is_regular_file(it->second, ec))
+        return it->second;
     std::string file = std::string(name) + ".ttf";
     if (auto local = Resources::Root() / "Fonts" / file; std::filesystem::is_regular_file(local, ec))
         return local;
@@ -263,8 +267,21 @@ void SetFallbackFile(std::filesystem::path file) {
     Lib().byName.clear();
 }
 
+std::vector<std::string>& FallbackFonts() {
+    return Lib().fallbackFonts;
+}
+
+void SetFontFile(std::string name, std::filesystem::path file) {
+    auto& l = Lib();
+    l.files[std::move(name)] = std::move(file);
+    l.resolved.clear();
+    l.byName.clear();
+}
+
 void Reset() {
     auto& l = Lib();
+    l.fallbackFonts.clear();
+    l.files.clear();
     l.byName.clear();
     l.faces.clear();
     l.resolved.clear();

@@ -75,6 +75,11 @@ FontFace* Get(std::string_view name, int pixelSize);
 std::filesystem::path Resolve(std::string_view name);
 void SetSearchFolders(std::vector<std::filesystem::path> folders);
 void SetFallbackFile(std::filesystem::path file);
+// The fallback fonts by name, tried in order for a text whose own font lacks some of its letters:
+// the first that has them all draws the whole text. Localisation moves a language's font forward.
+std::vector<std::string>& FallbackFonts();
+// A name that stands for a file of its own (a font collection outside the font folders).
+void SetFontFile(std::string name, std::filesystem::path file);
 // Closes every face and forgets the settings; for tests.
 void Reset();
 // Grows with every Reset: a layout made before holds faces that are gone.

@@ -125,6 +125,33 @@ void Parse(const TextLayoutSettings& settings, TextInfo& out) {
             out.characterCount() - out.links[style.link].firstCharacterIndex;
 }
 
+// How many of the text's letters the face lacks.
+int MissingLetters(FontFace& face, const std::vector<TextCharacterInfo>& chars) {
+    int missing = 0;
+    for (const auto& c : chars)
+        if (c.character != '\n' && !IsSpace(c.character) && !face.Metrics(c.character).present) ++missing;
+    return missing;
+}
+
+// The text's own face, or, when that lacks some of its letters, the first fallback face that
+// has them all (else the one that lacks the fewest): one face draws the whole text.
+FontFace* FaceFor(std::string_view font, int px, const std::vector<TextCharacterInfo>& chars) {
+    FontFace* face = Fonts::Get(font, px);
+    int missing = face ? MissingLetters(*face, chars) : 0;
+    if (!face || missing == 0) return face;
+    for (const auto& name : Fonts::FallbackFonts()) {
+        FontFace* other = Fonts::Get(name, px);
+        if (!other || other == face) continue;
+        int lacking = MissingLetters(*other, chars);
+        if (lacking < missing) {
+            face = other;
+            missing = lacking;
+        }
+        if (missing == 0) break;
+    }
+    return face;
+}
+
 // Places the parsed characters at one size; the result's preferred size says whether it fits.
 // Answers whether a word was too long for a line and had to break inside.
 bool Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
@@ -138,7 +165,7 @@ bool Place(const TextLayoutSettings& settings, float size, TextInfo& out) {
     constexpr float kSmallestPixelSize = 8;
     constexpr int kMeasuringSize = 32;
     int px = size >= kSmallestPixelSize ? static_cast<int>(std::lround(size)) : kMeasuringSize;
-    FontFace* face = Fonts::Get(settings.font, px);
+    FontFace* face = FaceFor(settings.font, px, out.characters);
     out.face = face;
     auto& chars = out.characters;
     if (!face) {

@@ -13,11 +13,14 @@
 #include "data/sheets/sheet_container.h"
 #include "engine/console/debug_console.h"
 #include "engine/log/log.h"
+#include "engine/prefs/enum_text.h"
+#include "engine/prefs/player_prefs.h"
+#include "game/localization_setup.h"
 #include "liveops/deeplink/deep_link_module.h"
+#include "liveops/lavaquest/lava_quest.h"
 #include "services/ads/ads_module.h"
 #include "services/economy/economy_module.h"
 #include "services/localization/localization.h"
-#include "liveops/lavaquest/lava_quest.h"
 
 namespace tidewind {
 
@@ -156,6 +159,8 @@ void ConsoleMethods::Register() {
             return;
         }
         Localization::Set(*language);
+        // kept for the next starts, whose sheet bake would otherwise take the device's language
+        engine::PlayerPrefs::SetString(kConsoleLanguageKey, engine::EnumToString(*language));
         Log::Info("Language changed. Restart required!");
     });
     Add("setlevelsheetid", {Text("google sheet id")}, [](const Args& a) {

@@ -203,9 +203,9 @@ void GameSettingsState::OnEnter() {
     GameStateBase::OnEnter();
     _analyticsModule->PauseGame();
     _timeModule->Pause().Forget();
-    // over the HUD, which stays where it is
+    // alone, with its own transition: the playing state brings the HUD back
     if (auto monitors = _resolver.TryResolve<Monitors>()) {
-        monitors->Additive<SettingsPopupMonitor>();
+        monitors->Activate<SettingsPopupMonitor>();
         if (auto* popup = monitors->TryGet<SettingsPopupMonitor>()) popup->SetState(StateRole::Buttons);
     }
 }

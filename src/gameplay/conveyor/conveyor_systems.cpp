@@ -164,7 +164,8 @@ void ConveyorSpeedSystem::OnUpdate(float) {
     in.FasterWhenConveyorFull = pace.FasterWhenConveyorFull;
     in.Physics = conveyor->GetPhysicsType();
     in.OccupiedRatio = conveyor->GetOccupiedSlotRatio01(true);
-    float m = ConveyorSpeedMultiplier(in);
+    // the console's run-wide multiplier rides on top of the rules
+    float m = ConveyorSpeedMultiplier(in) * PaceConfig::SpeedMultiplier;
     float scale = conveyor->SpeedScale;
     float tolerance = std::max(1e-6f * std::max(std::fabs(m), std::fabs(scale)),
                                8 * std::numeric_limits<float>::denorm_min());

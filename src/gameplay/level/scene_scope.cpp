@@ -177,6 +177,8 @@ void RegisterGameplayComponents() {
     RegisterGridComponents();
     RegisterConveyorVisualComponents();
     SceneScope::RegisterSceneComponentType<engine::Spline>();
+    // the level's entry animation clips the track's mesh
+    SceneScope::RegisterSceneComponentType<engine::SplineMesh>();
     SceneScope::RegisterSceneComponentType<engine::Camera>();
     SceneScope::RegisterSceneComponentType<engine::CameraTargetGroup>();
     SceneScope::RegisterSceneComponentType<engine::CameraGroupFraming>();

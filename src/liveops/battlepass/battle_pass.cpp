@@ -222,9 +222,9 @@ void BattlePass::OnLevelWin(const LevelWinMessage& message) {
     if (keys > 0) message.Rewards->push_back(RewardInfo{Item::BattlePassKey, keys});
 }
 
-std::optional<std::map<std::string, std::string>> BattlePass::GetAnalyticsData() const {
+std::optional<std::map<std::string, AnalyticsValue>> BattlePass::GetAnalyticsData() const {
     auto* row = GetCurrentLevelData();
-    return std::map<std::string, std::string>{{"milestone_level", std::to_string(row ? row->Id : 0)}};
+    return std::map<std::string, AnalyticsValue>{{"milestone_level", row ? row->Id : 0}};
 }
 
 LiveOpsEventCompletedArgs BattlePass::GetEventCompletedData() const {

@@ -31,7 +31,7 @@ public:
 
     void Initialize() override;
     void Complete() override;
-    std::optional<std::map<std::string, std::string>> GetAnalyticsData() const override;
+    std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData() const override;
     LiveOpsEventCompletedArgs GetEventCompletedData() const override;
     bool CanShowNotificationBadge(std::string& text) const override;
 

@@ -104,8 +104,8 @@ engine::Task<> CollectionBar::ApplyHomeAction() {
     return _bus->PublishAsync(CollectionBarUpdateMessage{});
 }
 
-std::optional<std::map<std::string, std::string>> CollectionBar::GetAnalyticsData() const {
-    return std::map<std::string, std::string>{{"milestone_level", std::to_string(GetCurrentProgress())}};
+std::optional<std::map<std::string, AnalyticsValue>> CollectionBar::GetAnalyticsData() const {
+    return std::map<std::string, AnalyticsValue>{{"milestone_level", GetCurrentProgress()}};
 }
 
 LiveOpsEventCompletedArgs CollectionBar::GetEventCompletedData() const {

@@ -46,7 +46,7 @@ public:
     // True while the remote configuration keeps the event off; tells a player why it is missing.
     virtual bool IsSwitchedOff() const { return false; }
     // Extra analytics values of the event; none by default.
-    virtual std::optional<std::map<std::string, std::string>> GetAnalyticsData() const {
+    virtual std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData() const {
         return std::nullopt;
     }
     virtual LiveOpsEventCompletedArgs GetEventCompletedData() const { return {}; }

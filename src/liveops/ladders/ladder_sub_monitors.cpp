@@ -41,11 +41,6 @@ std::vector<FulfillPayout> ToPayouts(const std::vector<ItemArgs>& items) {
     return out;
 }
 
-// The store's texts: everything but control characters is drawn.
-bool Drawable(char32_t c) {
-    return c >= 0x20 && c != 0x7f;
-}
-
 ContainerView* ContainerOf(StatefulComponent* view, ContainerRole role) {
     auto* e = Ext::GetContainer(view, role);
     return e ? e->Container.Get() : nullptr;
@@ -157,7 +152,7 @@ void LadderSubMonitorBase::AddPackElement(const LadderPack& pack) {
             price = _purchasingModule->GetProductMetadata(product).LocalizedPriceString;
     }
     if (auto* text = Ext::GetText(element, TextRole::Price); text && text->StyledText.Get())
-        Extensions::SetTextWithoutInvalidChars(text->StyledText.Get(), price, Drawable);
+        Extensions::SetTextWithoutInvalidChars(text->StyledText.Get(), price);
     else
         Ext::SetText(element, TextRole::Price, price);
     FillItems(element, pack.Items);

@@ -74,9 +74,8 @@ int LavaQuest::PassedLevels(const std::optional<LavaQuestGame>& game) {
     return game->Status == LavaQuestStatus::Fail ? game->CurrentLevel - 1 : game->CurrentLevel;
 }
 
-std::optional<std::map<std::string, std::string>> LavaQuest::GetAnalyticsData() const {
-    return std::map<std::string, std::string>{
-        {"milestone_level", std::to_string(PassedLevels(_progressToGame))}};
+std::optional<std::map<std::string, AnalyticsValue>> LavaQuest::GetAnalyticsData() const {
+    return std::map<std::string, AnalyticsValue>{{"milestone_level", PassedLevels(_progressToGame)}};
 }
 
 LiveOpsEventCompletedArgs LavaQuest::GetEventCompletedData() const {

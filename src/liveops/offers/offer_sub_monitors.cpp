@@ -21,10 +21,6 @@ namespace tidewind {
 namespace Ext = StatefulComponentExtensions;
 namespace {
 
-bool Drawable(char32_t c) {
-    return c >= 0x20 && c != 0x7f;
-}
-
 void CloseHost(Monitors* monitors) {
     if (monitors) monitors->Deactivate<LiveOpsMonitor>(&NoTransition::Instance);
 }
@@ -67,7 +63,7 @@ void OfferSubMonitorBase::ShowPrice(TextRole role, const std::string& productId,
     if (!text || !_purchasing) return;
     auto price = _purchasing->GetProductMetadata(productId).LocalizedPriceString;
     if (filter && text->StyledText.Get())
-        Extensions::SetTextWithoutInvalidChars(text->StyledText.Get(), price, Drawable);
+        Extensions::SetTextWithoutInvalidChars(text->StyledText.Get(), price);
     else
         text->SetText(price);
 }

@@ -219,6 +219,16 @@ engine::Task<> LiveOpsModule::ApplyHomeActions() {
     }
 }
 
+std::optional<std::map<std::string, AnalyticsValue>> LiveOpsModule::GetAnalyticsData(LiveOps liveOps) {
+    auto* e = Instance(liveOps);
+    return e ? e->GetAnalyticsData() : std::nullopt;
+}
+
+bool LiveOpsModule::IsHostActive() const {
+    auto monitors = _resolver.TryResolve<Monitors>();
+    return monitors && monitors->IsActive<LiveOpsMonitor>();
+}
+
 engine::Task<StatefulComponent*> LiveOpsModule::Show(LiveOps liveOps, LiveOpsImpressionTrigger trigger) {
     if ((trigger == LiveOpsImpressionTrigger::Automatic || IsJoined(liveOps)) && _analyticsModule)
         _analyticsModule->LiveOpsImpressions(liveOps, trigger);

@@ -10,6 +10,8 @@
 #include "engine/datetime/date_time_offset.h"
 #include "engine/di/container_builder.h"
 #include "engine/di/entry_points.h"
+#include "services/ads/ads_provider.h"
+#include "services/analytics/analytics_provider.h"
 #include "services/analytics/analytics_types.h"
 #include "services/views/live_ops_scheduler.h"
 
@@ -27,9 +29,14 @@ struct LiveOpsSheetRow;
 // The live-ops scheduler: when each event's window opens, ends and may open again, from its
 // sheet row, its home slot and its saved timestamps. Everything happens on a home entry or an
 // explicit call; nothing runs on a timer.
-class LiveOpsModule : public ModuleBase, public engine::IInitializable, public ILiveOpsScheduler {
+class LiveOpsModule : public ModuleBase,
+                      public engine::IInitializable,
+                      public ILiveOpsScheduler,
+                      public ILiveOpsPresenter,
+                      public ILiveOpsAnalyticsSource {
 public:
-    using Interfaces = engine::TypeList<engine::IInitializable, ILiveOpsScheduler>;
+    using Interfaces =
+        engine::TypeList<engine::IInitializable, ILiveOpsScheduler, ILiveOpsPresenter, ILiveOpsAnalyticsSource>;
     using Clock = std::function<engine::DateTimeOffset()>;
 
     explicit LiveOpsModule(engine::IObjectResolver& resolver);
@@ -43,6 +50,11 @@ public:
     engine::Task<> ApplyHomeActions();
     // Opens the event's screen in the live-op host; the view once loaded.
     engine::Task<StatefulComponent*> Show(LiveOps liveOps, LiveOpsImpressionTrigger trigger) override;
+
+    // The live-op host screen is up.
+    bool IsHostActive() const override;
+    // The event's own analytics values; none without the event.
+    std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData(LiveOps liveOps) override;
 
     bool IsJoined(LiveOps liveOps) const override;
     bool CanShow(LiveOps liveOps) const;

@@ -169,10 +169,9 @@ void StreakTower::Complete() {
     Prefs::StreakTowerSave.DeleteValue();
 }
 
-std::optional<std::map<std::string, std::string>> StreakTower::GetAnalyticsData() const {
-    return std::map<std::string, std::string>{
-        {"milestone_level", std::to_string(GetMilestoneLevel())},
-        {"current_win_streak", std::to_string(Save().CurrentWinStreak)}};
+std::optional<std::map<std::string, AnalyticsValue>> StreakTower::GetAnalyticsData() const {
+    return std::map<std::string, AnalyticsValue>{{"milestone_level", GetMilestoneLevel()},
+                                                 {"current_win_streak", Save().CurrentWinStreak}};
 }
 
 LiveOpsEventCompletedArgs StreakTower::GetEventCompletedData() const {

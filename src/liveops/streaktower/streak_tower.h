@@ -37,7 +37,7 @@ public:
     bool CanShow() const override { return _config.Active; }
     bool CanShowInHome() const override { return _config.Active; }
     bool IsSwitchedOff() const override { return !_config.Active; }
-    std::optional<std::map<std::string, std::string>> GetAnalyticsData() const override;
+    std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData() const override;
     LiveOpsEventCompletedArgs GetEventCompletedData() const override;
 
     StreakTowerSave Save() const { return Prefs::StreakTowerSave.Value(); }

@@ -75,8 +75,12 @@ void ConveyorViewElement::Update() {
     _red->color = engine::Color::Lerp(_red->color, _targetColor, f);
 }
 
-void ConveyorCounterCanvas::Awake() {
+void ConveyorCounterCanvas::OnCreated() {
     if (auto* element = GetComponent<ConveyorViewElement>()) element->Setup();
+    WorldCanvasBase::OnCreated();
+}
+
+void ConveyorCounterCanvas::BuildMessages(engine::DisposableBag& bag) {
     auto* container = SceneContainer();
     auto bus = container ? container->TryResolve<engine::MessageBus>() : nullptr;
     if (!bus) return;
@@ -84,13 +88,12 @@ void ConveyorCounterCanvas::Awake() {
     // height fills the window (landscape) that is the window's top edge, under the HUD.
     auto config = container->TryResolve<CameraConfig>();
     float margin = config ? config->TopOffset : 0;
-    _subscriptions->Add(
-        bus->Subscribe<CameraUpdateCompleteMessage>([this, margin](const CameraUpdateCompleteMessage& m) {
-            // just past the far edge of the board, turned to the view
-            for (auto* camera : engine::Camera::All())
-                if (camera->isActiveAndEnabled()) transform()->SetRotation(camera->transform()->rotation());
-            transform()->SetPosition({m.Center.x, m.Top.y + 0.5f, m.Top.z - margin + 0.9f});
-        }));
+    bag.Add(bus->Subscribe<CameraUpdateCompleteMessage>([this, margin](const CameraUpdateCompleteMessage& m) {
+        // just past the far edge of the board, turned to the view
+        for (auto* camera : engine::Camera::All())
+            if (camera->isActiveAndEnabled()) transform()->SetRotation(camera->transform()->rotation());
+        transform()->SetPosition({m.Center.x, m.Top.y + 0.5f, m.Top.z - margin + 0.9f});
+    }));
 }
 
 void BuildLevelCounter() {

@@ -9,6 +9,7 @@
 #include "engine/bus/subscription.h"
 #include "engine/math/math.h"
 #include "ui/monitors/monitor_base.h"
+#include "ui/world/world_canvas_base.h"
 
 namespace tidewind {
 
@@ -42,15 +43,13 @@ private:
     FreshOnCopy<engine::DisposableBag> _subscriptions;
 };
 
-// The counter drawn in the level's world, over the far edge of the framed board and facing the
-// camera: the level screen that will hold it is not there yet.
-// A plain component, not a pooled view: it takes no level-world entity.
-class ConveyorCounterCanvas : public engine::Component {
+// The conveyor's world canvas: the counter drawn in the level's world, over the far edge of the
+// framed board and facing the camera. Woken in the level scene it lives as a rented view: an
+// entity of the level world and subscriptions for as long as the scene has it.
+class ConveyorCounterCanvas : public WorldCanvasBase {
 protected:
-    void Awake() override;
-
-private:
-    FreshOnCopy<engine::DisposableBag> _subscriptions;
+    void OnCreated() override;
+    void BuildMessages(engine::DisposableBag& bag) override;
 };
 
 // Puts the counter into the game scene; after the scene's scope exists.

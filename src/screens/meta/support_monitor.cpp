@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/console/console_listener.h"
 #include "core/game/game.h"
 #include "core/items/item.h"
 #include "core/prefs/item_prefs.h"
@@ -256,8 +257,9 @@ std::string SupportMonitor::PrefsText() {
 }
 
 std::string SupportMonitor::ErrorsText() {
-    // The console's error keeper fills this once it is part of the game.
-    return {};
+    std::string text;
+    ConsoleListener::GetErrors(text);
+    return text;
 }
 
 void SupportPopup::ShowPopup() {

@@ -36,11 +36,6 @@ namespace tidewind {
 namespace {
 namespace Ext = StatefulComponentExtensions;
 
-// Every character but control characters: the shop's font draws the store's texts.
-bool Drawable(char32_t c) {
-    return c >= 0x20 && c != 0x7f;
-}
-
 void SetFontMaterial(StatefulComponent* view, TextRole role, const engine::MaterialPtr& material) {
     if (!material) return;
     if (auto* text = Ext::GetText(view, role); text && text->StyledText.Get())
@@ -50,9 +45,7 @@ void SetFontMaterial(StatefulComponent* view, TextRole role, const engine::Mater
 
 void SetPrice(StatefulComponent* view, const ProductMetadata& metadata) {
     auto* price = StatefulComponentExtensions::GetText(view, TextRole::Price);
-    if (price)
-        Extensions::SetTextWithoutInvalidChars(price->StyledText.Get(), metadata.LocalizedPriceString,
-                                               Drawable);
+    if (price) Extensions::SetTextWithoutInvalidChars(price->StyledText.Get(), metadata.LocalizedPriceString);
 }
 
 void ShopMonitor::Inject(engine::IObjectResolver& resolver) {

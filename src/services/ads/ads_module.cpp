@@ -156,7 +156,8 @@ engine::Task<> AdsModule::CompleteInterstitial(bool watched, Completed completed
         Prefs::WatchedInterstitialCount.Set(count < INT_MAX ? count + 1 : count);
         if (AreNoAdsOfferConditionsMet()) {
             if (auto presenter = _resolver->TryResolve<ILiveOpsPresenter>()) {
-                presenter->Show(LiveOps::NoAdsOffer, LiveOpsImpressionTrigger::Automatic);
+                // the offer's view is not awaited; the host closing is
+                presenter->Show(LiveOps::NoAdsOffer, LiveOpsImpressionTrigger::Automatic).Forget();
                 auto hostClosed = engine::WaitUntil([presenter] { return !presenter->IsHostActive(); });
                 co_await hostClosed;
             }

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "core/vocabulary/game_enums.h"
+#include "engine/async/task.h"
 #include "services/analytics/analytics_types.h"
 #include "services/purchasing/purchasing_types.h"
 
 namespace tidewind {
+
+class StatefulComponent;
 
 // The advertisement side of the publisher's SDK. Callbacks come back on the main thread.
 class IAdsProvider {
@@ -31,11 +34,12 @@ struct RewardedVideoPostShowMessage {
     bool Watched = false;
 };
 
-// The live-ops side the ads policy opens its offer through; the live-ops layer supplies it.
+// The live-ops side the ads policy opens its offer through; the live-ops scheduler supplies it.
 class ILiveOpsPresenter {
 public:
     virtual ~ILiveOpsPresenter() = default;
-    virtual void Show(LiveOps liveOps, LiveOpsImpressionTrigger trigger) = 0;
+    // Opens the event's screen in the live-op host; the view once loaded.
+    virtual engine::Task<StatefulComponent*> Show(LiveOps liveOps, LiveOpsImpressionTrigger trigger) = 0;
     // The live-ops host screen is up.
     virtual bool IsHostActive() const = 0;
 };

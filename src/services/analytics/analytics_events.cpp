@@ -104,7 +104,9 @@ AnalyticsLiveOpsEvent::AnalyticsLiveOpsEvent(std::string eventName, LiveOps live
 AnalyticsValue AnalyticsLiveOpsEvent::InstanceValue(const std::string& key, int fallback) const {
     if (_instanceData) {
         auto it = _instanceData->find(key);
-        if (it != _instanceData->end() && !it->second.empty()) return it->second;
+        // a blank text is no value; every other value keeps its own kind
+        auto* text = it != _instanceData->end() ? std::get_if<std::string>(&it->second) : nullptr;
+        if (it != _instanceData->end() && !(text && text->empty())) return it->second;
     }
     return fallback;
 }

@@ -71,7 +71,7 @@ private:
 
     std::string _eventName;
     AnalyticsData _customData;
-    std::optional<std::map<std::string, std::string>> _instanceData;
+    std::optional<std::map<std::string, AnalyticsValue>> _instanceData;
 };
 
 }  // namespace tidewind

@@ -45,7 +45,7 @@ public:
 class ILiveOpsAnalyticsSource {
 public:
     virtual ~ILiveOpsAnalyticsSource() = default;
-    virtual std::optional<std::map<std::string, std::string>> GetAnalyticsData(LiveOps liveOps) = 0;
+    virtual std::optional<std::map<std::string, AnalyticsValue>> GetAnalyticsData(LiveOps liveOps) = 0;
 };
 
 // The star-rating popup; the screens supply it. `rated` gets true when the player rated.
