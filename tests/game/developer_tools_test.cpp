@@ -230,12 +230,8 @@ TEST_F(DeveloperToolsTest, SetSpeedChangesTheRunningConveyorsSpeed) {
     ASSERT_NE(conveyor, nullptr);
     EXPECT_TRUE(DebugConsole::Execute("setspeed 1"));  // whatever an earlier case left
     run->Step(2);
-    // an idle conveyor stands: send a run onto it first
-    for (auto* carrier : run->Carriers()) {
-        if (conveyor->Speed > 0) break;
-        if (auto point = run->TapPoint(carrier)) run->TapAt(run->Frame() + 1, *point);
-        for (int i = 0; i < 120 && conveyor->Speed <= 0; ++i) run->Step(1);
-    }
+    // the speed rules start once the level has settled in
+    for (int i = 0; i < 60 * 20 && conveyor->Speed <= 0; ++i) run->Step(1);
     float before = conveyor->Speed;
     ASSERT_GT(before, 0);
     EXPECT_TRUE(DebugConsole::Execute("setspeed 3"));
