@@ -28,6 +28,7 @@
 #include "screens/shop/shop_monitor.h"
 #include "services/purchasing/products.h"
 #include "services/purchasing/purchasing_module.h"
+#include "ui/monitors/monitor_lookup.h"
 #include "ui/monitors/monitors.h"
 #include "ui/stateful/role_utils.h"
 
@@ -102,7 +103,8 @@ std::optional<engine::Vector2> FindWidget(RoleUtils::Marker roleType, std::strin
     auto* monitors = engine::FindObjectOfType<Monitors>();
     if (!monitors) return std::nullopt;
     // topmost as drawn: a popup raised over a screen shown later still comes first
-    std::vector<MonitorBase*> shown(monitors->ActiveMonitors().rbegin(), monitors->ActiveMonitors().rend());
+    auto all = ShownMonitors(*monitors);
+    std::vector<MonitorBase*> shown(all.rbegin(), all.rend());
     std::stable_sort(shown.begin(), shown.end(), [](MonitorBase* a, MonitorBase* b) {
         auto order = [](MonitorBase* m) { return m->GetCanvas() ? m->GetCanvas()->sortingOrder : 0; };
         return order(a) > order(b);

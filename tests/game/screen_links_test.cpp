@@ -15,6 +15,7 @@
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
@@ -23,6 +24,7 @@
 #include "screens/home/swipeable_page_layout.h"
 #include "screens/level/level_popups.h"
 #include "screens/level/playing_monitor.h"
+#include "screens/loading/system_monitors.h"
 #include "screens/meta/settings_page_monitor.h"
 #include "screens/meta/support_monitor.h"
 #include "screens/outcome/lose_monitors.h"
@@ -245,4 +247,47 @@ TEST_F(ScreenLinksTest, AShopPagePurchaseRevealsAtHomeAndClaimFliesTheGoldToItsC
     EXPECT_EQ(goldText(), "100") << "before the coins land";
     ASSERT_TRUE(RunUntil([this] { return !Layer().IsActive<FulfillRewardMonitor>(); }, 600));
     EXPECT_TRUE(RunUntil([&] { return goldText() == std::to_string(granted); }, 180)) << goldText();
+}
+
+// Out of lives, Play offers the refill; its video plays on the stand-in video screen, counting
+// down over a still game, and only a video played to its end brings the life (and starts the
+// level, as a paid refill does); Close forfeits it and leaves the offer up.
+TEST_F(ScreenLinksTest, TheRefillsVideoPlaysOnTheVideoScreenAndItsEndGrantsALife) {
+    struct Case {
+        const char* name;
+        bool close;
+        int lives;  // after the video
+        const char* state;
+    };
+    for (auto c :
+         {Case{"watched", false, 1, "GamePlayingState"}, Case{"closed", true, 0, "GameMainMenuState"}}) {
+        SCOPED_TRACE(c.name);
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+        TimeProvider::Offset.Set(At - engine::DateTimeOffset::UtcNow());
+        Save(0, 0);
+        BootHome(3);
+        ASSERT_TRUE(Tap("Play"));
+        ASSERT_TRUE(Layer().IsActive<RefillLivesMonitor>());
+        auto* video = Layer().Get<FakeAdMonitor>();
+        ASSERT_FALSE(video->gameObject()->activeSelf());
+        ASSERT_TRUE(Tap("RV"));
+        ASSERT_TRUE(RunUntil([video] { return video->gameObject()->activeInHierarchy(); }, 30))
+            << "the video is on screen";
+        EXPECT_EQ(engine::Time::timeScale(), 0) << "the game waits under the video";
+        Frames(1);
+        EXPECT_EQ(video->GetText(TextRole::Time)->Value(), "1") << "its seconds left";
+        EXPECT_EQ(Prefs::Life.Value(), 0);
+        if (c.close) {
+            ASSERT_TRUE(Tap("Close"));
+        }
+        int played = 0;
+        ASSERT_TRUE(RunUntil([&] { return ++played, !video->gameObject()->activeSelf(); }, 180));
+        EXPECT_TRUE(c.close || played >= 55) << "the video plays its second: " << played;
+        Frames(10);
+        EXPECT_EQ(Prefs::Life.Value(), c.lives);
+        EXPECT_EQ(Layer().IsActive<RefillLivesMonitor>(), c.close) << "a refilled popup closes";
+        EXPECT_TRUE(RunUntil([&] { return test::ActiveGameState() == c.state; }));
+        EXPECT_EQ(engine::Time::timeScale(), 1);
+    }
 }

@@ -16,6 +16,7 @@
 #include "engine/resources/json_text.h"
 #include "engine/resources/outside_file.h"
 #include "engine/time/frame_loop.h"
+#include "engine/time/time.h"
 #include "platform/analytics/local_analytics.h"
 
 namespace tidewind::platform {
@@ -54,6 +55,10 @@ struct PublisherSdk::Show {
     bool shown = false;
     bool hidden = false;
     bool rewardUser = false;
+    // drawn on the rewarded-video screen, which ends it
+    bool onScreen = false;
+    bool screenEnded = false;
+    bool closedByPlayer = false;
     NetworkAdInfo info;
 };
 
@@ -490,9 +495,24 @@ void PublisherSdk::ShowInterstitial(const std::string& placement, bool ignoreCon
 
 namespace {
 engine::Task<> RunShow(PublisherSdk* sdk, std::function<void()> start, std::function<bool()> done,
-                       std::function<void()> finish, float seconds, IMediatedAdNetwork* network) {
+                       std::function<void()> finish, float seconds, IMediatedAdNetwork* network,
+                       std::function<int()> screen) {
     start();
-    co_await engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime);
+    if (!screen) {
+        co_await engine::Delay(seconds, engine::DelayType::UnscaledDeltaTime);
+    } else {
+        // A video on screen ends when the screen says so; one that never got there plays its
+        // time unseen. A screen that went away without answering is given up on after the grace.
+        for (float played = 0;; played += engine::Time::unscaledDeltaTime()) {
+            int state = screen();
+            if (state == 2 || (state == 0 && played >= seconds) || played >= seconds + NetworkGraceSeconds)
+                break;
+            // the network's answer to the load, so the video reaches the screen on the same frame
+            // every time
+            if (state == 0 && network) network->WaitIdle(200);
+            co_await engine::NextFrame();
+        }
+    }
     // The network's thread reports on its own time; past the ad's play time, give it the frames
     // it needs so that a headless run ends its shows on the same frame every time.
     float waited = 0;
@@ -536,14 +556,19 @@ void PublisherSdk::Play(std::shared_ptr<Show> show) {
         if (show->generation != _generation) return;
         if (!network) {
             bool watched = show->rewarded ? _ads.RewardedWatched : _ads.InterstitialWatched;
-            OnNetworkAdHidden(show->rewarded, watched, show->info);
+            OnNetworkAdHidden(show->rewarded, watched && !show->closedByPlayer, show->info);
         }
         if (!show->hidden)
             Log::Warning("[PublisherSdk] {} at {} timed out", Kind(show->rewarded), show->placement);
-        bool watched = show->hidden && (show->rewarded ? show->rewardUser : _ads.InterstitialWatched);
+        bool watched = show->hidden && !show->closedByPlayer &&
+                       (show->rewarded ? show->rewardUser : _ads.InterstitialWatched);
         Complete(show, watched);
     };
-    RunShow(this, start, done, finish, _ads.DelaySeconds, network).Forget();
+    // 0: not on screen yet, 1: on screen, 2: the screen has ended it
+    std::function<int()> screen;
+    if (show->rewarded && _rewardedScreen)
+        screen = [show] { return show->screenEnded ? 2 : show->onScreen ? 1 : 0; };
+    RunShow(this, start, done, finish, _ads.DelaySeconds, network, std::move(screen)).Forget();
 }
 
 void PublisherSdk::Complete(std::shared_ptr<Show> show, bool watched) {
@@ -625,6 +650,16 @@ void PublisherSdk::OnNetworkAdDisplayed(bool rewarded, const NetworkAdInfo& info
         args.ImpressionId = show->impressionId;
     }
     Raise(rewarded ? SdkEvent::RewardedShown : SdkEvent::InterstitialShown, args);
+    if (show && show->rewarded && rewarded && !show->onScreen && _rewardedScreen) {
+        std::weak_ptr<Show> weak = show;
+        show->onScreen = _rewardedScreen(_ads.DelaySeconds, [weak](bool toEnd) {
+            auto s = weak.lock();
+            if (!s || s->screenEnded) return;
+            s->screenEnded = true;
+            s->closedByPlayer = !toEnd;
+            if (!toEnd) Log::Info("[PublisherSdk] Rewarded video at {} closed by the player", s->placement);
+        });
+    }
 }
 
 void PublisherSdk::OnNetworkAdClicked(bool rewarded, const NetworkAdInfo& info) {
@@ -693,6 +728,7 @@ void PublisherSdk::Reset() {
     _impressionCounter = 0;
     _network = nullptr;
     _adStartup = nullptr;
+    _rewardedScreen = nullptr;
     _premium = false;
     _purchases.clear();
     _clipboard.clear();

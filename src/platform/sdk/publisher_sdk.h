@@ -211,6 +211,12 @@ public:
     // Any thread: the impression is tracked on the thread that reports it.
     void OnNetworkAdImpression(bool rewarded, const NetworkAdInfo& info);
     void OnNetworkAdHidden(bool rewarded, bool rewardUser, const NetworkAdInfo& info);
+    // What draws a rewarded video while it plays, for there is no ad network here to draw one:
+    // shown once the video is displayed, with its play time, it answers once (true: played to its
+    // end, false: the player closed it), and the video ends with that answer. False when it cannot
+    // show; the video then plays unseen for its time.
+    using RewardedScreen = std::function<bool(float seconds, Watched ended)>;
+    void SetRewardedScreen(RewardedScreen screen) { _rewardedScreen = std::move(screen); }
     // The ad start-up hook: the ad network is started with the consent when the SDK initialises.
     using AdStartup = std::function<void(bool hasUserConsent, bool isCcpaApplicable)>;
     void SetAdStartup(AdStartup startup) { _adStartup = std::move(startup); }
@@ -289,6 +295,7 @@ private:
     int _impressionCounter = 0;
     IMediatedAdNetwork* _network = nullptr;
     AdStartup _adStartup;
+    RewardedScreen _rewardedScreen;
     std::mutex _callbackMutex;
     std::vector<std::thread> _callbackThreads;
 

@@ -1,5 +1,6 @@
 #include "ui/monitors/monitor_lookup.h"
 
+#include <algorithm>
 #include <typeindex>
 
 #include "engine/object/component_registry.h"
@@ -25,6 +26,16 @@ bool IsMonitorActiveByName(const Monitors& monitors, std::string_view typeName) 
     for (auto* m : monitors.ActiveMonitors())
         if (m && IsNamed(*m, typeName)) return true;
     return false;
+}
+
+std::vector<MonitorBase*> ShownMonitors(const Monitors& monitors) {
+    std::vector<MonitorBase*> shown = monitors.ActiveMonitors();
+    if (auto* scope = monitors.GetComponent<MonitorScope>())
+        for (auto* m : scope->Created())
+            if (m && m->gameObject()->activeInHierarchy() &&
+                std::find(shown.begin(), shown.end(), m) == shown.end())
+                shown.push_back(m);
+    return shown;
 }
 
 }  // namespace tidewind

@@ -1,5 +1,6 @@
 #pragma once
 #include <string_view>
+#include <vector>
 
 namespace tidewind {
 
@@ -10,5 +11,8 @@ class MonitorBase;
 // not be built in: none when no such screen exists.
 MonitorBase* FindMonitorByName(const Monitors& monitors, std::string_view typeName);
 bool IsMonitorActiveByName(const Monitors& monitors, std::string_view typeName);
+// What a player sees of the layer: the registry's active screens, then the screens that switch
+// their own object (the input blocker, the stand-in video) while they are on.
+std::vector<MonitorBase*> ShownMonitors(const Monitors& monitors);
 
 }  // namespace tidewind
