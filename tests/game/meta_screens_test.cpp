@@ -51,36 +51,6 @@ using namespace tidewind;
 
 namespace {
 
-// The form fields of a posted body, decoded, in their order.
-std::vector<std::pair<std::string, std::string>> Decode(const std::string& body) {
-    auto unescape = [](const std::string& s) {
-        std::string out;
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (s[i] == '+') {
-                out += ' ';
-            } else if (s[i] == '%' && i + 2 < s.size()) {
-                out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                out += s[i];
-            }
-        }
-        return out;
-    };
-    std::vector<std::pair<std::string, std::string>> fields;
-    size_t start = 0;
-    while (start <= body.size()) {
-        size_t end = body.find('&', start);
-        if (end == std::string::npos) end = body.size();
-        std::string pair = body.substr(start, end - start);
-        size_t eq = pair.find('=');
-        fields.emplace_back(unescape(pair.substr(0, eq)),
-                            eq == std::string::npos ? "" : unescape(pair.substr(eq + 1)));
-        start = end + 1;
-    }
-    return fields;
-}
-
 // The whole game booted in this process (at home), its settings, support and rating screens driven
 // through their buttons and inputs.
 struct MetaScreensTest : ::testing::Test {
@@ -281,7 +251,7 @@ TEST_F(SupportFormTest, PostsTheFieldsInOrderEncodedAndLocksOnlyAfterTheServerAn
     SendTo(server);
 
     ASSERT_EQ(server.Bodies().size(), 1u);
-    auto fields = Decode(server.Bodies()[0]);
+    auto fields = test::DecodeForm(server.Bodies()[0]);
     std::vector<std::string> keys;
     for (auto& [k, v] : fields) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{SupportMonitor::EmailId, SupportMonitor::DescId,
@@ -320,7 +290,7 @@ TEST_F(SupportFormTest, TheLastErrorsTheGameLoggedArePostedWithTheForm) {
     Type(TextInputRole::Desc, "the belt stops");
     SendTo(server);
     ASSERT_EQ(server.Bodies().size(), 1u);
-    auto fields = Decode(server.Bodies()[0]);
+    auto fields = test::DecodeForm(server.Bodies()[0]);
     ASSERT_EQ(fields.back().first, SupportMonitor::ErrorsId);
     EXPECT_EQ(fields.back().second,
               "[Error] [Test] failure 2\n\n[Error] [Test] failure 3\n\n[Error] [Test] failure 4\n\n");
@@ -348,7 +318,7 @@ TEST_F(SupportFormTest, ThePlayerTypesTheFormWithTheKeyboardAndThatIsWhatIsPoste
 
     SendTo(server);
     ASSERT_EQ(server.Bodies().size(), 1u);
-    auto fields = Decode(server.Bodies()[0]);
+    auto fields = test::DecodeForm(server.Bodies()[0]);
     EXPECT_EQ(fields[0].second, "kim@example.org");
     EXPECT_EQ(fields[1].second, "The belt\nstops <b>");
     EXPECT_EQ(engine::InputFieldBase::focused(), nullptr) << "the locked form takes no more typing";
@@ -474,7 +444,7 @@ TEST_F(RateUsTest, RatingTable) {
         EXPECT_EQ(rated, c.rated);
         EXPECT_FALSE(Layer().IsActive<RateUsMonitor>());
     }
-    auto fields = Decode(server.Bodies().at(0));
+    auto fields = test::DecodeForm(server.Bodies().at(0));
     auto form = Root()->Resolve<RateUsForm>();
     ASSERT_EQ(fields.size(), 8u);
     EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{form->RateEntryCode, "3"}));

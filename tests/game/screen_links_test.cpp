@@ -2,9 +2,11 @@
 // through the same event system a click goes through.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/prefs/item_prefs.h"
@@ -14,6 +16,7 @@
 #include "engine/input/input_script.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
+#include "engine/render/graphics_device.h"
 #include "engine/time/frame_loop.h"
 #include "engine/time/time.h"
 #include "engine/ui/canvas.h"
@@ -31,6 +34,7 @@
 #include "screens/shop/shop_monitor.h"
 #include "services/economy/economy_module.h"
 #include "services/lives/life_module.h"
+#include "support/form_server.h"
 #include "support/home_play.h"
 #include "ui/stateful/references.h"
 #include "ui/stateful/stateful_view.h"
@@ -88,6 +92,14 @@ struct ScreenLinksTest : test::WholeGameTest {
         taps.back()->Start();
         Frames(2);
         return !capture.Contains("is shown");
+    }
+    // Script lines (`tap field Desc`, `type "..."`) played as an input script plays them.
+    void Play(const std::string& lines) {
+        taps.push_back(
+            std::make_unique<engine::InputScriptPlayer>(engine::InputScript::Parse(lines, "test")));
+        taps.back()->Start();
+        for (int i = 0; i < 10 && !taps.back()->Finished(); ++i) Frames(1);
+        Frames(1);
     }
     // A tap at the middle of a button of a shown screen, for a role several of its buttons share.
     void TapAt(MonitorBase* screen, engine::Selectable* button) {
@@ -290,4 +302,47 @@ TEST_F(ScreenLinksTest, TheRefillsVideoPlaysOnTheVideoScreenAndItsEndGrantsALife
         EXPECT_TRUE(RunUntil([&] { return test::ActiveGameState() == c.state; }));
         EXPECT_EQ(engine::Time::timeScale(), 1);
     }
+}
+
+// The support form as a player reaches it, home -> gear -> settings -> Support: a message that
+// does not go says so and keeps the text for another try; the one that goes carries the device as
+// the renderer and the system tell it.
+TEST_F(ScreenLinksTest, TheSupportFormFromTheGearSaysWhenASendFailedAndPostsTheRenderersDevice) {
+    Save(100, 5);
+    BootHome(3);
+    ASSERT_TRUE(Tap("Settings"));
+    ASSERT_TRUE(Tap("Support"));
+    ASSERT_TRUE(Layer().IsActive<SupportMonitor>());
+    auto& form = *Layer().Get<SupportMonitor>();
+    auto* failed = form.gameObject()->transform()->Find("Panel/Failed");
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->gameObject()->activeInHierarchy());
+    Play("0 tap field Desc\n0 type \"my gold is gone\"\n");
+    auto send = [&](const std::string& url) {
+        form.URL = url;  // the one seam: where the form posts
+        EXPECT_TRUE(Tap("Send"));
+        for (int i = 0; i < 3000 && form.IsSending(); ++i) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(form.IsSending());
+    };
+    test::FormServer down(500), up;
+    send(down.Url());
+    EXPECT_TRUE(failed->gameObject()->activeInHierarchy()) << "the form says the message did not go";
+    auto* typed = form.GetTextInput(TextInputRole::Desc)->Field();
+    EXPECT_EQ(typed->text(), "my gold is gone");
+    EXPECT_TRUE(typed->interactable) << "kept for another try";
+
+    send(up.Url());
+    ASSERT_EQ(up.Bodies().size(), 1u);
+    auto fields = test::DecodeForm(up.Bodies()[0]);
+    ASSERT_GT(fields.size(), 4u);
+    EXPECT_EQ(fields[1].second, "my gold is gone");
+    const auto& gpu = engine::GraphicsDevice::Current();
+    const auto& device = fields[4].second;
+    EXPECT_NE(device.find("GPU: " + gpu.DeviceName.value_or("?") + "\n"), std::string::npos) << device;
+    EXPECT_NE(device.find("GPU Type: " + gpu.Api + "\n"), std::string::npos) << device;
+    EXPECT_EQ(device.find(" 0MB"), std::string::npos) << "nothing made up: " << device;
+    EXPECT_FALSE(failed->gameObject()->activeInHierarchy()) << "the sent form shows its thanks";
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tidewind::test {
@@ -70,5 +71,35 @@ private:
     int _gets = 0;
     int _port = 0;
 };
+
+// The form fields of a posted body, decoded, in their order.
+inline std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& body) {
+    auto unescape = [](const std::string& s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '+') {
+                out += ' ';
+            } else if (s[i] == '%' && i + 2 < s.size()) {
+                out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    };
+    std::vector<std::pair<std::string, std::string>> fields;
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos) end = body.size();
+        std::string pair = body.substr(start, end - start);
+        size_t eq = pair.find('=');
+        fields.emplace_back(unescape(pair.substr(0, eq)),
+                            eq == std::string::npos ? "" : unescape(pair.substr(eq + 1)));
+        start = end + 1;
+    }
+    return fields;
+}
 
 }  // namespace tidewind::test
