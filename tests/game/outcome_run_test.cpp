@@ -6,9 +6,16 @@
 
 #include "core/prefs/item_prefs.h"
 #include "core/prefs/prefs.h"
+#include "engine/input/touch_input.h"
 #include "engine/object/game_object.h"
+#include "engine/time/frame_loop.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_scaler.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "level_replay_harness.h"
 #include "screens/level/playing_monitor.h"
+#include "screens/meta/rate_us_monitor.h"
 #include "screens/outcome/lose_monitors.h"
 #include "screens/outcome/win_monitor.h"
 #include "support/drawn_texts.h"
@@ -29,6 +36,19 @@ bool StepUntil(LevelRun& run, const std::function<bool()>& done, int frames) {
 
 Monitors* Layer() {
     return engine::FindObjectOfType<Monitors>();
+}
+
+// A finger down and up at the middle of the button, as a click on it is.
+void TapCentre(MonitorBase& screen, engine::Selectable& button) {
+    auto* root = screen.GetCanvas()->rootCanvas();
+    engine::CanvasSpace::PlaceOnScreen(*root);
+    auto area =
+        engine::CanvasSpace::ScreenRect(*root, *dynamic_cast<engine::RectTransform*>(button.transform()));
+    engine::Vector2 at{area.x + area.width * 0.5f, area.y + area.height * 0.5f};
+    engine::TouchInput::Enqueue({engine::PointerEventType::Down, 1, at});
+    engine::FrameLoop::Main().Run(1);
+    engine::TouchInput::Enqueue({engine::PointerEventType::Up, 1, at});
+    engine::FrameLoop::Main().Run(1);
 }
 }  // namespace
 
@@ -170,5 +190,38 @@ TEST(OutcomeRun, TheGiveUpContinueShowsNoLockTileBeforeTheBoosterUnlocks) {
         ASSERT_TRUE(lock && icon) << part;
         EXPECT_FALSE(lock->gameObject()->activeSelf()) << part;
         EXPECT_TRUE(icon->gameObject()->activeSelf()) << part;
+    }
+}
+
+// Level 15's win asks for a rating after Continue, as the game asks it; a low rating without a
+// comment is a rating too: the popup goes, the game goes home and never asks again.
+TEST(OutcomeRun, ALowRatingWithoutACommentAfterLevelFifteenCountsAsRated) {
+    for (int stars : {1, 3}) {
+        SCOPED_TRACE(fmt::format("{} stars", stars));
+        LevelRun run(14, WinScriptPath(14));
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return run.Won(); }, 60 * 120))
+            << run.State();
+        auto* variant = Layer()->Get<WinMonitor>()->GetComponent<WinStandartVariant>();
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return variant->IsRevealed(); }, 60 * 15));
+        run.Play(run.Frame() + 1, "tap button Continue");
+        ASSERT_TRUE(StepUntil(
+            run, [&] { return Layer()->IsActive<RateUsMonitor>(); }, 60 * 6))
+            << "the rating prompt after Continue; " << run.State();
+        auto* popup = Layer()->Get<RateUsMonitor>();
+        auto buttons = popup->GetObject(ObjectRole::Stars)->GetComponentsInChildren<engine::Button>(true);
+        ASSERT_EQ(buttons.size(), 5u);
+        run.Step(30);  // the popup shows
+        TapCentre(*popup, *buttons[static_cast<size_t>(stars - 1)]);
+        run.Step(2);
+        run.Play(run.Frame() + 1, "tap button Rate");
+        EXPECT_TRUE(StepUntil(
+            run, [&] { return !Layer()->IsActive<RateUsMonitor>(); }, 60 * 2))
+            << "a rating closes the popup";
+        EXPECT_TRUE(Prefs::RateUsCompleted.Value()) << "rated: never asked again";
+        EXPECT_TRUE(StepUntil(
+            run, [&] { return run.State() == "GameMainMenuState"; }, 60 * 6))
+            << run.State();
     }
 }
