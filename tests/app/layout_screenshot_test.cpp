@@ -79,6 +79,7 @@ struct Screen {
     const char* german;
     // what else must hold of the drawn screen: a line for each fault, empty when none
     std::function<std::string(const std::vector<DrawnText>&, const std::vector<DrawnImage>&)> more = {};
+    int lives = -1;  // the saved "Life" preference, when the screen needs one
 };
 
 const DrawnImage* Image(const std::vector<DrawnImage>& images, const std::string& sprite) {
@@ -93,7 +94,10 @@ void Check(const Screen& screen) {
             SCOPED_TRACE(std::string(screen.name) + " " + size + " " + language);
             bool german = std::string(language) == "German";
             Shot shot(std::string("layout_") + screen.name + "_" + size + "_" + language);
-            if (auto store = shot.Store()) store->SetInt("Level", screen.level);
+            if (auto store = shot.Store()) {
+                store->SetInt("Level", screen.level);
+                if (screen.lives >= 0) store->SetInt("Life", screen.lives);
+            }
             std::string options = std::string("--frames ") + std::to_string(screen.frames) + " --size " +
                                   size + " --language " + language;
             if (*screen.script) options += " --input-script " + shot.Write(screen.script);
@@ -189,6 +193,32 @@ TEST(LayoutScreenshot, TheRatingPopup) {
                if (stars != 5 || onDiscs != 5) wrong += "  stars not on their discs\n";
                return wrong;
            }});
+}
+
+// Out of lives, Play's refill offers a video: it plays on the stand-in video screen, its title and
+// countdown inside its panel, the close button clear of the title.
+TEST(LayoutScreenshot, TheRefillsVideo) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Check({"video", 4, 280, "200 tap button Play\n240 tap button RV\n", "Rewarded video",
+           "Video mit Belohnung",
+           [](const auto& texts, const auto& images) {
+               std::string wrong;
+               const DrawnImage* close = nullptr;
+               for (const auto& i : images)
+                   if (i.sprite == "Sprites/Close" && i.alpha > 0.5f && (!close || i.order > close->order))
+                       close = &i;
+               bool countdown = false;
+               for (const auto& t : texts) {
+                   if (close && (t.text == "Rewarded video" || t.text == "Video mit Belohnung") &&
+                       t.box.Meets(close->box))
+                       wrong += "  the close button covers the title\n";
+                   countdown |= t.text == "1";
+               }
+               if (!close) wrong += "  no close button drawn\n";
+               if (!countdown) wrong += "  no countdown drawn\n";
+               return wrong;
+           },
+           0});
 }
 
 TEST(LayoutScreenshot, TheAreaPopupUnlocksTheNextArea) {
