@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -105,6 +106,57 @@ TEST(PublisherSdkTest, AdsEndWithTheChosenOutcomeAfterTheirDelay) {
     EXPECT_EQ(sdk.Storage().InterstitialShowCount, 1);
     sdk.SetAdsEnabled(false);
     EXPECT_FALSE(sdk.InterstitialCanBeShown());
+    sdk.Reset();
+    engine::FrameLoop::Main().Reset();
+}
+
+// With a screen to draw rewarded videos, a video lasts as long as its screen shows it: to its end
+// (watched, even past the SDK's own time) or to the player's close (not watched); a screen that
+// cannot show leaves the video to play unseen for its time. Interstitials never reach it.
+TEST(PublisherSdkTest, ARewardedVideoOnItsScreenEndsWhenTheScreenSays) {
+    engine::FrameLoop::Main().Reset();
+    engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    auto& sdk = platform::PublisherSdk::Instance();
+    sdk.Reset();
+    sdk.Initialize();
+    sdk.Ads().DelaySeconds = 0.5f;
+    struct Case {
+        const char* name;
+        bool shows;
+        int answerAt;  // frame the screen answers; -1 never
+        bool toEnd;
+        int quietUntil;  // no result up to this frame
+        bool watched;
+    };
+    for (auto c :
+         {Case{"played to its end", true, 45, true, 44, true}, Case{"closed", true, 5, false, 4, false},
+          Case{"no screen to show it", false, -1, false, 28, true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> shownFor;
+        std::function<void(bool)> ended;
+        sdk.SetRewardedScreen([&](float seconds, std::function<void(bool)> e) {
+            shownFor.push_back(seconds);
+            ended = std::move(e);
+            return c.shows;
+        });
+        std::vector<bool> results;
+        sdk.ShowRewardedVideo("p", [&](bool w) { results.push_back(w); });
+        EXPECT_EQ(shownFor, std::vector<float>{0.5f}) << "shown once displayed, with its play time";
+        for (int frame = 1; frame <= c.quietUntil; ++frame) {
+            engine::FrameLoop::Main().Run(1);
+            ASSERT_TRUE(results.empty()) << "ended early, at frame " << frame;
+        }
+        if (c.answerAt > 0) ended(c.toEnd);
+        engine::FrameLoop::Main().Run(4);
+        EXPECT_EQ(results, std::vector<bool>{c.watched});
+        if (ended) ended(true);  // a late answer changes nothing
+        EXPECT_EQ(results.size(), 1u);
+    }
+    int asked = 0;
+    sdk.SetRewardedScreen([&](float, std::function<void(bool)>) { return ++asked > 0; });
+    sdk.ShowInterstitial("p", false, [](bool) {});
+    engine::FrameLoop::Main().Run(40);
+    EXPECT_EQ(asked, 0);
     sdk.Reset();
     engine::FrameLoop::Main().Reset();
 }
