@@ -118,8 +118,11 @@ TEST_F(AdOutcomeOptionTest, ANativeEventWithAFaultLogsOneLineInTheRunningGame) {
         // fields of an event nobody handles are never read, so they say nothing of their own
         {R"({"name":"OnBannerLoadedEvent","revenue":1e999,"creativeId":"\ud800"})",
          "Unknown QEV Ads event fired: OnBannerLoadedEvent"},
-        {R"({"name":"OnBannerLoadedEvent","revenue":"abc"})", "Unknown QEV Ads event fired: OnBannerLoadedEvent"},
-        {R"({"name":"OnBanner\ud800Event"})", "Unknown QEV Ads event fired: OnBanner\xEF\xBF\xBD" "Event"},
+        {R"({"name":"OnBannerLoadedEvent","revenue":"abc"})",
+         "Unknown QEV Ads event fired: OnBannerLoadedEvent"},
+        {R"({"name":"OnBanner\ud800Event"})",
+         "Unknown QEV Ads event fired: OnBanner\xEF\xBF\xBD"
+         "Event"},
         {"{\"name\":\"On\xC0\x8A\"}", "Unknown QEV Ads event fired: On\xEF\xBF\xBD\xEF\xBF\xBD"},
         // a name from outside cannot start a line of its own
         {R"({"name":"OnBanner\n[error] forged"})", "Unknown QEV Ads event fired: OnBanner [error] forged"},

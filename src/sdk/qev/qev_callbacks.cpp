@@ -194,10 +194,10 @@ EventMap ParseBounded(const std::string& json, std::vector<std::string>& unreada
 
 bool IsKnownEvent(const std::string& name) {
     static const char* const names[] = {
-        "OnSdkInitializedEvent",         "OnInterstitialLoadedEvent",   "OnInterstitialLoadFailedEvent",
-        "OnInterstitialDisplayedEvent",  "OnInterstitialClickedEvent",  "OnInterstitialImpressionEvent",
-        "OnInterstitialHiddenEvent",     "OnRewardedAdLoadedEvent",     "OnRewardedAdLoadFailedEvent",
-        "OnRewardedAdDisplayedEvent",    "OnRewardedAdClickedEvent",    "OnRewardedAdImpressionEvent",
+        "OnSdkInitializedEvent",        "OnInterstitialLoadedEvent",  "OnInterstitialLoadFailedEvent",
+        "OnInterstitialDisplayedEvent", "OnInterstitialClickedEvent", "OnInterstitialImpressionEvent",
+        "OnInterstitialHiddenEvent",    "OnRewardedAdLoadedEvent",    "OnRewardedAdLoadFailedEvent",
+        "OnRewardedAdDisplayedEvent",   "OnRewardedAdClickedEvent",   "OnRewardedAdImpressionEvent",
         "OnRewardedAdHiddenEvent"};
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
@@ -223,8 +223,8 @@ void QevSdkCallbacks::ForwardEvent(const std::string& json) noexcept {
             return;
         }
         for (const auto& field : unreadable)
-            QevLogger::LogWarning(fmt::format("Event {} field \"{}\" is unreadable; its default is used", name,
-                                              engine::LogExcerpt(field)));
+            QevLogger::LogWarning(fmt::format("Event {} field \"{}\" is unreadable; its default is used",
+                                              name, engine::LogExcerpt(field)));
         if (name == "OnSdkInitializedEvent") {
             bool success = QevSdkUtils::GetBoolFromDictionary(&map, "isSuccessfullyInitialized", false);
             Dispatch(OnSdkInitialized, name, false, success);
