@@ -233,8 +233,8 @@ TEST(SaveKillApp, AKillAroundAWinWithAPurchaseInFlightOrALiveOpClaimLeavesEachPa
         purchasePoints.push_back({"[WinSystem] Level 3 won", microseconds(us)});
     for (int us : {0, 150, 1000})
         purchasePoints.push_back({"starterbundle (T000001) completed", microseconds(us)});
-    for (int us : {0, 300}) purchasePoints.push_back({"granted by the purchase layer", microseconds(us)});
-    purchasePoints.push_back({"T000001 is saved now", microseconds(0)});
+    for (int us : {0, 300, 3000})
+        purchasePoints.push_back({"granted by the purchase layer", microseconds(us)});
     std::vector<Point> claimPoints = {{"[GameMachine] Enter GameMainMenuState", microseconds(0)}};
     for (int us : {0, 30, 100, 300, 1000, 3000, 100000})
         claimPoints.push_back({"[BattlePass] Milestone 1 free reward claimed", microseconds(us)});
