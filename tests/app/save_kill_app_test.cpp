@@ -236,7 +236,8 @@ TEST(SaveKillApp, AKillAroundAWinWithAPurchaseInFlightOrALiveOpClaimLeavesEachPa
     for (int us : {0, 300, 3000})
         purchasePoints.push_back({"granted by the purchase layer", microseconds(us)});
     std::vector<Point> claimPoints = {{"[GameMachine] Enter GameMainMenuState", microseconds(0)}};
-    for (int us : {0, 30, 100, 300, 1000, 3000, 100000})
+    // dense where the mark and the reward used to be written apart
+    for (int us : {0, 15, 30, 60, 100, 200, 300, 600, 1000, 3000, 100000})
         claimPoints.push_back({"[BattlePass] Milestone 1 free reward claimed", microseconds(us)});
     const Scenario scenarios[] = {
         {"kill_win_purchase",
