@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,16 +29,23 @@ fs::path LevelScript() {
     return fs::path(TIDEWIND_TEST_DATA_DIR) / "levels" / "level_03_win.txt";
 }
 
+// What a kill may tear apart: the level and its streak, the gold, the win's rewards kept for
+// the next start, the purchases counted and those the store still holds, a live-op claim.
 struct Progress {
     int level = -1;
     int streak = -1;
     int gold = -1;
     int pending = -1;
+    int purchases = -1;
+    float spending = -1;
+    std::string unconfirmed;
+    int passClaim = -1;
     bool operator==(const Progress&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Progress& p) {
     return os << "{Level " << p.level << ", WinStreak " << p.streak << ", gold " << p.gold << ", pending "
-              << p.pending << "}";
+              << p.pending << ", purchases " << p.purchases << " for " << p.spending << ", store holds "
+              << p.unconfirmed << ", pass claim " << p.passClaim << "}";
 }
 
 std::string Database(const std::string& dir) {
@@ -45,17 +55,31 @@ std::string Database(const std::string& dir) {
 Progress Read(const std::string& dir) {
     auto store = tidewind::engine::SqlitePreferenceStore::Open(Database(dir));
     if (!store) return {};
-    return {store->GetInt("Level", -1), store->GetInt("WinStreak", -1),
-            store->GetInt("economy_item_quantity_1", -1), store->HasKey("PendingWinRewards") ? 1 : 0};
+    return {store->GetInt("Level", -1),
+            store->GetInt("WinStreak", -1),
+            store->GetInt("economy_item_quantity_1", -1),
+            store->HasKey("PendingWinRewards") ? 1 : 0,
+            store->GetInt("TotalPurchaseCount", 0),
+            store->GetFloat("TotalPurchaseSpending", 0),
+            store->GetString("store_pending_purchases", "[]"),
+            store->GetInt("BattlePassFreeClaim_0", 0)};
 }
 
-// A player about to play the third level, the first one with a win screen.
-std::string Seeded(const std::string& name) {
+using Seed = std::vector<std::pair<const char*, int>>;
+
+std::string Seeded(const std::string& name, const Seed& seed) {
     auto dir = Fresh(name);
     auto store = tidewind::engine::SqlitePreferenceStore::Open(Database(dir));
     EXPECT_TRUE(store);
-    if (store) store->SetInt("Level", 2);
+    if (store)
+        for (auto& [key, value] : seed) store->SetInt(key, value);
     return dir;
+}
+
+// A player about to play the third level, the first one with a win screen.
+const Seed AtLevel3 = {{"Level", 2}};
+std::string Seeded(const std::string& name) {
+    return Seeded(name, AtLevel3);
 }
 
 // Runs the game to its last frame. The exit status is not asked for: the sanitizer build
@@ -67,10 +91,16 @@ void RunToTheEnd(const std::string& args) {
     EXPECT_EQ(CountContaining(lines, "runtime error"), 0u);
 }
 
-// A short start without input: what a restart makes of the store.
+// A short start without input: what a restart makes of the store. Such a start ends within
+// milliseconds, so a purchase it granted may still be held by the store, waiting for the grant to
+// reach the file: a later start confirms it, granting nothing again.
 Progress Restart(const std::string& dir) {
-    RunToTheEnd("--headless --seed 1 --frames 120 --data-dir " + dir);
-    return Read(dir);
+    Progress restarted;
+    for (int start = 0; start < 3 && restarted.unconfirmed != "[]"; ++start) {
+        RunToTheEnd("--headless --seed 1 --frames 120 --data-dir " + dir);
+        restarted = Read(dir);
+    }
+    return restarted;
 }
 
 // Plays the winning script and kills the game `delay` after the first log line holding
@@ -111,6 +141,41 @@ bool PlayAndKill(const std::string& dir, const std::string& trigger, std::chrono
     waitpid(child, &status, 0);
     return triggered;
 }
+
+// A named log line and how long after it the kill falls.
+struct Point {
+    const char* trigger;
+    std::chrono::microseconds delay;
+};
+
+// Kills a seeded run of the script at each point and restarts it: what the restart finds must be
+// one of the `whole` states. How often each was found, in their order.
+std::vector<int> KillAtEachPoint(const std::string& name, const Seed& seed, const std::string& script,
+                                 const std::vector<Point>& points, const std::vector<Progress>& whole) {
+    std::vector<int> seen(whole.size(), 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        auto dir = Seeded(name + "_" + std::to_string(i), seed);
+        EXPECT_TRUE(PlayAndKill(dir, points[i].trigger, points[i].delay, script)) << points[i].trigger;
+        Progress restarted = Restart(dir);
+        auto found = std::find(whole.begin(), whole.end(), restarted);
+        if (found != whole.end()) {
+            ++seen[found - whole.begin()];
+            continue;
+        }
+        std::ostringstream expected;
+        for (auto& w : whole) expected << "\n  " << w;
+        ADD_FAILURE() << name << " killed " << points[i].delay.count() << " us after \"" << points[i].trigger
+                      << "\": " << restarted << ", expected one of" << expected.str();
+    }
+    return seen;
+}
+
+// The state a seeded player ends in after the script ran to its end and the game started again.
+Progress Whole(const std::string& name, const Seed& seed, const std::string& script) {
+    auto dir = Seeded(name, seed);
+    RunToTheEnd("--headless --seed 1 --frames 3000 --data-dir " + dir + " --input-script " + script);
+    return Restart(dir);
+}
 }  // namespace
 
 TEST(SaveKillApp, AKillAtAnyPointOfAWinLeavesTheProgressWholeBeforeOrAfter) {
@@ -118,10 +183,7 @@ TEST(SaveKillApp, AKillAtAnyPointOfAWinLeavesTheProgressWholeBeforeOrAfter) {
     // The two states a kill may leave, from runs that were not killed.
     auto beforeDir = Seeded("kill_before");
     Progress before = Restart(beforeDir);
-    auto afterDir = Seeded("kill_after");
-    RunToTheEnd("--headless --seed 1 --frames 3000 --data-dir " + afterDir + " --input-script " +
-                LevelScript().string());
-    Progress after = Restart(afterDir);
+    Progress after = Whole("kill_after", AtLevel3, LevelScript().string());
     ASSERT_EQ(before.level, 2);
     ASSERT_EQ(after.level, 3) << "the script wins the third level";
     ASSERT_EQ(after.streak, 1);
@@ -129,28 +191,81 @@ TEST(SaveKillApp, AKillAtAnyPointOfAWinLeavesTheProgressWholeBeforeOrAfter) {
     EXPECT_EQ(after.pending, 0);
 
     using std::chrono::microseconds;
-    struct Point {
-        const char* trigger;
-        microseconds delay;
-    };
     std::vector<Point> points = {{"[Carrier] Carrier", microseconds(0)}};
     // dense just after the win, where the commits used to be apart, then out to the win screen
     for (int us : {0, 100, 400, 1500, 5000, 15000, 40000, 100000, 250000, 600000})
         points.push_back({"[WinSystem] Level 3 won", microseconds(us)});
     points.push_back({"[GameMachine] Enter GameWinState", microseconds(0)});
-    int sawBefore = 0, sawAfter = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-        auto dir = Seeded("kill_" + std::to_string(i));
-        ASSERT_TRUE(PlayAndKill(dir, points[i].trigger, points[i].delay)) << points[i].trigger;
-        Progress restarted = Restart(dir);
-        bool whole = restarted == before || restarted == after;
-        EXPECT_TRUE(whole) << "killed " << points[i].delay.count() << " us after \"" << points[i].trigger
-                           << "\": " << restarted << ", expected " << before << " or " << after;
-        sawBefore += restarted == before;
-        sawAfter += restarted == after;
+    auto seen = KillAtEachPoint("kill", AtLevel3, LevelScript().string(), points, {before, after});
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
+// The same kills while more is under way: a purchase paid while the level is won (its payment
+// starts before the win and completes on the win screen), and a live-op's reward claimed by a tap
+// (the battle pass's first free reward). Each part is left whole or not begun, never torn: the
+// win before or after, the purchase granted once with its spending counted once or not at all,
+// the reward granted with its claimed mark or neither.
+TEST(SaveKillApp, AKillAroundAWinWithAPurchaseInFlightOrALiveOpClaimLeavesEachPartWhole) {
+    auto scripts = Fresh("kill_scripts");
+    auto write = [&](const std::string& file, const std::string& text) {
+        std::ofstream(scripts + "/" + file) << text;
+        return scripts + "/" + file;
+    };
+    std::ifstream level(LevelScript());
+    std::string win((std::istreambuf_iterator<char>(level)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(win.empty());
+    const std::string buy = "2000 do buy starterbundle\n";
+    const Seed atThePass = {{"Level", 10}, {"BattlePassTutorial", 1}, {"BattlePassLevel", 1}};
+
+    using std::chrono::microseconds;
+    struct Scenario {
+        const char* name;
+        Seed seed;
+        std::string script;
+        // scripts whose whole runs end in the other states a kill may leave
+        std::vector<std::string> parts;
+        std::vector<Point> points;
+    };
+    std::vector<Point> purchasePoints = {{"[Carrier] Carrier", microseconds(0)}};
+    for (int us : {0, 300}) purchasePoints.push_back({"starterbundle started (T000001)", microseconds(us)});
+    for (int us : {0, 150, 1000, 5000})
+        purchasePoints.push_back({"[WinSystem] Level 3 won", microseconds(us)});
+    for (int us : {0, 150, 1000})
+        purchasePoints.push_back({"starterbundle (T000001) completed", microseconds(us)});
+    for (int us : {0, 300, 3000})
+        purchasePoints.push_back({"granted by the purchase layer", microseconds(us)});
+    std::vector<Point> claimPoints = {{"[GameMachine] Enter GameMainMenuState", microseconds(0)}};
+    // dense where the mark and the reward used to be written apart
+    for (int us : {0, 15, 30, 60, 100, 200, 300, 600, 1000, 3000, 100000})
+        claimPoints.push_back({"[BattlePass] Milestone 1 free reward claimed", microseconds(us)});
+    const Scenario scenarios[] = {
+        {"kill_win_purchase",
+         AtLevel3,
+         write("win_buy.txt", win + buy),
+         {write("win.txt", win), write("buy.txt", buy)},
+         purchasePoints},
+        {"kill_pass_claim",
+         atThePass,
+         write("claim.txt", "1500 do open BattlePass\n1700 tap button Claim\n"),
+         {},
+         claimPoints},
+    };
+    for (const auto& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        std::string name = scenario.name;
+        std::vector<Progress> whole = {Restart(Seeded(name + "_before", scenario.seed))};
+        for (size_t i = 0; i < scenario.parts.size(); ++i)
+            whole.push_back(Whole(name + "_part" + std::to_string(i), scenario.seed, scenario.parts[i]));
+        Progress done = Whole(name + "_done", scenario.seed, scenario.script);
+        whole.push_back(done);
+        for (size_t i = 0; i + 1 < whole.size(); ++i)
+            ASSERT_NE(whole[i], done) << "the script changes each part";
+        EXPECT_EQ(done.unconfirmed, "[]");
+        auto seen = KillAtEachPoint(name, scenario.seed, scenario.script, scenario.points, whole);
+        EXPECT_GT(seen.front(), 0) << "some kill falls before it all";
+        EXPECT_GT(seen.back(), 0) << "some kill falls after it all";
     }
-    EXPECT_GT(sawBefore, 0);
-    EXPECT_GT(sawAfter, 0);
 }
 
 // The game killed at many points around a paid purchase: after the restart (which hands over

@@ -16,6 +16,7 @@
 #include "game/game_app.h"
 #include "platform/adnetwork/ad_network_plugin.h"
 #include "platform/sdk/publisher_sdk.h"
+#include "sdk/qev/qev_sdk.h"
 #include "services/ads/ads_module.h"
 #include "support/home_play.h"
 #include "support/private_data_dir.h"
@@ -94,5 +95,48 @@ TEST_F(AdOutcomeOptionTest, EachOutcomeReachesTheAdNetworkAsItsStandInAnswers) {
         if (c.line) {
             EXPECT_GE(log.Count(c.line), 1u) << c.outcome;
         }
+    }
+}
+
+// A native event as the stand-in plugin delivers it, through the bridge, its parser and the
+// publisher SDK's log: one line for one fault, whatever else the event holds.
+TEST_F(AdOutcomeOptionTest, ANativeEventWithAFaultLogsOneLineInTheRunningGame) {
+    engine::LogCapture log;
+    Start("", test::ScratchDir("ad_native_events").string());
+    auto& plugin = platform::AdNetworkPlugin::Instance();
+    for (int i = 0; i < 900 && !qev::QevSdk::IsSdkInitialized(); ++i) {
+        plugin.WaitIdle(50);
+        engine::FrameLoop::Main().Run(1);
+    }
+    ASSERT_TRUE(qev::QevSdk::IsSdkInitialized()) << "the game starts the ad network";
+    struct Case {
+        std::string json;
+        const char* line;
+    };
+    const Case cases[] = {
+        {R"({"name":"OnBannerLoadedEvent"})", "Unknown QEV Ads event fired: OnBannerLoadedEvent"},
+        // fields of an event nobody handles are never read, so they say nothing of their own
+        {R"({"name":"OnBannerLoadedEvent","revenue":1e999,"creativeId":"\ud800"})",
+         "Unknown QEV Ads event fired: OnBannerLoadedEvent"},
+        {R"({"name":"OnBannerLoadedEvent","revenue":"abc"})",
+         "Unknown QEV Ads event fired: OnBannerLoadedEvent"},
+        {R"({"name":"OnBanner\ud800Event"})",
+         "Unknown QEV Ads event fired: OnBanner\xEF\xBF\xBD"
+         "Event"},
+        {"{\"name\":\"On\xC0\x8A\"}", "Unknown QEV Ads event fired: On\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // a name from outside cannot start a line of its own
+        {R"({"name":"OnBanner\n[error] forged"})", "Unknown QEV Ads event fired: OnBanner [error] forged"},
+        {R"({"revenue":1e999})", "Event name is missing in the forwarded event data"},
+        {R"({"name":"OnInterstitialLoadedEvent","revenue":1e999})",
+         R"(Event OnInterstitialLoadedEvent field "revenue" is unreadable; its default is used)"},
+    };
+    for (const auto& c : cases) {
+        log.Clear();
+        plugin.Deliver(c.json);
+        ASSERT_TRUE(plugin.WaitIdle());
+        for (int i = 0; i < 3; ++i) engine::FrameLoop::Main().Run(1);
+        EXPECT_EQ(log.Count("[QevSdk]"), 1u) << c.json;
+        EXPECT_EQ(log.Count(c.line), 1u) << c.json;
+        for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find('\n'), std::string::npos) << e.text;
     }
 }

@@ -60,24 +60,25 @@ std::vector<std::string> Lines(const engine::LogCapture& log, LogLevel level) {
     return lines;
 }
 
-// One booted game, playing its level, for the whole suite: booting is the slow part.
+// A booted game of its own for each case, playing its level: a case may load another level, leave
+// the console open or change the speed, and the next one, in any order, starts from the same run.
 class DeveloperToolsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        run = new test::LevelRun(2, std::nullopt);
+    void SetUp() override {
+        run = std::make_unique<test::LevelRun>(2, std::nullopt);
         for (int i = 0; i < 900 && !run->Playing(); ++i) run->Step();
         ASSERT_TRUE(run->Playing());
+        ASSERT_TRUE(Root());
     }
-    static void TearDownTestSuite() {
-        delete run;
-        run = nullptr;
+    void TearDown() override {
+        run.reset();
         PaceConfig::SpeedMultiplier = 1;
         DebugConsole::SetPerformanceOverlay(false);
+        DebugConsole::SetVisible(false);
+        engine::Time::SetTimeScale(1);
     }
-    void SetUp() override { ASSERT_TRUE(Root()); }
-    static test::LevelRun* run;
+    std::unique_ptr<test::LevelRun> run;
 };
-test::LevelRun* DeveloperToolsTest::run = nullptr;
 
 }  // namespace
 
@@ -275,7 +276,7 @@ TEST_F(DeveloperToolsTest, DebugKeysActOnlyWhileTheConsoleIsClosed) {
     for (int i = 0; i < 900 && !run->Playing(); ++i) run->Step();
     ASSERT_TRUE(run->Playing());
     engine::Time::SetTimeScale(1);
-    auto press = [](engine::Key key) {
+    auto press = [this](engine::Key key) {
         engine::KeyInput::EnqueueKey(key, true);
         run->Step();
         engine::KeyInput::EnqueueKey(key, false);

@@ -7,6 +7,7 @@
 #include "data/sheets/sheet_container.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
 #include "gameplay/level/level_messages.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "services/ads/ads_module.h"
@@ -47,6 +48,10 @@ bool BattlePass::Claim(int rowId, bool paid) {
     if (!unlocked || flag.Value() || (paid && !Premium.Value()) || !HasRewards(*row, paid)) return false;
     int milestone = row->Id + 1;
     auto track = paid ? LiveOpsStatus::Premium : LiveOpsStatus::Free;
+    engine::Log::Info("[BattlePass] Milestone {} {} reward claimed", milestone, paid ? "premium" : "free");
+    // the claimed mark and the rewards reach the file together: a kill leaves both or neither,
+    // never a reward marked taken and unpaid
+    engine::PreferenceBatch batch;
     flag.Set(true);
     if (_analyticsModule) {
         LiveOpsMilestoneArgs args;

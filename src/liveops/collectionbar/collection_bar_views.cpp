@@ -11,6 +11,7 @@
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
 #include "engine/object/game_object.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_assets.h"
@@ -230,6 +231,8 @@ void CollectionBarHomeElement::HandleRewardPayouts() {
     for (auto* row : *_claimableProgresses)
         for (const auto& reward : row->Rewards) items.push_back(reward.Type);
     if (_economyModule) _economyModule->EnableUpdateInterceptor(items);
+    // the claimed marks and the rewards reach the file together
+    engine::PreferenceBatch batch;
     for (auto* row : *_claimableProgresses) {
         row->Claim.Set(true);
         if (_analyticsModule) {

@@ -2,6 +2,7 @@
 
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "liveops/dailyrewards/daily_rewards.h"
@@ -104,9 +105,13 @@ void DailyRewardsSubMonitor::Select(StatefulComponent* box) {
     if (_selected || !box || !_rewards->count(box)) return;
     _selected = true;
     RewardInfo reward = RewardOf(box);
-    // granted before the day is marked taken: closing the game now keeps the reward
-    if (_controller) _controller->GrantReward(reward);
-    DailyRewardDay::MarkTaken();
+    {
+        // the reward and the day's taken mark reach the file together: a kill leaves both or
+        // neither, never a day's reward paid twice
+        engine::PreferenceBatch batch;
+        if (_controller) _controller->GrantReward(reward);
+        DailyRewardDay::MarkTaken();
+    }
     if (auto* close = GetButton(ButtonRole::Close)) close->gameObject()->SetActive(false);
     Ext::SetState(box, StateRole::Lock);
     engine::Handle<StatefulComponent> chosen(box);

@@ -13,6 +13,7 @@
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
 #include "engine/object/component_registry.h"
+#include "engine/prefs/preference_store.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/canvas.h"
 #include "liveops/eventviews/event_views.h"
@@ -264,22 +265,27 @@ void LadderSubMonitorBase::OnPurchase(const FulfillPurchaseArgs& args) {
 engine::Task<> LadderSubMonitorBase::Claim(LadderPack pack, std::optional<FulfillPurchaseArgs> purchase) {
     engine::Handle<LadderSubMonitorBase> self(this);
     if (!*_targetId) co_return;
-    if (_controller) _controller->Progress().Set(Progress() + 1);
-    std::vector<Item> shown;
-    for (const auto& item : pack.Items) shown.push_back(item.Type);
-    if (auto economy = _resolver ? _resolver->TryResolve<EconomyModule>() : nullptr)
-        economy->EnableUpdateInterceptor(shown);
-    if (auto* reveal = _monitors ? _monitors->TryGet<FulfillRewardMonitor>() : nullptr)
-        reveal->Show(pack.Items, 0).Forget();
-    if (_fulfillPurchaseHandler) {
-        if (purchase) {
-            // the ladder's items replace what the store's product carries; the transaction is
-            // recorded so the purchase layer does not grant the product again
-            FulfillPurchaseArgs granted = *purchase;
-            granted.FulfillPayouts = pack.Items;
-            _fulfillPurchaseHandler->HandlePurchase(granted, Placement());
-        } else {
-            for (const auto& item : pack.Items) _fulfillPurchaseHandler->HandleFreePayout(item, Placement());
+    {
+        // the step up the ladder and its pack reach the file together (nothing here waits)
+        engine::PreferenceBatch batch;
+        if (_controller) _controller->Progress().Set(Progress() + 1);
+        std::vector<Item> shown;
+        for (const auto& item : pack.Items) shown.push_back(item.Type);
+        if (auto economy = _resolver ? _resolver->TryResolve<EconomyModule>() : nullptr)
+            economy->EnableUpdateInterceptor(shown);
+        if (auto* reveal = _monitors ? _monitors->TryGet<FulfillRewardMonitor>() : nullptr)
+            reveal->Show(pack.Items, 0).Forget();
+        if (_fulfillPurchaseHandler) {
+            if (purchase) {
+                // the ladder's items replace what the store's product carries; the transaction is
+                // recorded so the purchase layer does not grant the product again
+                FulfillPurchaseArgs granted = *purchase;
+                granted.FulfillPayouts = pack.Items;
+                _fulfillPurchaseHandler->HandlePurchase(granted, Placement());
+            } else {
+                for (const auto& item : pack.Items)
+                    _fulfillPurchaseHandler->HandleFreePayout(item, Placement());
+            }
         }
     }
     _targetId->reset();

@@ -10,6 +10,7 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "liveops/streaktower/streak_tower_sub_monitor.h"
 #include "screens/liveops/live_ops_monitor.h"
@@ -101,6 +102,8 @@ std::vector<FulfillPayout> StreakTower::ClaimStages(const std::vector<const Stag
     for (const auto* stage : stages) {
         // set first: a stage is paid once even if a grant below fails
         if (stage->Claim.Value()) continue;
+        // the stage's claimed mark and its rewards reach the file together
+        engine::PreferenceBatch batch;
         stage->Claim.Set(true);
         int milestone = stage->Id - 1;
         for (const auto& reward : stage->GetRewards().value_or(std::vector<SheetRewardInfo>{})) {

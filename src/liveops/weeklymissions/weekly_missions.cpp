@@ -11,6 +11,7 @@
 #include "data/sheets/sheet_container.h"
 #include "engine/di/object_resolver.h"
 #include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
 #include "gameplay/features/boosters.h"
 #include "gameplay/features/hidden_features.h"
 #include "gameplay/level/level_messages.h"
@@ -243,6 +244,8 @@ bool WeeklyMissions::Claim(int day, int index) {
     if (mission.Claim.Value() || !IsCompleted(mission) || day > GetCurrentDay()) return false;
     int before = BlockCount();
     int milestone = index + 1;
+    // the claimed mark, the rewards and the blocks reach the file together
+    engine::PreferenceBatch batch;
     mission.Claim.Set(true);
     for (const auto& reward : mission.RewardsParse) {
         if (reward.Type == Item::Block) {
@@ -276,7 +279,10 @@ bool WeeklyMissions::Claim(int day, int index) {
 std::vector<WeeklyMissions::Gift> WeeklyMissions::TakeGifts() {
     std::vector<Gift> gifts;
     Gift gift;
-    while (TryGetProgressRewards(gift.Id, gift.Rewards)) {
+    for (;;) {
+        // a gift's granted mark and its rewards reach the file together
+        engine::PreferenceBatch batch;
+        if (!TryGetProgressRewards(gift.Id, gift.Rewards)) break;
         GrantGift(gift.Id, gift.Rewards);
         gifts.push_back(gift);
         if (!AllMissionsClaimed()) break;

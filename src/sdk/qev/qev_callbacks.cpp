@@ -165,8 +165,9 @@ std::string Mend(std::string_view s, std::vector<std::string>& bad) {
     return out;
 }
 
-// Stops the parse as soon as the text goes too deep, before a tree of it is built.
-EventMap ParseBounded(const std::string& json) {
+// Stops the parse as soon as the text goes too deep, before a tree of it is built. The fields
+// that had to take their default are named in `unreadable`.
+EventMap ParseBounded(const std::string& json, std::vector<std::string>& unreadable) {
     if (json.empty() || json.size() > QevSdkCallbacks::MaxEventBytes) return EventMap();
     auto parse = [](const std::string& text) {
         bool tooDeep = false;
@@ -187,17 +188,25 @@ EventMap ParseBounded(const std::string& json) {
     if (bad.empty()) return map;
     map = parse(mended);
     if (!map.is_object()) return EventMap();
-    std::string name = QevSdkUtils::GetStringFromDictionary(&map, "name");
-    for (const auto& field : bad)
-        QevLogger::LogWarning(fmt::format("Event {} field \"{}\" is unreadable; its default is used",
-                                          engine::LogExcerpt(name), engine::LogExcerpt(field)));
+    unreadable = std::move(bad);
     return map;
+}
+
+bool IsKnownEvent(const std::string& name) {
+    static const char* const names[] = {
+        "OnSdkInitializedEvent",        "OnInterstitialLoadedEvent",  "OnInterstitialLoadFailedEvent",
+        "OnInterstitialDisplayedEvent", "OnInterstitialClickedEvent", "OnInterstitialImpressionEvent",
+        "OnInterstitialHiddenEvent",    "OnRewardedAdLoadedEvent",    "OnRewardedAdLoadFailedEvent",
+        "OnRewardedAdDisplayedEvent",   "OnRewardedAdClickedEvent",   "OnRewardedAdImpressionEvent",
+        "OnRewardedAdHiddenEvent"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 }  // namespace
 
 void QevSdkCallbacks::ForwardEvent(const std::string& json) noexcept {
     try {
-        EventMap map = ParseBounded(json);
+        std::vector<std::string> unreadable;
+        EventMap map = ParseBounded(json, unreadable);
         if (!map.is_object()) {
             QevLogger::LogError("Failed to forward event due to invalid event data");
             return;
@@ -207,6 +216,15 @@ void QevSdkCallbacks::ForwardEvent(const std::string& json) noexcept {
             QevLogger::LogError("Event name is missing in the forwarded event data");
             return;
         }
+        // An event nobody handles gets its one line, whatever its fields hold (an unreadable name
+        // included), and a name from outside is logged only as an excerpt.
+        if (!IsKnownEvent(name)) {
+            QevLogger::LogWarning("Unknown QEV Ads event fired: " + engine::LogExcerpt(name));
+            return;
+        }
+        for (const auto& field : unreadable)
+            QevLogger::LogWarning(fmt::format("Event {} field \"{}\" is unreadable; its default is used",
+                                              name, engine::LogExcerpt(field)));
         if (name == "OnSdkInitializedEvent") {
             bool success = QevSdkUtils::GetBoolFromDictionary(&map, "isSuccessfullyInitialized", false);
             Dispatch(OnSdkInitialized, name, false, success);
@@ -252,8 +270,7 @@ void QevSdkCallbacks::ForwardEvent(const std::string& json) noexcept {
             QevEventExecutor::ExecuteOnMainThread([handlers, name, rewardUser, info] {
                 CallAll<bool, const QevAdInfo&>(handlers, name, rewardUser, info);
             });
-        } else
-            QevLogger::LogWarning("Unknown QEV Ads event fired: " + name);
+        }
     } catch (...) {
         // Nothing may escape into the native plugin.
         engine::Log::Error("[QevSdk] Failed to forward event due to an internal error");
