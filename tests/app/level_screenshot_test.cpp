@@ -827,16 +827,44 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     EXPECT_TRUE(bx > fx0 && bx < fx1 && by > fy0 && by < fy1)
         << "the board's middle " << bx << "," << by << " lies on the floor";
 
+    // What covers a tile is measured in tiles as drawn, since the framing sets how large the
+    // board is: the median step between neighbouring tiles along a row.
+    std::map<std::pair<int, int>, const Point*> tileAt;
+    std::vector<const Point*> track;
+    for (auto& p : points) {
+        if (p.kind == "floor") tileAt[{p.x, p.y}] = &p;
+        if (p.kind == "conveyor") track.push_back(&p);
+    }
+    std::vector<float> steps;
+    for (auto& [at, p] : tileAt)
+        if (auto next = tileAt.find({at.first + 1, at.second}); next != tileAt.end())
+            steps.push_back(std::hypot(next->second->sx - p->sx, next->second->sy - p->sy));
+    ASSERT_FALSE(steps.empty());
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    const float tile = steps[steps.size() / 2];
+    // how far a point lies from the track's middle line (the probe's samples, joined round the loop)
+    auto fromTrack = [&](float x, float y) {
+        float best = 1e9f;
+        for (size_t i = 0; i < track.size(); ++i) {
+            const Point& a = *track[i];
+            const Point& b = *track[(i + 1) % track.size()];
+            float dx = b.sx - a.sx, dy = b.sy - a.sy, length = dx * dx + dy * dy;
+            float t = length > 0 ? std::clamp(((x - a.sx) * dx + (y - a.sy) * dy) / length, 0.0f, 1.0f) : 0;
+            best = std::min(best, std::hypot(x - a.sx - t * dx, y - a.sy - t * dy));
+        }
+        return best;
+    };
+
     int open = 0, shown = 0;
     std::string misses;
     for (auto& f : points) {
         if (f.kind != "floor" || f.sx < 2 || f.sy < 2 || f.sx > 537 || f.sy > 957 || underScreen(f.sx, f.sy))
             continue;
-        // a carrier's body reaches well below its blocks' tops, which are all the probe lists
-        bool covered = false;
+        // a carrier's body reaches well below its blocks' tops, which are all the probe lists; the
+        // track is about a tile wide
+        bool covered = fromTrack(f.sx, f.sy) < tile;
         for (auto& p : points)
-            if (p.kind != "floor" && std::hypot(p.sx - f.sx, p.sy - f.sy) < (p.kind == "block" ? 90 : 40))
-                covered = true;
+            if (p.kind == "block" && std::hypot(p.sx - f.sx, p.sy - f.sy) < 2 * tile) covered = true;
         if (covered) continue;
         ++open;
         auto pixel = picture.At(static_cast<int>(std::lround(f.sx)), static_cast<int>(std::lround(f.sy)));
