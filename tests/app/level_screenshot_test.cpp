@@ -908,7 +908,8 @@ TEST(LevelScreenshot, TheBoardFillsTheSpaceBetweenTheHudAndTheBoosterBar) {
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (const auto& p : ReadProbe(shot.probe)) {
             if (p.kind != "conveyor") continue;
-            x0 = std::min(x0, p.sx), y0 = std::min(y0, p.sy), x1 = std::max(x1, p.sx), y1 = std::max(y1, p.sy);
+            x0 = std::min(x0, p.sx), y0 = std::min(y0, p.sy), x1 = std::max(x1, p.sx),
+            y1 = std::max(y1, p.sy);
         }
         ASSERT_LT(x0, x1) << "no track drawn";
         // the HUD's pills at the top, the booster slots at the bottom

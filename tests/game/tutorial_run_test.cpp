@@ -1,8 +1,7 @@
 // The first level's tutorial in the whole game, headless: it waits for the guided carrier's tap,
 // ignores every other carrier, and the level is won through it; the scene curtain opens on it once.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
@@ -123,7 +122,9 @@ float CurtainAlpha() {
 // after the first tap it is not drawn at all.
 TEST(FirstLevelTutorialRun, TheCurtainOpensOnceOverTheBoardAndStaysAwayAfterTheFirstTap) {
     LevelRun run(0, std::nullopt);
-    ASSERT_TRUE(StepUntil(run, [&] { return !run.Carriers().empty(); }, 60 * 20)) << "state " << run.State();
+    ASSERT_TRUE(StepUntil(
+        run, [&] { return !run.Carriers().empty(); }, 60 * 20))
+        << "state " << run.State();
     float last = CurtainAlpha();
     int rises = 0;
     std::string seen;
@@ -146,7 +147,8 @@ TEST(FirstLevelTutorialRun, TheCurtainOpensOnceOverTheBoardAndStaysAwayAfterTheF
     run.TapAt(run.Frame() + 1, *point);
     for (int i = 0; i < 60 * 4; ++i) {
         run.Step();
-        ASSERT_EQ(CurtainAlpha(), 0) << "frame " << run.Frame() << " after the first tap, state " << run.State();
+        ASSERT_EQ(CurtainAlpha(), 0) << "frame " << run.Frame() << " after the first tap, state "
+                                     << run.State();
     }
     EXPECT_LT(guided->GetBlocks().size(), blocks) << "the first tap sent the guided carrier's run";
 }

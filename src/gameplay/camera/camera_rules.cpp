@@ -25,7 +25,9 @@ float ScreenQuarterTurn(float width, float depth, float aspect, CameraOffsets o)
     // each framing target adds its radius of 1 around it
     float across = o.Left + o.Right + 2, along = o.Top + o.Bottom + 2;
     // how large the framed box is drawn: the tighter of the screen's two axes
-    auto scale = [&](float w, float d) { return std::min(aspect / std::max(w + across, 1e-3f), 1 / std::max(d + along, 1e-3f)); };
+    auto scale = [&](float w, float d) {
+        return std::min(aspect / std::max(w + across, 1e-3f), 1 / std::max(d + along, 1e-3f));
+    };
     return scale(depth, width) >= 1.25f * scale(width, depth) ? 90.0f : 0.0f;
 }
 

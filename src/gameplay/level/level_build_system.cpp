@@ -226,7 +226,8 @@ void LevelBuildSystem::ApplyCameraRotation() {
         if (_cameraConfig)
             offsets = {_cameraConfig->TopOffset, _cameraConfig->BottomOffset, _cameraConfig->LeftOffset,
                        _cameraConfig->RightOffset};
-        float aspect = static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height());
+        float aspect =
+            static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height());
         if (float quarter = ScreenQuarterTurn(maxX - minX, maxZ - minZ, aspect, offsets); quarter != 0) {
             // on its own object above the root, so the rules that read the board in world terms
             // can see past it (ScreenTurn::Unturned)
