@@ -96,7 +96,7 @@ TEST(LevelPlayApp, AScriptedLevelPlaysTheSameTwice) {
 // The guided first levels cannot be lost: the fourth, which has no spare carrier, is.
 TEST(LevelPlayApp, AFullConveyorLosesTheLevelAndALifeTheStoreKeeps) {
     auto dir = FreshAtLevel("level4_lose", 3);
-    auto events = Events(Play("level4_lose.txt", dir, 4400));
+    auto events = Events(Play("level4_lose.txt", dir, 5400));
     auto lost = Find(events, "[LoseSystem] Level 4 lost: ConveyorFull");
     ASSERT_NE(lost, std::string::npos);
     ASSERT_LT(lost + 2, events.size());

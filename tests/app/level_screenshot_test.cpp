@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -826,16 +827,44 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     EXPECT_TRUE(bx > fx0 && bx < fx1 && by > fy0 && by < fy1)
         << "the board's middle " << bx << "," << by << " lies on the floor";
 
+    // What covers a tile is measured in tiles as drawn, since the framing sets how large the
+    // board is: the median step between neighbouring tiles along a row.
+    std::map<std::pair<int, int>, const Point*> tileAt;
+    std::vector<const Point*> track;
+    for (auto& p : points) {
+        if (p.kind == "floor") tileAt[{p.x, p.y}] = &p;
+        if (p.kind == "conveyor") track.push_back(&p);
+    }
+    std::vector<float> steps;
+    for (auto& [at, p] : tileAt)
+        if (auto next = tileAt.find({at.first + 1, at.second}); next != tileAt.end())
+            steps.push_back(std::hypot(next->second->sx - p->sx, next->second->sy - p->sy));
+    ASSERT_FALSE(steps.empty());
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    const float tile = steps[steps.size() / 2];
+    // how far a point lies from the track's middle line (the probe's samples, joined round the loop)
+    auto fromTrack = [&](float x, float y) {
+        float best = 1e9f;
+        for (size_t i = 0; i < track.size(); ++i) {
+            const Point& a = *track[i];
+            const Point& b = *track[(i + 1) % track.size()];
+            float dx = b.sx - a.sx, dy = b.sy - a.sy, length = dx * dx + dy * dy;
+            float t = length > 0 ? std::clamp(((x - a.sx) * dx + (y - a.sy) * dy) / length, 0.0f, 1.0f) : 0;
+            best = std::min(best, std::hypot(x - a.sx - t * dx, y - a.sy - t * dy));
+        }
+        return best;
+    };
+
     int open = 0, shown = 0;
     std::string misses;
     for (auto& f : points) {
         if (f.kind != "floor" || f.sx < 2 || f.sy < 2 || f.sx > 537 || f.sy > 957 || underScreen(f.sx, f.sy))
             continue;
-        // a carrier's body reaches well below its blocks' tops, which are all the probe lists
-        bool covered = false;
+        // a carrier's body reaches well below its blocks' tops, which are all the probe lists; the
+        // track is about a tile wide
+        bool covered = fromTrack(f.sx, f.sy) < tile;
         for (auto& p : points)
-            if (p.kind != "floor" && std::hypot(p.sx - f.sx, p.sy - f.sy) < (p.kind == "block" ? 90 : 40))
-                covered = true;
+            if (p.kind == "block" && std::hypot(p.sx - f.sx, p.sy - f.sy) < 2 * tile) covered = true;
         if (covered) continue;
         ++open;
         auto pixel = picture.At(static_cast<int>(std::lround(f.sx)), static_cast<int>(std::lround(f.sy)));
@@ -848,6 +877,58 @@ TEST(LevelScreenshot, TheBoardStandsOnItsFloor) {
     }
     ASSERT_GE(open, 6) << "tiles the board leaves uncovered";
     EXPECT_GE(shown * 10, open * 9) << shown << " of " << open << " open tiles show\n" << misses;
+}
+
+// Under a display: the board is framed to the space between the HUD and the booster bar. The
+// largest level's long board fills most of that height on a phone held upright (it turns a
+// quarter for it) and on a landscape screen; the smallest level's near-square board fills most of
+// the width upright. Neither reaches under the HUD or the booster bar.
+TEST(LevelScreenshot, TheBoardFillsTheSpaceBetweenTheHudAndTheBoosterBar) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    struct Case {
+        int level, width, height;
+        const char* fills;  // "height" of the band or "width" of the screen
+    } cases[] = {
+        {20, 540, 960, "height"},
+        {20, 1280, 720, "height"},
+        {1, 540, 960, "width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("level {} at {}x{}", c.level, c.width, c.height));
+        Shot shot(fmt::format("framing_shot_{}_{}", c.level, c.width));
+        std::string size = fmt::format(" --size {}x{}", c.width, c.height);
+        if (c.level > 2) {
+            if (auto store = shot.Store()) store->SetInt("Level", c.level - 1);
+            // Play at home, as the recorded scripts press it, and the level a while later
+            shot.Take("--frames 480 --input-script " + shot.Write("298 tap 0.5 0.20833 norm\n") + size);
+        } else {
+            shot.Take("--frames 300" + size);
+        }
+        ASSERT_NE(shot.picture.surface, nullptr);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const auto& p : ReadProbe(shot.probe)) {
+            if (p.kind != "conveyor") continue;
+            x0 = std::min(x0, p.sx), y0 = std::min(y0, p.sy), x1 = std::max(x1, p.sx),
+            y1 = std::max(y1, p.sy);
+        }
+        ASSERT_LT(x0, x1) << "no track drawn";
+        // the HUD's pills at the top, the booster slots at the bottom
+        int hud = c.height, bar = 0;
+        for (const auto& d : ReadDrawn(shot.probe)) {
+            if (d.kind != "image") continue;
+            if (d.what == "Sprites/Level/Pill") hud = std::min(hud, d.y0);
+            if (d.what.rfind("Sprites/Boosters/Background", 0) == 0) bar = std::max(bar, d.y1);
+        }
+        ASSERT_LT(bar, hud) << "the HUD and the booster bar are drawn";
+        EXPECT_GT(y0, bar) << "the track stays above the booster bar";
+        EXPECT_LT(y1, hud) << "the track stays under the HUD";
+        EXPECT_GE(x0, 0);
+        EXPECT_LE(x1, c.width);
+        // the track's middle line; its drawn width adds to it
+        float filled = std::string(c.fills) == "height" ? (y1 - y0) / static_cast<float>(hud - bar)
+                                                        : (x1 - x0) / static_cast<float>(c.width);
+        EXPECT_GE(filled, 0.55f) << "the track spans " << filled << " of the " << c.fills;
+    }
 }
 
 // Level 20 won from its script with the battle pass running: back home, the keys it earned hop

@@ -41,6 +41,8 @@ struct LevelFloorTest : test::WholeGameTest {
         // the board is built once the curtain opens on the level
         for (int i = 0; i < 600 && engine::FindObjectsOfType<Carrier>().empty(); ++i)
             engine::FrameLoop::Main().Run(1);
+        // the floor is laid when the build completes, two frames after the carriers
+        engine::FrameLoop::Main().Run(3);
     }
     engine::LifetimeScope* Root() { return ScopeH::FindScope<BootstrapScope>()->Container(); }
     engine::LifetimeScope* Level() { return Root()->Resolve<SceneModule>()->Container(); }
@@ -83,9 +85,10 @@ TEST_F(LevelFloorTest, TheFloorLiesUnderTheBoardWithoutLevelWorldEntities) {
     auto bounds = grid->Bounds;
     std::vector<int> ids;
     for (auto* carrier : carriers) {
-        auto p = carrier->transform()->position();
-        EXPECT_LE(std::abs(p.x - bounds.center.x), bounds.extents.x) << carrier->gameObject()->name();
-        EXPECT_LE(std::abs(p.z - bounds.center.z), bounds.extents.z) << carrier->gameObject()->name();
+        // in the floor's own axes: a board turned to fit the screen turns its floor with it
+        auto p = grid->transform()->rotation().Inverse() * (carrier->transform()->position() - bounds.center);
+        EXPECT_LE(std::abs(p.x), bounds.extents.x) << carrier->gameObject()->name();
+        EXPECT_LE(std::abs(p.z), bounds.extents.z) << carrier->gameObject()->name();
         ids.push_back(carrier->EntityID());
     }
     std::sort(ids.begin(), ids.end());

@@ -1,15 +1,19 @@
 // The first level's tutorial in the whole game, headless: it waits for the guided carrier's tap,
-// ignores every other carrier, and the level is won through it.
+// ignores every other carrier, and the level is won through it; the scene curtain opens on it once.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "core/bootstrap/bootstrap_scope.h"
 #include "core/bootstrap/scope_h.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "gameplay/carriers/carrier.h"
 #include "level_replay_harness.h"
 #include "screens/overlays/highlight_monitor.h"
+#include "screens/overlays/transition_monitor.h"
 #include "screens/overlays/tutorial_monitor.h"
 #include "ui/monitors/monitors.h"
 
@@ -100,4 +104,51 @@ TEST(FirstLevelTutorialRun, OnlyTheGuidedCarrierTakesATapAndTheLevelIsWonThrough
     EXPECT_TRUE(StepUntil(
         run, [&] { return run.Won(); }, 60 * 20))
         << "state " << run.State();
+}
+
+namespace {
+// How opaque the scene curtain is drawn: its canvas group as the screen layer's groups combine it;
+// 0 while it is off.
+float CurtainAlpha() {
+    auto screens = Screens();
+    auto* curtain = screens ? screens->TryGet<TransitionMonitor>() : nullptr;
+    if (!curtain || !curtain->gameObject()->activeInHierarchy()) return 0;
+    return engine::CanvasGroup::EffectOn(curtain->gameObject()).alpha;
+}
+}  // namespace
+
+// On a fresh start the curtain opens on the first level once: from the frame the board is there
+// it only grows fainter, however the screens that come up meanwhile fade the screen layer in, and
+// after the first tap it is not drawn at all.
+TEST(FirstLevelTutorialRun, TheCurtainOpensOnceOverTheBoardAndStaysAwayAfterTheFirstTap) {
+    LevelRun run(0, std::nullopt);
+    ASSERT_TRUE(StepUntil(
+        run, [&] { return !run.Carriers().empty(); }, 60 * 20))
+        << "state " << run.State();
+    float last = CurtainAlpha();
+    int rises = 0;
+    std::string seen;
+    for (int i = 0; i < 60 * 3 && !(run.State() == "GameTutorialState" && run.Playing() && last == 0); ++i) {
+        run.Step();
+        float now = CurtainAlpha();
+        if (now > last + 1e-4f && ++rises == 1)
+            seen = fmt::format("frame {}: {:.3f} after {:.3f}", run.Frame(), now, last);
+        last = now;
+    }
+    EXPECT_EQ(rises, 0) << "the curtain came back over the board; first at " << seen;
+    ASSERT_EQ(last, 0) << "the curtain is open when the tutorial waits";
+
+    auto carriers = run.Carriers();
+    ASSERT_FALSE(carriers.empty());
+    Carrier* guided = carriers[0];
+    size_t blocks = guided->GetBlocks().size();
+    auto point = run.TapPoint(guided);
+    ASSERT_TRUE(point);
+    run.TapAt(run.Frame() + 1, *point);
+    for (int i = 0; i < 60 * 4; ++i) {
+        run.Step();
+        ASSERT_EQ(CurtainAlpha(), 0) << "frame " << run.Frame() << " after the first tap, state "
+                                     << run.State();
+    }
+    EXPECT_LT(guided->GetBlocks().size(), blocks) << "the first tap sent the guided carrier's run";
 }

@@ -207,6 +207,30 @@ TEST(CameraRulesTest, BoundsFrameTheExtentFromTheFirstPoint) {
     EXPECT_EQ(s.Left, (Vector3{10, 0, 10.5f})) << "not widened to -100..100";
 }
 
+// A long board turns a quarter on a portrait screen and keeps its sheet's orientation where the
+// turn would not draw it clearly larger: on a landscape screen, near-square, or already deep.
+TEST(CameraRulesTest, ALongBoardTurnsOnlyWhereTheScreenAsksForIt) {
+    const CameraOffsets shipped{1.5f, 1.5f, 0, 0};
+    struct Case {
+        const char* what;
+        float width, depth, aspect;
+        CameraOffsets offsets;
+        float turn;
+    } cases[] = {
+        {"10x5 board, portrait phone", 10, 5, 540.0f / 960, shipped, 90},
+        {"8x5 board, portrait phone", 8, 5, 540.0f / 960, shipped, 90},
+        {"10x5 board, landscape", 10, 5, 1280.0f / 720, shipped, 0},
+        {"6x5 board, portrait: gains too little", 6, 5, 540.0f / 960, shipped, 0},
+        {"5x10 board, portrait: already deep", 5, 10, 540.0f / 960, shipped, 0},
+        {"5x10 board, landscape turns wide", 5, 10, 1280.0f / 720, shipped, 90},
+        {"padding across counts: wide side offsets keep 8x5", 8, 5, 540.0f / 960, {0, 0, 4, 4}, 0},
+        {"no screen", 10, 5, 0, shipped, 0},
+        {"not a number", std::nanf(""), 5, 540.0f / 960, shipped, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScreenQuarterTurn(c.width, c.depth, c.aspect, c.offsets), c.turn) << c.what;
+}
+
 TEST(PathCellTest, ParsesPointsCarriersAndRejectsBadText) {
     auto points = ParsePathCell("3\n7-0.5");
     ASSERT_EQ(points.kind, PathCell::Kind::Points);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "core/colors/colors.h"
 #include "core/data_containers/core_data_assets.h"
@@ -16,10 +17,12 @@
 #include "engine/random/random.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "engine/render/screen.h"
 #include "engine/render/shader.h"
 #include "engine/time/time.h"
 #include "engine/ui/graphic.h"
 #include "gameplay/blocks/block.h"
+#include "gameplay/camera/screen_turn.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/carriers/carrier_messages.h"
 #include "gameplay/carriers/carrier_systems.h"
@@ -414,6 +417,31 @@ TEST_F(FeatureTest, ACarpetFreesOneCarrierPerCompletionFromTheGreatestXPlusZ) {
     bus->Publish(CarrierCompleteMessage{Get(A::A)});
     EXPECT_TRUE(b->CanInteract());
 }
+
+// A long board turns a quarter on a portrait screen and not on a landscape one; either way the
+// carpet frees its carriers from the end the sheets put furthest along X + Z.
+struct ScreenTurnFeatureTest : FeatureTest, testing::WithParamInterface<std::pair<int, int>> {
+    void TearDown() override {
+        engine::Screen::SetResolution(engine::Screen::kDefaultWidth, engine::Screen::kDefaultHeight);
+        FeatureTest::TearDown();
+    }
+};
+
+TEST_P(ScreenTurnFeatureTest, TheCarpetOrderIsTheSheetsWhateverTheScreenTurn) {
+    auto [width, height] = GetParam();
+    engine::Screen::SetResolution(width, height);
+    Board(R"({"A": ["R", "R", "R"], "B": ["B"], "C": ["B"], "D": ["B", "R"]})", "B,C,D-Carpet");
+    ASSERT_NE(build->Root(), nullptr);
+    auto* turn = build->Root()->gameObject()->GetComponentInParent<ScreenTurn>();
+    EXPECT_EQ(turn != nullptr, height > width) << "only the portrait screen turns the 10 by 6 board";
+    for (auto freed : {A::D, A::C, A::B}) {
+        bus->Publish(CarrierCompleteMessage{Get(A::A)});
+        EXPECT_TRUE(Get(freed)->CanInteract()) << Name(Get(freed)) << " is freed next";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenTurnFeatureTest,
+                         testing::Values(std::pair{540, 960}, std::pair{1280, 720}));
 
 // The shipped carpet is the tiled one: a divider between each two covered carriers, one tile per
 // carrier; each reveal drops a divider and a tile, and after the last the carpet is left at no

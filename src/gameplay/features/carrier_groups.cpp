@@ -17,6 +17,7 @@
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
 #include "gameplay/blocks/block.h"
+#include "gameplay/camera/screen_turn.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/carriers/carrier_messages.h"
 #include "gameplay/level/level.h"
@@ -35,7 +36,8 @@ namespace {
 using TransformHandle = engine::Handle<engine::Transform>;
 
 float XZ(Carrier* c) {
-    auto p = PivotOf(c)->position();
+    auto* pivot = PivotOf(c);
+    auto p = ScreenTurn::Unturned(pivot, pivot->position());
     return p.x + p.z;
 }
 
@@ -50,6 +52,12 @@ float AngleDegrees(Vector3 a, Vector3 b) {
     if (ma <= 0 || mb <= 0) return 0;
     float c = std::clamp(Vector3::Dot(a, b) / (ma * mb), -1.0f, 1.0f);
     return std::acos(c) * 57.29578f;
+}
+
+// How far a pivot's forward axis stands from the world's forward, on the board as the sheets
+// lay it down.
+float AngleFromForward(const engine::Transform* pivot) {
+    return AngleDegrees(ScreenTurn::Unturned(pivot, pivot->forward()), Vector3::forward());
 }
 
 auto SetLocalScale(engine::Transform* t) {
@@ -257,7 +265,7 @@ void LockCarrierGroup::Initialize() {
     if (Left) Left->SetPosition(left->position());
     if (Right) Right->SetPosition(right->position());
     tr->SetPosition(tr->position() + tr->forward() * ForwardOffset);
-    if (AngleDegrees(left->forward(), Vector3::forward()) >= 91)
+    if (AngleFromForward(left) >= 91)
         tr->SetRotation(tr->rotation() * Quaternion::AngleAxis(180, Vector3::up()));
 }
 
@@ -570,7 +578,7 @@ void CarpetCarrierGroupV2::BuildModel() {
     auto* tr = transform();
     auto* first = PivotOf(_carriers.front());
     auto* last = PivotOf(_carriers.back());
-    float angle = AngleDegrees(first->forward(), Vector3::forward());
+    float angle = AngleFromForward(first);
     float offset = angle < 90 ? ForwardOffset : BackOffset;
     tr->SetPosition((first->position() + last->position()) * 0.5f + first->forward() * offset);
     float width = Vector3::Distance(first->position(), last->position()) + WidthOffset;
@@ -621,7 +629,7 @@ void CarpetCarrierGroupV2::UpdateModel(Carrier* firstCarrier, Carrier* lastCarri
     auto* first = PivotOf(firstCarrier);
     auto* last = PivotOf(lastCarrier);
     bool remain = !_carriers.empty();
-    float angle = AngleDegrees(first->forward(), Vector3::forward());
+    float angle = AngleFromForward(first);
     float offset = angle < 90 ? ForwardOffset : BackOffset;
     Register(Tween::Create(tr->position(), (first->position() + last->position()) * 0.5f + first->forward() * offset, d)
                  .Bind(SetPosition(tr)));

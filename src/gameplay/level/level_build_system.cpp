@@ -11,8 +11,11 @@
 #include "engine/async/loop_awaiters.h"
 #include "engine/log/log.h"
 #include "engine/object/game_object.h"
+#include "engine/render/screen.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/spline/spline.h"
+#include "gameplay/camera/camera_rules.h"
+#include "gameplay/camera/screen_turn.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/grid/grid.h"
@@ -31,6 +34,7 @@ void LevelBuildSystem::Inject(engine::IObjectResolver& resolver) {
     _conveyorConfig = resolver.TryResolve<ConveyorConfig>();
     _carrierConfig = resolver.TryResolve<CarrierConfig>();
     _carriers = resolver.TryResolve<Carriers>();
+    _cameraConfig = resolver.TryResolve<CameraConfig>();
     _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
 }
 
@@ -204,7 +208,37 @@ Carrier* LevelBuildSystem::CreateCarrier(CarrierType type) {
 
 void LevelBuildSystem::ApplyCameraRotation() {
     float angle = _splineRef->CameraRotation + _level->CameraRotation;
-    if (angle != 0) _parent->SetRotation(engine::Quaternion::Euler(0, angle, 0));
+    // The board as the sheets turn it, measured along its path, decides whether the screen's
+    // shape asks for a quarter turn more.
+    auto* conveyor = _conveyor.Get();
+    auto* spline = conveyor ? conveyor->GetSpline() : nullptr;
+    if (spline && _parent.Get()) {
+        auto turn = engine::Quaternion::Euler(0, angle, 0);
+        float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+        bool first = true;
+        for (const auto& point : spline->GetPoints(engine::SplineSpace::World)) {
+            auto p = turn * point.position;
+            minX = first ? p.x : std::min(minX, p.x), maxX = first ? p.x : std::max(maxX, p.x);
+            minZ = first ? p.z : std::min(minZ, p.z), maxZ = first ? p.z : std::max(maxZ, p.z);
+            first = false;
+        }
+        CameraOffsets offsets;
+        if (_cameraConfig)
+            offsets = {_cameraConfig->TopOffset, _cameraConfig->BottomOffset, _cameraConfig->LeftOffset,
+                       _cameraConfig->RightOffset};
+        float aspect =
+            static_cast<float>(engine::Screen::width()) / static_cast<float>(engine::Screen::height());
+        if (float quarter = ScreenQuarterTurn(maxX - minX, maxZ - minZ, aspect, offsets); quarter != 0) {
+            // on its own object above the root, so the rules that read the board in world terms
+            // can see past it (ScreenTurn::Unturned)
+            auto* holder = engine::GameObject::Create("Screen Turn");
+            holder->AddComponent<ScreenTurn>();
+            _parent->SetParent(holder->transform(), false);
+            holder->transform()->SetRotation(engine::Quaternion::Euler(0, quarter, 0));
+            Log::Info("[LevelBuildSystem] The board turns {0} degrees to fit the screen", quarter);
+        }
+    }
+    if (angle != 0) _parent->SetLocalRotation(engine::Quaternion::Euler(0, angle, 0));
 }
 
 void LevelEnvironmentSystem::Inject(engine::IObjectResolver& resolver) {

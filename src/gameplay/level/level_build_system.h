@@ -48,6 +48,7 @@ private:
     std::shared_ptr<ConveyorConfig> _conveyorConfig;
     std::shared_ptr<CarrierConfig> _carrierConfig;
     std::shared_ptr<Carriers> _carriers;
+    std::shared_ptr<CameraConfig> _cameraConfig;
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
     engine::Handle<engine::Transform> _parent;
     const SplineSheetLayout* _splineRef = nullptr;
