@@ -94,7 +94,8 @@ int BoardPlayer::BlocksOnConveyor() {
     auto& slots = world->GetPool<ConveyorSlotView>();
     int n = 0;
     for (int i = 0; i < slots.Count(); ++i)
-        if (auto* slot = slots.Get(slots.EntityAt(i)).Behaviour) n += static_cast<int>(slot->GetElements().size());
+        if (auto* slot = slots.Get(slots.EntityAt(i)).Behaviour)
+            n += static_cast<int>(slot->GetElements().size());
     return n;
 }
 
@@ -115,7 +116,8 @@ std::optional<BoardPlayer::Choice> BoardPlayer::Choose(int64_t idleFrames) {
     for (auto* c : carriers)
         if (c->IsTransferringOrAddingBlocks()) return std::nullopt;
     auto* conveyor = TheConveyor();
-    if (conveyor && !_policy.lose && conveyor->GetOccupiedSlotCount(false) >= conveyor->GetTotalSlotCount(true))
+    if (conveyor && !_policy.lose &&
+        conveyor->GetOccupiedSlotCount(false) >= conveyor->GetTotalSlotCount(true))
         return std::nullopt;
     struct Candidate {
         Carrier* carrier;
@@ -126,8 +128,8 @@ std::optional<BoardPlayer::Choice> BoardPlayer::Choose(int64_t idleFrames) {
     std::vector<Candidate> candidates;
     std::uniform_real_distribution<double> noise(0, 1);
     for (auto* c : carriers) {
-        if (c->IsComplete() || c->IsEmpty() || !c->CanInteract() || !c->CanBeginTransfer() || c->CanComplete() ||
-            !Accepts(c))
+        if (c->IsComplete() || c->IsEmpty() || !c->CanInteract() || !c->CanBeginTransfer() ||
+            c->CanComplete() || !Accepts(c))
             continue;
         auto point = TapPoint(c);
         if (!point) continue;

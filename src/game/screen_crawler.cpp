@@ -50,8 +50,8 @@
 #include "screens/liveops/live_ops_monitor.h"
 #include "screens/shop/shop_monitor.h"
 #include "screens/tutorial/level_tutorials.h"
-#include "services/localization/localization.h"
 #include "services/interaction/interaction_module.h"
+#include "services/localization/localization.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
 #include "ui/stateful/role_utils.h"
@@ -295,7 +295,8 @@ private:
             if (auto* host = dynamic_cast<LiveOpsMonitor*>(screen))
                 seen.name += "/" + EnumName(host->CurrentType());
         }
-        bool board = seen.name.starts_with("GamePlayingState ") || seen.name.starts_with("GameTutorialState ");
+        bool board =
+            seen.name.starts_with("GamePlayingState ") || seen.name.starts_with("GameTutorialState ");
         // every level's board, and the home that plays it, is a screen of its own: the walk goes
         // from one level to the next by winning
         if (board || seen.name == HomeName) seen.name += fmt::format(" (level {})", Prefs::Level.Value() + 1);
@@ -426,8 +427,8 @@ private:
         if (!ended) {
             // the crawler's simple play could not end this level: a limit of the walk, noted in
             // the graph, not a fault of the game
-            _unplayed.push_back(fmt::format("{}: {} taps, {} blocks riding", _where, taps,
-                                            BoardPlayer::BlocksOnConveyor()));
+            _unplayed.push_back(
+                fmt::format("{}: {} taps, {} blocks riding", _where, taps, BoardPlayer::BlocksOnConveyor()));
             return false;
         }
         // the outcome takes its time: the revive waits and slows the board before it offers
@@ -626,7 +627,8 @@ private:
             // a button that comes and goes with time (an advertisement ready or not) is tapped
             // where it is shown
             if (!tapped) {
-                _edges.push_back({key, id, key, {BoardMove(id) ? "not played through" : "not shown this time"}});
+                _edges.push_back(
+                    {key, id, key, {BoardMove(id) ? "not played through" : "not shown this time"}});
                 here = true;
                 continue;
             }
