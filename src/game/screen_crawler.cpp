@@ -31,6 +31,7 @@
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/random/random.h"
+#include "engine/render/render_pipeline.h"
 #include "engine/render/screen.h"
 #include "engine/render/window.h"
 #include "engine/time/frame_loop.h"
@@ -545,10 +546,11 @@ private:
     // What the canvases draw now, in short: a tap whose only effect is on the picture (a
     // highlight, a field taking the keyboard) still changed something.
     size_t Drawn() {
-        _render.Draw();
+        // what would be drawn, without drawing it: a window's drawing is slow under a virtual display
+        engine::RenderPipeline::Build(_drawn);
         size_t h = 0;
         auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-        for (const auto& item : _render.frame().canvas) {
+        for (const auto& item : _drawn.canvas) {
             mix(std::hash<std::string_view>{}(item.sprite));
             mix(std::hash<std::string_view>{}(item.text));
             for (const auto& c : item.corners)
@@ -736,6 +738,7 @@ private:
 
     const engine::CommandLine& _options;
     engine::RenderLoop& _render;
+    engine::RenderFrame _drawn;
     bool _windowed;
     fs::path _dir;
     std::unique_ptr<engine::MemoryPreferenceStore> _initial;
