@@ -43,6 +43,7 @@
 #include "game/board_player.h"
 #include "game/game_app.h"
 #include "game/script_actions.h"
+#include "gameplay/conveyor/conveyor.h"
 #include "platform/analytics/local_analytics.h"
 #include "platform/browser/url_opener.h"
 #include "screens/home/home_navigation_monitor.h"
@@ -428,8 +429,10 @@ private:
         if (!ended) {
             // the crawler's simple play could not end this level: a limit of the walk, noted in
             // the graph, not a fault of the game
-            _unplayed.push_back(
-                fmt::format("{}: {} taps, {} blocks riding", _where, taps, BoardPlayer::BlocksOnConveyor()));
+            auto* conveyor = BoardPlayer::TheConveyor();
+            _unplayed.push_back(fmt::format("{}: {} taps, {} of {} slots taken", _where, taps,
+                                            conveyor ? conveyor->GetOccupiedSlotCount(false) : 0,
+                                            conveyor ? conveyor->GetTotalSlotCount(true) : 0));
             return false;
         }
         // the outcome takes its time: the revive waits and slows the board before it offers

@@ -1,6 +1,7 @@
 // The game binary walked by taps alone from each starting save, in English and German: every
-// button of every screen reached is tapped, and the walk must find no dead tap, no warning or
-// error, no phrase key or placeholder drawn and no button off the screen.
+// button of every screen reached is tapped and every level's board played (carriers tapped to a
+// win and to a full conveyor), and the walk must find no dead tap, no warning or error, no phrase
+// key or placeholder drawn and no button off the screen.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
