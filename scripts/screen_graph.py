@@ -63,7 +63,7 @@ def write(graphs):
     unplayed = sorted({u for (save, language), g in graphs.items() if language == "English"
                        for u in g.get("unplayed", [])})
     if unplayed:
-        lines += ["Boards the walk's simple play could not bring to the end asked (a limit of the walk, not a fault):",
+        lines += ["Boards the walk's simple play did not bring to the end asked within its time (a full conveyor whose blocks can still go home is not lost; one that stays full and still for the walk's ten seconds is worth a look):",
                   ""]
         lines += [f"- {u}" for u in unplayed]
         lines.append("")
