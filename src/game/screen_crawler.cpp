@@ -31,6 +31,7 @@
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/random/random.h"
+#include "engine/render/render_pipeline.h"
 #include "engine/render/screen.h"
 #include "engine/render/window.h"
 #include "engine/time/frame_loop.h"
@@ -39,14 +40,19 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/board_player.h"
 #include "game/game_app.h"
 #include "game/script_actions.h"
+#include "gameplay/conveyor/conveyor.h"
 #include "platform/analytics/local_analytics.h"
 #include "platform/browser/url_opener.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/home/swipeable_page_layout.h"
+#include "screens/level/playing_monitor.h"
 #include "screens/liveops/live_ops_monitor.h"
 #include "screens/shop/shop_monitor.h"
+#include "screens/tutorial/level_tutorials.h"
+#include "services/interaction/interaction_module.h"
 #include "services/localization/localization.h"
 #include "services/purchasing/purchasing_module.h"
 #include "ui/monitors/monitors.h"
@@ -66,6 +72,24 @@ constexpr int MaxTaps = 260;
 // A screen counts as settled once nothing shown changed for this long.
 constexpr int SettledFrames = 45;
 constexpr int SettleLimitFrames = 900;
+
+// How the board is played: a tap at most every so many frames, and a level that has not ended
+// after this long counts as stuck.
+constexpr int64_t BoardTapGap = 12;
+constexpr int64_t BoardFrameLimit = 60 * 60;
+constexpr int64_t BoardLoseFrameLimit = 60 * 75;
+constexpr int64_t BoardStuckFrames = 60 * 10;
+constexpr int OutcomeFrames = 150;
+// The board's moves, listed with a level's buttons.
+constexpr const char* kBoardWin = "Board.Win";
+constexpr const char* kBoardLose = "Board.Lose";
+
+// The home page with nothing over it.
+constexpr const char* HomeName = "GameMainMenuState HomeNavigationMonitor/HomeMonitor";
+
+bool BoardMove(const std::string& id) {
+    return id == kBoardWin || id == kBoardLose;
+}
 
 const std::vector<std::string> kSaves = {"fresh", "level3", "level20", "nolives", "nogold", "gold5000"};
 
@@ -224,6 +248,7 @@ private:
     }
 
     void Frame() {
+        ++_frames;
         if (_windowed) _render.PollEvents();
         engine::FrameLoop::Main().Step(FrameSeconds);
         TakeLog();
@@ -256,10 +281,14 @@ private:
             seen.focus = events->currentSelectedGameObject()->name();
         if (!layer) return seen;
         const auto& shown = layer->ActiveMonitors();
+        bool covered = false;
         for (auto* screen : shown) {
             auto name = ScreenName(screen);
             if (Transient(name) || PagerPage(screen)) continue;
             seen.name += " " + name;
+            // the board takes taps while only the HUD and a guiding hand lie over it
+            if (!dynamic_cast<PlayingMonitor*>(screen) && !dynamic_cast<GuidedTutorialBase*>(screen))
+                covered = true;
             // the pager's pages are all shown side by side: the page in view names the screen
             if (auto* nav = dynamic_cast<HomeNavigationMonitor*>(screen); nav && nav->Layout())
                 if (auto* page = nav->Layout()->Page(nav->Layout()->CurrentIdx()))
@@ -268,6 +297,11 @@ private:
             if (auto* host = dynamic_cast<LiveOpsMonitor*>(screen))
                 seen.name += "/" + EnumName(host->CurrentType());
         }
+        bool board =
+            seen.name.starts_with("GamePlayingState ") || seen.name.starts_with("GameTutorialState ");
+        // every level's board, and the home that plays it, is a screen of its own: the walk goes
+        // from one level to the next by winning
+        if (board || seen.name == HomeName) seen.name += fmt::format(" (level {})", Prefs::Level.Value() + 1);
         std::set<const engine::Button*> listed;
         std::map<std::string, int> count;
         for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
@@ -311,7 +345,19 @@ private:
                 }
             }
         }
+        // the board takes taps on its carriers: played to a win and, where the level can be
+        // lost (a guided level takes only the carrier it lights), to a full conveyor
+        if (board && !covered && BoardPlayer::Playing()) {
+            seen.buttons.push_back({kBoardWin, {}});
+            if (!Restricted()) seen.buttons.push_back({kBoardLose, {}});
+        }
         return seen;
+    }
+
+    static bool Restricted() {
+        auto* root = Root();
+        auto interaction = root ? root->TryResolve<InteractionModule>() : nullptr;
+        return interaction && interaction->IsInteractionRestricted();
     }
 
     bool CurtainShown() {
@@ -335,6 +381,9 @@ private:
             Frame();
             auto seen = CurtainShown() ? Seen{} : Look(false);
             auto key = seen.name.empty() ? std::string() : seen.Detail();
+            // a screen without a button yet is still revealing what it shows: it is calm once
+            // its picture stays still too
+            if (!key.empty() && seen.buttons.empty()) key += fmt::format(" drawn {}", Drawn());
             calm = !key.empty() && key == last ? calm + 3 : 0;
             last = key;
             // a screen without a button yet is still revealing what it shows
@@ -350,7 +399,49 @@ private:
         Frame();
     }
 
+    // Taps carriers as a player would until the level leaves the board (won, lost or about to
+    // be lost); false when no carrier could be tapped.
+    bool PlayBoard(bool lose) {
+        BoardPlayer player({.patience = 30, .lose = lose});
+        int64_t frame = 0, lastTap = -BoardTapGap, lastChange = 0;
+        int lastOnConveyor = -1, taps = 0;
+        bool ended = false;
+        for (; frame < (lose ? BoardLoseFrameLimit : BoardFrameLimit); ++frame) {
+            Frame();
+            auto state = StateName();
+            if (state != "GamePlayingState" && state != "GameTutorialState") {
+                ended = true;
+                break;
+            }
+            if (!BoardPlayer::Playing()) continue;
+            int onConveyor = BoardPlayer::BlocksOnConveyor();
+            if (onConveyor != lastOnConveyor) lastChange = frame, lastOnConveyor = onConveyor;
+            // a board with nothing riding and no tap this player would make: it found no way on
+            if (frame - std::max(lastChange, lastTap) > BoardStuckFrames) break;
+            if (frame - lastTap < BoardTapGap) continue;
+            auto choice = player.Choose(frame - std::max(lastChange, lastTap));
+            if (!choice) continue;
+            Tap(choice->point);
+            frame += 2;
+            lastTap = frame;
+            ++taps;
+        }
+        if (!ended) {
+            // the crawler's simple play could not end this level: a limit of the walk, noted in
+            // the graph, not a fault of the game
+            auto* conveyor = BoardPlayer::TheConveyor();
+            _unplayed.push_back(fmt::format("{}: {} taps, {} of {} slots taken", _where, taps,
+                                            conveyor ? conveyor->GetOccupiedSlotCount(false) : 0,
+                                            conveyor ? conveyor->GetTotalSlotCount(true) : 0));
+            return false;
+        }
+        // the outcome takes its time: the revive waits and slows the board before it offers
+        for (int i = 0; i < OutcomeFrames; ++i) Frame();
+        return true;
+    }
+
     bool TapId(const std::string& id) {
+        if (BoardMove(id)) return PlayBoard(id == kBoardLose);
         for (const auto& b : Look(false).buttons)
             if (b.id == id) {
                 Tap(b.at);
@@ -362,9 +453,31 @@ private:
     // The game started again from the save and walked along the path: how a player who lost
     // the way would come back.
     bool Restart(const std::vector<std::string>& path) {
+        // the latest home on the way whose save, reopened, shows that home again: a player who
+        // closes the game there comes back to it without playing the levels before
+        size_t from = 0;
+        const engine::MemoryPreferenceStore* store = _initial.get();
+        for (size_t n = path.size(); n > 0; --n)
+            if (auto it = _checkpoints.find({path.begin(), path.begin() + n}); it != _checkpoints.end()) {
+                from = n;
+                store = it->second.get();
+                break;
+            }
+        Boot(*store);
+        ++_restarts;
+        bool settled = Settle();
+        for (size_t i = from; i < path.size(); ++i) {
+            _where = path[i];
+            if (!TapId(path[i])) return false;
+            settled = Settle();
+        }
+        return settled || path.empty();
+    }
+
+    void Boot(const engine::MemoryPreferenceStore& store) {
         _where = "start";
         GameApp::ResetEngine();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>(*_initial));
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>(store));
         engine::Random::InitState(_options.seed.value_or(1));
         GameApp::Configure();
         Localization::UseLanguage(_options.language);
@@ -373,13 +486,20 @@ private:
             _outside.push_back(url);
             return true;
         });
-        bool settled = Settle();
-        for (const auto& id : path) {
-            _where = id;
-            if (!TapId(id)) return false;
-            settled = Settle();
-        }
-        return settled || path.empty();
+    }
+
+    // A home reached by playing levels keeps its save as a place to come back to, once the game
+    // reopened from it shows the same home; the walk then goes on from where it was.
+    void Checkpoint(const Seen& seen, const std::vector<std::string>& path) {
+        if (!seen.name.starts_with(std::string(HomeName) + " (level ") ||
+            std::none_of(path.begin(), path.end(), BoardMove))
+            return;
+        auto saved = std::make_unique<engine::MemoryPreferenceStore>(Store());
+        Boot(*saved);
+        bool same = Settle() && Look(false).Key() == seen.Key();
+        if (same) _checkpoints.emplace(path, std::move(saved));
+        // back where the walk was: the same save, reopened or walked to again
+        if (!same) Restart(path);
     }
 
     // Texts drawn now that are phrase keys or hold an unfilled placeholder.
@@ -422,16 +542,18 @@ private:
         }
         _order.push_back(key);
         _nodes.emplace(key, std::move(node));
+        Checkpoint(seen, path);
         _queue.push_back(key);
     }
 
     // What the canvases draw now, in short: a tap whose only effect is on the picture (a
     // highlight, a field taking the keyboard) still changed something.
     size_t Drawn() {
-        _render.Draw();
+        // what would be drawn, without drawing it: a window's drawing is slow under a virtual display
+        engine::RenderPipeline::Build(_drawn);
         size_t h = 0;
         auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-        for (const auto& item : _render.frame().canvas) {
+        for (const auto& item : _drawn.canvas) {
             mix(std::hash<std::string_view>{}(item.sprite));
             mix(std::hash<std::string_view>{}(item.text));
             for (const auto& c : item.corners)
@@ -469,17 +591,31 @@ private:
     // From the screen of `key` (reached by `path`), every button once.
     void ExploreNode(const std::string& key) {
         auto path = _nodes.at(key).path;
-        if (static_cast<int>(path.size()) >= MaxDepth) {
+        // a level played to its end is a new start, not a step aside: the taps since count
+        auto last = std::find_if(path.rbegin(), path.rend(), BoardMove);
+        auto depth = std::distance(path.rbegin(), last);
+        if (depth >= MaxDepth) {
             ++_unexplored;
             return;
         }
         auto buttons = _nodes.at(key).buttons;
         bool here = Look(false).name == _nodes.at(key).name;
+        // a row of like buttons (the shop's packs) met again over another screen: its first
+        // stands for the rest there, each of which was tapped where the row was first met
+        std::set<std::string> families;
+        for (const auto& id : buttons)
+            if (id.find('#') == std::string::npos && _families.count(id)) families.insert(id);
         for (const auto& id : buttons) {
             if (_taps >= MaxTaps) {
                 ++_unexplored;
                 return;
             }
+            auto family = id.substr(0, id.find('#'));
+            if (family != id && families.count(family)) {
+                ++_alike;
+                continue;
+            }
+            _families.insert(family);
             if (!here && !(Restart(path) && Look(false).name == _nodes.at(key).name)) {
                 AddFault("unreachable", _nodes.at(key).name, "the screen did not come back on the same taps");
                 return;
@@ -496,7 +632,8 @@ private:
             // a button that comes and goes with time (an advertisement ready or not) is tapped
             // where it is shown
             if (!tapped) {
-                _edges.push_back({key, id, key, {"not shown this time"}});
+                _edges.push_back(
+                    {key, id, key, {BoardMove(id) ? "not played through" : "not shown this time"}});
                 here = true;
                 continue;
             }
@@ -562,6 +699,10 @@ private:
         graph["taps"] = _edges.size();
         graph["unexplored"] = _unexplored;
         graph["texts"] = _textsRead;
+        graph["unplayed"] = _unplayed;
+        graph["alike"] = _alike;
+        graph["restarts"] = _restarts;
+        graph["frames"] = _frames;
         std::map<std::string, int> index;
         for (const auto& key : _order) index[key] = static_cast<int>(index.size());
         for (const auto& key : _order) {
@@ -600,6 +741,7 @@ private:
 
     const engine::CommandLine& _options;
     engine::RenderLoop& _render;
+    engine::RenderFrame _drawn;
     bool _windowed;
     fs::path _dir;
     std::unique_ptr<engine::MemoryPreferenceStore> _initial;
@@ -615,6 +757,14 @@ private:
     std::vector<Fault> _faults;
     int _taps = 0;
     int _unexplored = 0;
+    // what the walk cost: games started again and frames stepped
+    int _restarts = 0;
+    int64_t _frames = 0;
+    std::vector<std::string> _unplayed;
+    // button kinds tapped in some screen, and taps left out as alike to those
+    std::set<std::string> _families;
+    int _alike = 0;
+    std::map<std::vector<std::string>, std::unique_ptr<engine::MemoryPreferenceStore>> _checkpoints;
     int _textsRead = 0;
 };
 }  // namespace

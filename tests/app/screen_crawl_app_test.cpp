@@ -1,12 +1,14 @@
 // The game binary walked by taps alone from each starting save, in English and German: every
-// button of every screen reached is tapped, and the walk must find no dead tap, no warning or
-// error, no phrase key or placeholder drawn and no button off the screen.
+// button of every screen reached is tapped and every level's board played (carriers tapped to a
+// win and to a full conveyor), and the walk must find no dead tap, no warning or error, no phrase
+// key or placeholder drawn and no button off the screen.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -60,6 +62,62 @@ std::string Unexpected(const nlohmann::json& graph) {
     return out;
 }
 
+// Some tap of `button` on a screen named `from...` led to a screen named `to...`.
+bool Leads(const nlohmann::json& graph, const std::string& from, const std::string& button,
+           const std::string& to) {
+    std::map<int, std::string> names;
+    for (const auto& node : graph.value("nodes", nlohmann::json::array()))
+        names[node.value("id", -1)] = node.value("name", "");
+    for (const auto& edge : graph.value("edges", nlohmann::json::array()))
+        if (edge.value("button", "") == button && names[edge.value("from", -1)].starts_with(from) &&
+            names[edge.value("to", -1)].starts_with(to))
+            return true;
+    return false;
+}
+
+// What playing the board must reach from each save: a link as a screen, the button tapped on it
+// and the screen that tap must lead to.
+struct Link {
+    const char *from, *button, *to;
+};
+const std::map<std::string, std::vector<Link>> kBoardLinks = {
+    // a fresh install plays the guided levels, tapping the carrier each lights, on to the home
+    {"fresh",
+     {{"GameTutorialState PlayingMonitor FirstLevelTutorial (level 1)", "Board.Win",
+       "GameTutorialState PlayingMonitor SecondLevelTutorial (level 2)"},
+      {"GameTutorialState PlayingMonitor SecondLevelTutorial (level 2)", "Board.Win",
+       "GamePlayingState PlayingMonitor (level 3)"},
+      {"GamePlayingState PlayingMonitor (level 3)", "Board.Win", "GameWinState WinMonitor"},
+      {"GameWinState WinMonitor", "WinMonitor.Continue",
+       "GameMainMenuState HomeNavigationMonitor/HomeMonitor (level 4)"},
+      {"GamePlayingState PlayingMonitor (level 4)", "Board.Lose", "GameReviveState PlayingMonitor"}}},
+    // a loss offers the give-up panel, then the revive, then the lose screen
+    {"level3",
+     {{"GamePlayingState PlayingMonitor (level 3)", "Board.Win", "GameWinState WinMonitor"},
+      {"GamePlayingState PlayingMonitor (level 4)", "Board.Lose", "GameReviveState PlayingMonitor"},
+      {"GameReviveState PlayingMonitor", "PlayingMonitor.GiveUp.GiveUp", "GameReviveState ReviveMonitor"},
+      {"GameReviveState ReviveMonitor", "ReviveMonitor.Continue.Close", "GameLoseState LoseMonitor"},
+      {"GameLoseState LoseMonitor", "LoseMonitor.TryAgain", "GamePlayingState PlayingMonitor (level 4)"},
+      {"GameLoseState LoseMonitor", "LoseMonitor.Close",
+       "GameMainMenuState HomeNavigationMonitor/HomeMonitor"}}},
+    // too little gold: the give-up's Continue and the revive ask the shop
+    {"nogold",
+     {{"GameReviveState PlayingMonitor", "PlayingMonitor.GiveUp.Continue",
+       "GameReviveState PlayingMonitor ShopMonitor"},
+      {"GameReviveState ReviveMonitor", "ReviveMonitor.Continue.Revive",
+       "GameReviveState ReviveMonitor ShopMonitor"}}},
+    // enough gold: both pay and the level goes on
+    {"gold5000",
+     {{"GameReviveState PlayingMonitor", "PlayingMonitor.GiveUp.Continue",
+       "GamePlayingState PlayingMonitor (level 4)"},
+      {"GameReviveState ReviveMonitor", "ReviveMonitor.Reason.Revive",
+       "GamePlayingState PlayingMonitor (level 4)"}}},
+    // no life left: Play offers the refill
+    {"nolives",
+     {{"GameMainMenuState HomeNavigationMonitor/HomeMonitor (level 3)", "HomeMonitor.Play",
+       "GameMainMenuState HomeNavigationMonitor/HomeMonitor RefillLivesMonitor"}}},
+};
+
 struct ScreenCrawl : ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 }  // namespace
 
@@ -68,10 +126,16 @@ TEST_P(ScreenCrawl, EveryTapFromTheSaveLeadsSomewhereAndNothingLooksBroken) {
     auto walk = Crawl(save, language, false);
     ASSERT_EQ(walk.status, 0) << walk.log.substr(walk.log.size() > 4000 ? walk.log.size() - 4000 : 0);
     ASSERT_FALSE(walk.graph.is_discarded()) << "no graph written";
-    // a fresh install starts in the guided first level, whose board takes the taps: no button yet
-    EXPECT_GT(walk.graph.value("screens", 0), save == "fresh" ? 0 : 10);
-    EXPECT_GT(walk.graph.value("texts", 0), save == "fresh" ? 0 : 100) << "the drawn texts were read";
-    EXPECT_EQ(Unexpected(walk.graph), "") << "see " << walk.graph["dir"].get<std::string>() << "/graph.md";
+    std::string see = "see " + walk.graph["dir"].get<std::string>() + "/graph.md";
+    EXPECT_GT(walk.graph.value("screens", 0), 10);
+    EXPECT_GT(walk.graph.value("texts", 0), 100) << "the drawn texts were read";
+    if (auto links = kBoardLinks.find(save); links != kBoardLinks.end()) {
+        for (const auto& link : links->second) {
+            EXPECT_TRUE(Leads(walk.graph, link.from, link.button, link.to))
+                << link.from << " -> " << link.button << " -> " << link.to << "; " << see;
+        }
+    }
+    EXPECT_EQ(Unexpected(walk.graph), "") << see;
 }
 
 INSTANTIATE_TEST_SUITE_P(

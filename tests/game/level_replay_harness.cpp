@@ -22,6 +22,7 @@
 #include "engine/ui/canvas_scaler.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "game/board_player.h"
 #include "game/game_app.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
@@ -136,31 +137,12 @@ std::string LevelRun::State() const {
     return scope->Container()->Resolve<GameMachine>()->ActiveStateName();
 }
 
-namespace {
-std::shared_ptr<InteractionModule> Interaction() {
-    auto* scope = ScopeH::FindScope<BootstrapScope>();
-    return scope && scope->Container() ? scope->Container()->TryResolve<InteractionModule>() : nullptr;
-}
-}  // namespace
-
 bool LevelRun::Playing() const {
-    auto state = State();
-    if ((state != "GamePlayingState" && state != "GameTutorialState") || !World() ||
-        engine::SceneManager::GetActiveScene().buildIndex != 4)
-        return false;
-    // The scene curtain holds the board's touches until it has opened; a guided level lets
-    // one carrier through.
-    auto interaction = Interaction();
-    if (!interaction || !interaction->IsInteractionRestricted()) return true;
-    for (auto* carrier : Carriers())
-        if (Accepts(carrier)) return true;
-    return false;
+    return BoardPlayer::Playing();
 }
 
 bool LevelRun::Accepts(Carrier* carrier) const {
-    auto interaction = Interaction();
-    return !interaction || !interaction->IsInteractionRestricted() ||
-           interaction->RestrictedInteractable() == static_cast<IInteractable*>(carrier);
+    return BoardPlayer::Accepts(carrier);
 }
 
 namespace {
@@ -276,43 +258,21 @@ engine::Camera* LevelRun::Camera() const {
 }
 
 Conveyor* LevelRun::TheConveyor() const {
-    auto* scope = ScopeH::FindScope<SceneScope>();
-    if (!scope || !scope->Container()) return nullptr;
-    return scope->Container()->TryResolve<Conveyor>().get();
+    return BoardPlayer::TheConveyor();
 }
 
 std::vector<Carrier*> LevelRun::Carriers() const {
-    std::vector<Carrier*> out;
-    auto* world = World();
-    if (!world) return out;
-    auto& views = world->GetPool<CarrierView>();
-    auto& enabled = world->GetPool<Enabled>();
-    for (int i = 0; i < views.Count(); ++i) {
-        int e = views.EntityAt(i);
-        if (enabled.Has(e) && views.Get(e).Behaviour) out.push_back(views.Get(e).Behaviour);
-    }
-    return out;
+    return BoardPlayer::Carriers();
 }
 
 std::optional<engine::Vector2> LevelRun::TapPoint(Carrier* carrier) const {
-    auto* camera = Camera();
-    auto* box = carrier->GetComponentInChildren<engine::BoxCollider>();
-    if (!camera || !box) return std::nullopt;
-    auto p = camera->WorldToScreenPoint(box->transform()->TransformPoint(box->center));
-    engine::Vector2 norm{p.x / engine::Screen::width(), p.y / engine::Screen::height()};
-    if (p.z <= 0 || norm.x < 0 || norm.x > 1 || norm.y < 0 || norm.y > 1) return std::nullopt;
-    return norm;
+    auto p = BoardPlayer::TapPoint(carrier);
+    if (!p) return std::nullopt;
+    return engine::Vector2{p->x / engine::Screen::width(), p->y / engine::Screen::height()};
 }
 
 int LevelRun::BlocksOnConveyor() const {
-    auto* world = World();
-    if (!world) return 0;
-    auto& slots = world->GetPool<ConveyorSlotView>();
-    int n = 0;
-    for (int i = 0; i < slots.Count(); ++i)
-        if (auto* slot = slots.Get(slots.EntityAt(i)).Behaviour)
-            n += static_cast<int>(slot->GetElements().size());
-    return n;
+    return BoardPlayer::BlocksOnConveyor();
 }
 
 void LevelRun::Play(int64_t frame, const std::string& action) {

@@ -8,14 +8,16 @@
 
 #include "core/vocabulary/enum_names.h"
 #include "engine/input/input_script.h"
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/screen.h"
+#include "game/board_player.h"
 #include "gameplay/blocks/block.h"
 #include "gameplay/carriers/carrier.h"
 #include "gameplay/conveyor/conveyor.h"
 #include "gameplay/conveyor/conveyor_slot.h"
-#include "gameplay/visuals/conveyor_visual_systems.h"
 #include "gameplay/features/special_carriers.h"
-#include "engine/log/log.h"
-#include "engine/physics/physics.h"
+#include "gameplay/visuals/conveyor_visual_systems.h"
 #include "level_replay_harness.h"
 #include "support/private_data_dir.h"
 
@@ -253,90 +255,30 @@ TEST(LevelReplayShuffle, AShuffleOnTheTunnelIsRefusedWithOneLineAndTheLevelIsSti
 // ---- The recorder: run by hand (tests/data/levels/README.md) ----
 namespace {
 struct Policy {
-    std::mt19937 rng;
-    // Frames to wait on a busy conveyor before a tap whose run has no home yet.
-    int patience = 90;
-    // Chance of a random pick among the runs with a home.
-    double wander = 0.0;
-    // Taps only runs without a home, to lose.
-    bool lose = false;
+    // The seed of the player's own random picks.
+    uint32_t seed = 0;
+    // How the board is played (the game's own board player, which the screen crawler uses too).
+    BoardPlayer::Policy board;
     // Once, after the first tap on the board: this booster's slot on the booster bar, as soon
     // as the level would take it. A run that never used it does not count.
     BoosterType booster = BoosterType::None;
 };
 
-struct Choice {
-    Carrier* carrier = nullptr;
-    engine::Vector2 point;
-};
-
-// The room other carriers have for this run's colour.
-int HomeFor(const std::vector<Carrier*>& carriers, Carrier* from, Block* top) {
-    int room = 0;
-    for (auto* c : carriers) {
-        if (c == from || c->IsComplete() || !c->CanBeginTransfer() || c->IsFull()) continue;
-        if (c->CanTransferBlock(top) && top->IsCompatibleWith(*c)) room += c->GetAvailableSpaceCount();
-    }
-    return room;
-}
-
-std::optional<Choice> Choose(LevelRun& run, Policy& policy, int64_t idleFrames) {
-    auto carriers = run.Carriers();
-    for (auto* c : carriers)
-        if (c->IsTransferringOrAddingBlocks()) return std::nullopt;
-    auto* conveyor = run.TheConveyor();
-    if (conveyor && !policy.lose &&
-        conveyor->GetOccupiedSlotCount(false) >= conveyor->GetTotalSlotCount(true))
-        return std::nullopt;
-    struct Candidate {
-        Carrier* carrier;
-        engine::Vector2 point;
-        double score;
-        bool homed;
-    };
-    std::vector<Candidate> candidates;
-    std::uniform_real_distribution<double> noise(0, 1);
-    for (auto* c : carriers) {
-        if (c->IsComplete() || c->IsEmpty() || !c->CanInteract() || !c->CanBeginTransfer() ||
-            c->CanComplete() || !run.Accepts(c))
-            continue;
-        auto point = run.TapPoint(c);
-        if (!point) continue;
-        std::vector<Block*> top;
-        c->FindNextTransferBlocks(top);
-        if (top.empty()) continue;
-        int n = static_cast<int>(top.size());
-        int home = HomeFor(carriers, c, top.front());
-        bool homed = home >= n;
-        double score = policy.lose ? (home == 0 ? 100 : 0) + n
-                                   : (homed ? 1000 : 0) + std::min(home, n) * 10 + n -
-                                         (c->AreAllBlocksSameColor() ? 500 : 0);
-        candidates.push_back({c, *point, score + noise(policy.rng), homed});
-    }
-    if (candidates.empty()) return std::nullopt;
-    std::sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.score > b.score; });
-    auto pick = candidates.front();
-    if (!policy.lose && noise(policy.rng) < policy.wander)
-        pick = candidates[policy.rng() % candidates.size()];
-    if (!policy.lose && !pick.homed && run.BlocksOnConveyor() > 0 && idleFrames < policy.patience)
-        return std::nullopt;
-    return Choice{pick.carrier, pick.point};
-}
-
 // Plays the level with the policy; the taps as script lines, or none if it did not end as wanted.
 std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs::path& empty,
                                              const std::optional<fs::path>& remote = std::nullopt) {
     LevelRun run(level, empty, std::nullopt, remote);
+    BoardPlayer player(policy.board, policy.seed);
     std::vector<std::string> lines;
     int64_t lastTap = 0, lastChange = 0, homeSince = -1;
     int lastOnConveyor = -1, boardTaps = 0;
     bool boosterTapped = false;
     // blocks riding their slots take longer over a level than loose ones
-    int64_t budget = policy.lose ? kLoseBudget : remote ? 2 * kRecordBudget : kRecordBudget;
+    int64_t budget = policy.board.lose ? kLoseBudget : remote ? 2 * kRecordBudget : kRecordBudget;
     while (run.Frame() < budget) {
         run.Step();
         if (run.Won())
-            return policy.lose || (policy.booster != BoosterType::None && !boosterTapped)
+            return policy.board.lose || (policy.booster != BoosterType::None && !boosterTapped)
                        ? std::nullopt
                        : std::optional(lines);
         if (run.State() == "GameReviveState" || run.Lost()) {
@@ -344,7 +286,7 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
                 std::printf("  lost at frame %lld after %zu taps\n", static_cast<long long>(run.Frame()),
                             lines.size());
             bool full = run.CurrentLoseReason() == LoseReason::ConveyorFull;
-            return policy.lose && full ? std::optional(lines) : std::nullopt;
+            return policy.board.lose && full ? std::optional(lines) : std::nullopt;
         }
         // a saved level past the second boots at home: Play is tapped once it has shown a while
         if (auto play = run.PlayPoint(); play && run.Frame() - lastTap >= 12) {
@@ -380,11 +322,13 @@ std::optional<std::vector<std::string>> Play(int level, Policy policy, const fs:
                 continue;
             }
         }
-        auto choice = Choose(run, policy, run.Frame() - std::max(lastChange, lastTap));
+        auto choice = player.Choose(run.Frame() - std::max(lastChange, lastTap));
         if (!choice) continue;
         int64_t at = run.Frame() + 1;
-        run.TapAt(at, choice->point);
-        lines.push_back(TapLine(at, choice->point));
+        engine::Vector2 point{choice->point.x / engine::Screen::width(),
+                              choice->point.y / engine::Screen::height()};
+        run.TapAt(at, point);
+        lines.push_back(TapLine(at, point));
         lastTap = at;
         ++boardTaps;
     }
@@ -412,8 +356,9 @@ namespace {
 bool RecordWin(int level, const fs::path& path, BoosterType booster, const fs::path& empty,
                const std::optional<fs::path>& remote = std::nullopt) {
     for (int variant = 0; variant < 12; ++variant) {
-        Policy policy{std::mt19937(variant), 30 + 30 * (variant % 4),
-                      variant < 4 ? 0.0 : 0.1 * (variant / 4)};
+        Policy policy{
+            static_cast<uint32_t>(variant),
+            {.patience = 30 + 30 * (variant % 4), .wander = variant < 4 ? 0.0 : 0.1 * (variant / 4)}};
         policy.booster = booster;
         auto lines = Play(level, policy, empty, remote);
         if (!lines) continue;
@@ -467,8 +412,7 @@ TEST(LevelReplayRecorder, DISABLED_Record) {
     for (int level : kLoseLevels) {
         std::optional<std::vector<std::string>> lines;
         for (int variant = 0; variant < 4 && !lines; ++variant) {
-            Policy lose{std::mt19937(variant)};
-            lose.lose = true;
+            Policy lose{static_cast<uint32_t>(variant), {.lose = true}};
             lines = Play(level - 1, lose, empty);
         }
         std::printf("level %d lose: %s\n", level, lines ? "recorded" : "NOT LOST");
