@@ -259,6 +259,12 @@ TEST(LayoutScreenshot, TheAreaPopupUnlocksTheNextArea) {
     Check({"area", 8, 420, "", "New area unlocked!", "Neues Gebiet freigeschaltet!"});
 }
 
+// Choose One's packs say what they hold in the player's language, inside their panels.
+TEST(LayoutScreenshot, ChooseOneNamesItsPacksContents) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Check({"chooseone", 19, 330, "250 do open ChooseOne\n", "8 extra carriers", "8 Extra-Träger"});
+}
+
 // A Buy tapped in the shop page: the store's sheet shows while the payment is under way, and then
 // that it failed.
 TEST(LayoutScreenshot, TheStoreShowsItsPaymentSheetAndHowThePaymentEnded) {
