@@ -159,6 +159,69 @@ TEST(LayoutScreenshot, TheHomePage) {
            }});
 }
 
+// A player at level 20 with the events running: every live-op entry is named in the player's
+// language inside its panel, no entry reaches the tab bar, and no two texts lie over each other
+// (the multiplier once sat on the collection bar's reward).
+TEST(LayoutScreenshot, TheHomeEntriesAtLevelTwentyAreNamedAndClearOfTheBars) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Check({"home20", 19, 300, "", "Weekly Missions", "Wochenaufgaben",
+           [](const auto& texts, const auto& images) {
+               std::string wrong;
+               const DrawnImage* bar = Image(images, "Sprites/Home/TabBar");
+               if (!bar) return std::string("no tab bar drawn");
+               Box window{bar->box.x0 + 1, 0, bar->box.x1 - 1, 100000};
+               int named = 0;
+               for (const auto& i : images) {
+                   if (i.sprite != "Sprites/Panel" || i.alpha < 0.5f || !i.box.Meets(window)) continue;
+                   if (i.box.Meets(bar->box)) wrong += "  a panel reaches the tab bar\n";
+                   for (const auto& t : texts)
+                       for (const char* name :
+                            {"Battle Pass", "Saisonpass", "Weekly Missions", "Wochenaufgaben",
+                             "Starter Bundle", "Startpaket", "Coin Rush", "Münzrausch"})
+                           named += t.text == name && t.box.Inside(i.box, 0);
+               }
+               if (named != 4)
+                   wrong += "  " + std::to_string(named) + " of the 4 entries named in their panels\n";
+               for (size_t a = 0; a < texts.size(); ++a)
+                   for (size_t b = a + 1; b < texts.size(); ++b)
+                       if (texts[a].box.Meets(window) && texts[a].box.Meets(texts[b].box))
+                           wrong += "  \"" + texts[a].text + "\" lies over \"" + texts[b].text + "\"\n";
+               return wrong;
+           }});
+}
+
+// The live-op entries move while the player looks at the home: frames 240 and 600 of a level-20
+// home differ inside the entries' panels, not just where the area's car turns its wheels.
+TEST(LayoutScreenshot, TheHomeEntriesMoveBetweenTwoLooks) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Shot early("home_motion_240"), late("home_motion_600");
+    for (auto* shot : {&early, &late})
+        if (auto store = shot->Store()) store->SetInt("Level", 19);
+    early.Take("--frames 240");
+    late.Take("--frames 600");
+    ASSERT_NE(early.picture.surface, nullptr);
+    ASSERT_NE(late.picture.surface, nullptr);
+    std::vector<DrawnText> texts;
+    std::vector<DrawnImage> images;
+    ReadProbe(late.probe, texts, images);
+    int entries = 0, moved = 0;
+    Box window{0, 0, late.picture.surface->w, late.picture.surface->h};
+    for (const auto& panel : images) {
+        // the entries' panels: narrow ones on the page in sight (the level panel is wide)
+        if (panel.sprite != "Sprites/Panel" || panel.alpha < 0.5f || !panel.box.Inside(window, 1) ||
+            panel.box.x1 - panel.box.x0 > 150)
+            continue;
+        ++entries;
+        int changed = 0;
+        for (int y = panel.box.y0; y < panel.box.y1; ++y)
+            for (int x = panel.box.x0; x < panel.box.x1; ++x)
+                changed += early.picture.At(x, y) != late.picture.At(x, y);
+        moved += changed > 20;
+    }
+    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(moved, entries);
+}
+
 TEST(LayoutScreenshot, ALevelWithItsHud) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Check({"level", 4, 460, "200 tap button Play\n", "Level 5", "Level 5"});
@@ -224,6 +287,12 @@ TEST(LayoutScreenshot, TheRefillsVideo) {
 TEST(LayoutScreenshot, TheAreaPopupUnlocksTheNextArea) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Check({"area", 8, 420, "", "New area unlocked!", "Neues Gebiet freigeschaltet!"});
+}
+
+// Choose One's packs say what they hold in the player's language, inside their panels.
+TEST(LayoutScreenshot, ChooseOneNamesItsPacksContents) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Check({"chooseone", 19, 330, "250 do open ChooseOne\n", "8 extra carriers", "8 Extra-Träger"});
 }
 
 // A Buy tapped in the shop page: the store's sheet shows while the payment is under way, and then

@@ -105,10 +105,11 @@ TEST_F(ScreenDataAssetsTest, ShippedAssetsCoverEveryProduct) {
     auto missions = DataAssets::Load<WeeklyMissionsData>("Data/WeeklyMissionsData");
     ASSERT_TRUE(missions);
     EXPECT_EQ(missions->Sprites.size(), 14u);
-    // The area scenes' own types live in the layers above; nothing else may warn.
+    // The area scenes' and the home icons' own types live in the layers above; nothing else may warn.
     for (auto& e : log.Entries()) {
         if (e.level < engine::LogLevel::Warning) continue;
-        bool areaScene = e.text.starts_with("Template \"UI/Areas/") &&
+        bool areaScene = (e.text.starts_with("Template \"UI/Areas/") ||
+                          e.text.starts_with("Template \"UI/Elements/HomeIcon")) &&
                          (e.text.find("unknown component type") != std::string::npos ||
                           e.text.find("unknown transform type") != std::string::npos ||
                           e.text.find("unresolved") != std::string::npos);

@@ -55,6 +55,8 @@ TEST_F(UiTemplatesTest, EveryShippedTemplateLoadsCleanWithTheRolesItsViewNeeds) 
         if (path.starts_with("UI/LiveOps/")) continue;
         // and the home's area scenes', which the game's home area test shows
         if (path.starts_with("UI/Areas/")) continue;
+        // and the live-op entries' animated icons, which the home's window test shows moving
+        if (path.starts_with("UI/Elements/HomeIcon")) continue;
         LogCapture log;
         engine::GameObject* tpl = engine::Resources::LoadTemplate(path);
         ASSERT_NE(tpl, nullptr) << path;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
@@ -20,7 +21,6 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "gameplay/home/home_area_scene.h"
-#include "services/views/live_ops_scheduler.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/level/level_popups.h"
 #include "screens/meta/settings_page_monitor.h"
@@ -50,6 +50,24 @@ ThemeType NextLevelTheme(const SheetContainer* sheets) {
     }
 }
 
+// A shown copy of the template over its parent's rectangle up to the upper corner, as the page
+// lays its area scenes and animated entry icons; the lower anchor and pivot only where given.
+engine::GameObject* PlaceCopy(const engine::GameObject* original, engine::Transform* parent,
+                              std::optional<engine::Vector2> anchorMin,
+                              std::optional<engine::Vector2> pivot) {
+    auto* copy = engine::Instantiate(original, parent);
+    copy->SetActive(true);
+    if (auto* rect = dynamic_cast<engine::RectTransform*>(copy->transform())) {
+        rect->SetLocalScale({1, 1, 1});
+        if (anchorMin) rect->SetAnchorMin(*anchorMin);
+        rect->SetAnchorMax({1, 1});
+        if (pivot) rect->SetPivot(*pivot);
+        rect->SetAnchoredPosition({0, 0});
+        rect->SetSizeDelta({0, 0});
+    }
+    return copy;
+}
+
 }  // namespace
 
 void HomeMonitor::Inject(engine::IObjectResolver& resolver) {
@@ -62,6 +80,7 @@ void HomeMonitor::Inject(engine::IObjectResolver& resolver) {
     _liveOpsModule = resolver.TryResolve<ILiveOpsScheduler>();
     _areas = resolver.TryResolve<Areas>();
     _avatars = resolver.TryResolve<Avatars>();
+    _shop = resolver.TryResolve<Shop>();
     _sheetContainer = resolver.TryResolve<SheetContainer>();
     _remoteConfigModule = resolver.TryResolve<RemoteConfigModule>();
     _bus = resolver.TryResolve<engine::MessageBus>();
@@ -163,8 +182,16 @@ void HomeMonitor::CreateLiveOpsSlotElement(const HomeLiveOpsSheet::Slot& slot, L
     Ext::SetState(view, locked ? StateRole::Lock : StateRole::Unlock);
     if (auto* icon = Ext::GetImage(view, ImageRole::Icon)) {
         for (auto* child : icon->transform()->children()) engine::Object::Destroy(child->gameObject());
-        if (data) Ext::SetImage(view, ImageRole::Icon, locked || !_homeAnimationConfig.Active ? data->HomeIcon2 : data->HomeIcon);
+        bool still = locked || !_homeAnimationConfig.Active;
+        if (data) Ext::SetImage(view, ImageRole::Icon, still ? data->HomeIcon2 : data->HomeIcon);
+        if (data && !still && data->HomeIconTemplate) {
+            // the event's animated icon, laid over the still one
+            Ext::SetState(view, StateRole::Skeleton);
+            PlaceCopy(data->HomeIconTemplate, icon->transform(), std::nullopt, engine::Vector2{0.5f, 0.5f});
+        }
     }
+    // the event's name, so an entry reads without opening it
+    Ext::SetText(view, TextRole::Name, Extensions::ToLocalizedName(liveOps));
     if (auto* button = Ext::GetButton(view, ButtonRole::Select)) {
         button->onClick.RemoveAllListeners();
         const auto* s = &slot;
@@ -175,6 +202,13 @@ void HomeMonitor::CreateLiveOpsSlotElement(const HomeLiveOpsSheet::Slot& slot, L
     }
     HomeLiveOpsSlotEntry entry{liveOps, view, &slot};
     _renderCallbacks->push_back([this, entry] { RenderLiveOpsElement(entry); });
+    // the item's picture beside its count says what the number counts
+    const IconInfo* itemIcon = nullptr;
+    if (data && data->HomeViewItem != Item::None && _shop)
+        if (auto it = _shop->Icons.find(data->HomeViewItem); it != _shop->Icons.end()) itemIcon = &it->second;
+    if (auto* chip = Ext::GetObject(view, ObjectRole::Item))
+        if (auto* go = chip->Object.Get()) go->SetActive(itemIcon != nullptr);
+    if (itemIcon) Ext::SetImage(view, ImageRole::Item, *itemIcon);
     if (data && data->HomeViewItem != Item::None) {
         Item item = data->HomeViewItem;
         engine::Handle<StatefulComponent> target(view);
@@ -317,15 +351,8 @@ void HomeMonitor::SetArea(const AreaSheetRow& area) {
             // The scene draws the area itself: the picture under it goes.
             image->sprite = nullptr;
             image->SetEnabled(false);
-            auto* copy = engine::Instantiate(_areas->Scenes[static_cast<size_t>(i)], image->transform());
-            copy->SetActive(true);
-            if (auto* rect = dynamic_cast<engine::RectTransform*>(copy->transform())) {
-                rect->SetLocalScale({1, 1, 1});
-                rect->SetAnchorMin({0, 0});
-                rect->SetAnchorMax({1, 1});
-                rect->SetAnchoredPosition({0, 0});
-                rect->SetSizeDelta({0, 0});
-            }
+            auto* copy = PlaceCopy(_areas->Scenes[static_cast<size_t>(i)], image->transform(),
+                                   engine::Vector2{0, 0}, std::nullopt);
             _sceneInstance = engine::Handle<engine::GameObject>(copy);
         } else if (_areas && i >= 0 && i < static_cast<int>(_areas->Backgrounds.size())) {
             if (image) image->SetEnabled(true);

@@ -31,6 +31,7 @@ class ILiveOpsScheduler;
 class RemoteConfigModule;
 class SceneModule;
 class SheetContainer;
+class Shop;
 struct AreaSheetRow;
 struct EconomyUpdateMessage;
 
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<ILiveOpsScheduler> _liveOpsModule;
     std::shared_ptr<Areas> _areas;
     std::shared_ptr<Avatars> _avatars;
+    std::shared_ptr<Shop> _shop;
     std::shared_ptr<SheetContainer> _sheetContainer;
     std::shared_ptr<RemoteConfigModule> _remoteConfigModule;
     std::shared_ptr<engine::MessageBus> _bus;
