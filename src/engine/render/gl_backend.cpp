@@ -113,16 +113,29 @@ void main() {
 }
 )";
 
-// A sprite's colours, or a glyph's coverage (an alpha atlas) tinted by the character's colour.
+// A sprite's colours, or a glyph's coverage (an alpha atlas, one of the run's faces: `vGlyph` is
+// its slot from 1) tinted by the character's colour. No mipmaps: level 0 is what texture() reads.
 const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 flat in float vGlyph;
 uniform sampler2D uSprites;
-uniform sampler2D uGlyphs;
+uniform sampler2D uGlyphs[6];
 out vec4 fragColor;
 void main() {
-    vec4 picture = mix(texture(uSprites, vUv), vec4(1.0, 1.0, 1.0, texture(uGlyphs, vUv).r), vGlyph);
+    int slot = int(vGlyph + 0.5);
+    vec4 picture;
+    if (slot == 0) {
+        picture = textureLod(uSprites, vUv, 0.0);
+    } else {
+        float coverage = slot == 1 ? textureLod(uGlyphs[0], vUv, 0.0).r
+                       : slot == 2 ? textureLod(uGlyphs[1], vUv, 0.0).r
+                       : slot == 3 ? textureLod(uGlyphs[2], vUv, 0.0).r
+                       : slot == 4 ? textureLod(uGlyphs[3], vUv, 0.0).r
+                       : slot == 5 ? textureLod(uGlyphs[4], vUv, 0.0).r
+                                   : textureLod(uGlyphs[5], vUv, 0.0).r;
+        picture = vec4(1.0, 1.0, 1.0, coverage);
+    }
     fragColor = vColor * picture;
 }
 )";
@@ -296,13 +309,27 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
             lightDirection, lightColor, ambient, useTexture, texture, baseMapST, tiled;
     } u{};
     GLint uiViewport = -1, uiSprites = -1, uiGlyphs = -1;
+    // Glyph atlases a run can draw from at once (texture units 1 on), so texts of several sizes
+    // between images stay in one run.
+    static constexpr int kGlyphSlots = 6;
 
-    // The canvas is drawn in runs: consecutive items on one sprite texture and one glyph atlas,
-    // with one mask box and hole cut, share one upload and one draw. A texture of 0 is any: an
-    // image joins whatever glyph atlas the run has, a text whatever sprite page. Any kind of
-    // canvas draw joins through AddToRun.
+    // The canvas is drawn in runs: consecutive items on one sprite texture and up to kGlyphSlots
+    // glyph atlases, with one mask box and hole cut, share one upload and one draw. A sprite
+    // texture of 0 is any: a text joins whatever sprite page the run has. Any kind of canvas draw
+    // joins through AddToRun.
     struct UiRun {
-        GLuint sprites = 0, glyphs = 0;
+        GLuint sprites = 0;
+        // What a text wants: its face's atlas.
+        GLuint glyph = 0;
+        // The run's atlases, by slot.
+        GLuint glyphs[kGlyphSlots] = {};
+        int glyphCount = 0;
+        int SlotOf(GLuint id) const {
+            for (int i = 0; i < glyphCount; ++i)
+                if (glyphs[i] == id) return i;
+            return -1;
+        }
+        bool HasGlyphs(GLuint id) const { return SlotOf(id) >= 0; }
         // `sprites` is a picture's own texture, which has no white block for plain quads.
         bool ownSprite = false;
         bool plain = false;
@@ -616,9 +643,9 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
         // with the atlas as it was go first.
         if (auto it = atlases.find(face->id());
             it != atlases.end() && it->second.version != face->atlasVersion())
-            if (run.glyphs == it->second.id) FlushRun();
+            if (run.HasGlyphs(it->second.id)) FlushRun();
         UiRun want = Placement(item);
-        want.glyphs = AtlasTexture(*face);
+        want.glyph = AtlasTexture(*face);
         AddToRun(want, glyphVertices.data(), glyphVertices.size());
     }
 
@@ -750,7 +777,7 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
             if (run.sprites ? run.sprites != want.sprites : want.ownSprite && run.plain) return false;
         }
         if (want.plain && run.ownSprite) return false;
-        if (want.glyphs && run.glyphs && run.glyphs != want.glyphs) return false;
+        if (want.glyph && !run.HasGlyphs(want.glyph) && run.glyphCount == kGlyphSlots) return false;
         return true;
     }
 
@@ -762,10 +789,15 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
             run = want;
         } else {
             if (want.sprites) run.sprites = want.sprites, run.ownSprite = want.ownSprite;
-            if (want.glyphs) run.glyphs = want.glyphs;
             run.plain = run.plain || want.plain;
         }
+        const size_t first = runVertices.size();
         runVertices.insert(runVertices.end(), vertices, vertices + floats);
+        if (!want.glyph) return;
+        if (!run.HasGlyphs(want.glyph)) run.glyphs[run.glyphCount++] = want.glyph;
+        // the glyphs sample their atlas's slot
+        const float slot = static_cast<float>(run.SlotOf(want.glyph) + 1);
+        for (size_t v = first + 8; v < runVertices.size(); v += kUiFloatsPerVertex) runVertices[v] = slot;
     }
 
     void FlushRun() {
@@ -796,8 +828,10 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
             applied.cutByHoles = run.cutByHoles;
         }
         // Bound every time: a glyph atlas growing between runs binds itself to upload.
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, run.glyphs ? run.glyphs : white);
+        for (int i = 0; i < run.glyphCount; ++i) {
+            glActiveTexture(GL_TEXTURE1 + i);
+            glBindTexture(GL_TEXTURE_2D, run.glyphs[i]);
+        }
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, run.sprites ? run.sprites : white);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(runVertices.size() * sizeof(float)),
@@ -847,7 +881,8 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
         glUseProgram(uiProgram);
         glUniform2f(uiViewport, static_cast<float>(f.width), static_cast<float>(f.height));
         glUniform1i(uiSprites, 0);
-        glUniform1i(uiGlyphs, 1);
+        const GLint units[kGlyphSlots] = {1, 2, 3, 4, 5, 6};
+        glUniform1iv(uiGlyphs, kGlyphSlots, units);
         glActiveTexture(GL_TEXTURE0);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);

@@ -76,7 +76,7 @@ struct Png {
 // Sprite pictures come from the decoding thread, never from the frame that first shows them: that
 // frame leaves them out and goes on. A screenshot waits for them and shows them whole, each from its
 // place in a shared page without its neighbours bleeding in at its edges, and images of different
-// sprites, plain ones and a text between them are drawn in one call.
+// sprites, plain ones and texts of two sizes between them are drawn in one call.
 TEST(WindowSmoke, SpritesDecodeOffTheFrameAndDrawFromOnePage) {
     if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display";
     auto dir = test::ScratchDir("window_sprite");
@@ -101,6 +101,10 @@ TEST(WindowSmoke, SpritesDecodeOffTheFrameAndDrawFromOnePage) {
         label->fontSize = 60;
         Picture(crt, "Blue", 140, 20);
         Picture(crt, "Green", 260, 20);
+        // another size is another face's atlas: the run draws from both
+        auto* small = Box(crt, "Small", 20, 420, 400, 60)->gameObject()->AddComponent<StyledText>();
+        small->text = "hhh";
+        small->fontSize = 24;
         Picture(crt, "", 380, 20, {1, 1, 0, 1});         // plain: a yellow quad
         Picture(crt, "Nowhere", 20, 140, {1, 0, 1, 1});  // no such file: a plain magenta quad
         Picture(crt, "Red", 140, 140);
