@@ -276,7 +276,8 @@ void BM_FirstHomeEntryGL(benchmark::State& state) {
         return;
     }
     using Clock = std::chrono::steady_clock;
-    double longest = 0, longestHome = 0, homeFrames = 0, decodes = 0, decodeSeconds = 0;
+    double longestStepCpu = 0, longestDrawCpu = 0;
+    double longest = 0, longestHome = 0, longestHomeCpu = 0, homeFrames = 0, decodes = 0, decodeSeconds = 0;
     for (auto _ : state) {
         engine::Window window;
         if (!window.Create(540, 960)) {
@@ -288,17 +289,31 @@ void BM_FirstHomeEntryGL(benchmark::State& state) {
         bool home = false;
         auto step = [&] {
             const auto start = Clock::now();
+            const double cpuStart = ThreadSeconds();
             loop.Step(kFrame);
+            const double stepped = ThreadSeconds();
             engine::RenderPipeline::Build(frame);
             window.Draw(frame);
+            const double drawn = ThreadSeconds();
             engine::Color c;
             window.ReadPixel(0, 0, c);  // waits for the frame to finish
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            // the game thread's own share: a loaded machine stretches the wall time, and the
+            // software rasteriser draws on threads of its own
+            const double cpuMs = (ThreadSeconds() - cpuStart) * 1e3;
             longest = std::max(longest, ms);
             // from the frame the main menu is entered on
             auto* root = Root();
             home = home || (root && root->Resolve<GameMachine>()->ActiveStateName() == "GameMainMenuState");
-            if (home) longestHome = std::max(longestHome, ms), ++homeFrames;
+            if (home) {
+                longestHome = std::max(longestHome, ms);
+                if (cpuMs > longestHomeCpu) {
+                    longestHomeCpu = cpuMs;
+                    longestStepCpu = (stepped - cpuStart) * 1e3;
+                    longestDrawCpu = (drawn - stepped) * 1e3;
+                }
+                ++homeFrames;
+            }
         };
         if (!BootHome({}, step)) {
             state.SkipWithError("the home page did not come up");
@@ -312,6 +327,10 @@ void BM_FirstHomeEntryGL(benchmark::State& state) {
     }
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_home_frame_ms"] = longestHome;
+    state.counters["longest_home_frame_cpu_ms"] = longestHomeCpu;
+    // of which the step (game logic) and the build and draw
+    state.counters["its_step_cpu_ms"] = longestStepCpu;
+    state.counters["its_draw_cpu_ms"] = longestDrawCpu;
     state.counters["home_frames"] = homeFrames;
     state.counters["game_thread_decodes"] = decodes;
     state.counters["game_thread_decode_ms"] = decodeSeconds * 1e3;

@@ -262,6 +262,9 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
     int scaledWidth = 0, scaledHeight = 0;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint white = 0;
+    // An empty glyph atlas for the slots a run leaves unused: every run binds textures of the same
+    // kinds, so a driver that builds its shader per kind of bound texture builds it once.
+    GLuint noGlyphs = 0;
     int64_t frame = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     // A sprite's picture on the GPU: in a shared page for canvas images, so runs of them share
@@ -352,6 +355,7 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
         for (auto& p : pages) glDeleteTextures(1, &p.id);
         for (auto& [_, a] : atlases) glDeleteTextures(1, &a.id);
         if (white) glDeleteTextures(1, &white);
+        if (noGlyphs) glDeleteTextures(1, &noGlyphs);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -569,12 +573,14 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
 
     Page& NewPage() {
         Page& page = pages.emplace_back(Page{0, ShelfPacker(pageSide)});
-        std::vector<uint8_t> blank(static_cast<size_t>(pageSide) * pageSide * 4, 0);
         int x = 0, y = 0;
         page.packer.Place(kWhiteSide, kWhiteSide, x, y);  // the first place: the corner
-        for (int r = 0; r < kWhiteSide; ++r)
-            std::fill_n(&blank[static_cast<size_t>(r) * pageSide * 4], kWhiteSide * 4, uint8_t{255});
-        page.id = MakeTexture(pageSide, pageSide, blank.data());
+        // Left blank: only the pictures' places (borders included) and the white block are ever
+        // sampled.
+        page.id = MakeTexture(pageSide, pageSide, nullptr);
+        const std::vector<uint8_t> whiteBlock(kWhiteSide * kWhiteSide * 4, 255);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWhiteSide, kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
+                        whiteBlock.data());
         Log::Info("[Render] Sprite page {} of {}x{} opened", pages.size(), pageSide, pageSide);
         return page;
     }
@@ -828,9 +834,9 @@ struct GLRenderBackend::Impl : SpritePrefetchTaker {
             applied.cutByHoles = run.cutByHoles;
         }
         // Bound every time: a glyph atlas growing between runs binds itself to upload.
-        for (int i = 0; i < run.glyphCount; ++i) {
+        for (int i = 0; i < kGlyphSlots; ++i) {
             glActiveTexture(GL_TEXTURE1 + i);
-            glBindTexture(GL_TEXTURE_2D, run.glyphs[i]);
+            glBindTexture(GL_TEXTURE_2D, i < run.glyphCount ? run.glyphs[i] : noGlyphs);
         }
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, run.sprites ? run.sprites : white);
@@ -967,6 +973,16 @@ bool GLRenderBackend::Initialize() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const uint8_t noCoverage = 0;
+    glGenTextures(1, &d.noGlyphs);
+    glBindTexture(GL_TEXTURE_2D, d.noGlyphs);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &noCoverage);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+        glTexParameteri(GL_TEXTURE_2D, p, GL_LINEAR);
+    for (GLenum p : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+        glTexParameteri(GL_TEXTURE_2D, p, GL_CLAMP_TO_EDGE);
     GLint maxTexture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     d.pageSide =
