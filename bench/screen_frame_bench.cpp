@@ -2,7 +2,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -90,8 +92,9 @@ void ClaimPopup() {
 }
 
 // The whole game booted headless into its home past the level that opens the events, at a fixed
-// instant inside the events' windows, with the streak tower switched on.
-bool BootHome(platform::PublisherSdk::RemoteItems items = {}) {
+// instant inside the events' windows, with the streak tower switched on. `step` runs one frame
+// (a window's run also draws it).
+bool BootHome(platform::PublisherSdk::RemoteItems items = {}, const std::function<void()>& step = {}) {
     GameApp::ResetEngine();
     bench::UseTempDataDir();
     engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
@@ -106,7 +109,10 @@ bool BootHome(platform::PublisherSdk::RemoteItems items = {}) {
     auto& loop = engine::FrameLoop::Main();
     for (int i = 0; i < 1500 && !HomeReady(); ++i) {
         ClaimPopup();
-        loop.Step(kFrame);
+        if (step)
+            step();
+        else
+            loop.Step(kFrame);
     }
     return HomeReady();
 }
@@ -207,17 +213,18 @@ void BM_StreakTowerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StreakTowerFrame)->ArgName("stages")->Arg(5)->Arg(200)->Unit(benchmark::kMicrosecond);
 
-// The home page drawn in a window: what the canvas costs the driver a frame, in draw calls and
-// vertex uploads (it was one of each per image and per text). Skipped without a display.
-void BM_HomeFrameGL(benchmark::State& state) {
+// A screen drawn in a window: what the canvas costs the driver a frame, in draw calls and vertex
+// uploads (it was one of each per image and per text). `open` puts the screen up over the home
+// page. Skipped without a display.
+void DrawnFrames(benchmark::State& state, const std::function<bool()>& open) {
     engine::Log::SetConsoleLevel(engine::LogLevel::Error);
     if (!engine::Window::DisplayAvailable()) {
         state.SkipWithError("no display");
         return;
     }
     engine::Window window;
-    if (!window.Create(540, 960) || !BootHome()) {
-        state.SkipWithError("no window or the home page did not come up");
+    if (!window.Create(540, 960) || !BootHome() || !open()) {
+        state.SkipWithError("no window or the screen did not come up");
         GameApp::ResetEngine();
         return;
     }
@@ -244,7 +251,92 @@ void BM_HomeFrameGL(benchmark::State& state) {
     state.counters["canvas_items"] = static_cast<double>(frame.canvas.size());
     GameApp::ResetEngine();
 }
+
+void BM_HomeFrameGL(benchmark::State& state) {
+    DrawnFrames(state, [] { return true; });
+}
 BENCHMARK(BM_HomeFrameGL)->Unit(benchmark::kMicrosecond);
+
+void BM_ShopPopupFrameGL(benchmark::State& state) {
+    DrawnFrames(state, [] {
+        auto* shop = Registry()->TryGet<ShopMonitor>();
+        if (shop) shop->ShowPopup("bench");
+        return shop != nullptr;
+    });
+}
+BENCHMARK(BM_ShopPopupFrameGL)->Unit(benchmark::kMicrosecond);
+
+// The first entry into the home page in a window, from start-up until the page has stood for a
+// second, every frame stepped, built and drawn: its longest frames, and what decoding sprite
+// pictures cost the game thread. Skipped without a display.
+void BM_FirstHomeEntryGL(benchmark::State& state) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    if (!engine::Window::DisplayAvailable()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double longestStepCpu = 0, longestDrawCpu = 0;
+    double longest = 0, longestHome = 0, longestHomeCpu = 0, homeFrames = 0, decodes = 0, decodeSeconds = 0;
+    for (auto _ : state) {
+        engine::Window window;
+        if (!window.Create(540, 960)) {
+            state.SkipWithError("no window");
+            break;
+        }
+        auto& loop = engine::FrameLoop::Main();
+        engine::RenderFrame frame;
+        bool home = false;
+        auto step = [&] {
+            const auto start = Clock::now();
+            const double cpuStart = ThreadSeconds();
+            loop.Step(kFrame);
+            const double stepped = ThreadSeconds();
+            engine::RenderPipeline::Build(frame);
+            window.Draw(frame);
+            const double drawn = ThreadSeconds();
+            engine::Color c;
+            window.ReadPixel(0, 0, c);  // waits for the frame to finish
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            // the game thread's own share: a loaded machine stretches the wall time, and the
+            // software rasteriser draws on threads of its own
+            const double cpuMs = (ThreadSeconds() - cpuStart) * 1e3;
+            longest = std::max(longest, ms);
+            // from the frame the main menu is entered on
+            auto* root = Root();
+            home = home || (root && root->Resolve<GameMachine>()->ActiveStateName() == "GameMainMenuState");
+            if (home) {
+                longestHome = std::max(longestHome, ms);
+                if (cpuMs > longestHomeCpu) {
+                    longestHomeCpu = cpuMs;
+                    longestStepCpu = (stepped - cpuStart) * 1e3;
+                    longestDrawCpu = (drawn - stepped) * 1e3;
+                }
+                ++homeFrames;
+            }
+        };
+        if (!BootHome({}, step)) {
+            state.SkipWithError("the home page did not come up");
+            break;
+        }
+        for (int i = 0; i < 60; ++i) step();
+        const auto counts = window.backend()->SpriteCounts();
+        decodes = counts.gameThreadDecodes;
+        decodeSeconds = counts.gameThreadDecodeSeconds;
+        GameApp::ResetEngine();
+    }
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["longest_home_frame_ms"] = longestHome;
+    state.counters["longest_home_frame_cpu_ms"] = longestHomeCpu;
+    // of which the step (game logic) and the build and draw
+    state.counters["its_step_cpu_ms"] = longestStepCpu;
+    state.counters["its_draw_cpu_ms"] = longestDrawCpu;
+    state.counters["home_frames"] = homeFrames;
+    state.counters["game_thread_decodes"] = decodes;
+    state.counters["game_thread_decode_ms"] = decodeSeconds * 1e3;
+    GameApp::ResetEngine();
+}
+BENCHMARK(BM_FirstHomeEntryGL)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

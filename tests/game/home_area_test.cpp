@@ -90,7 +90,7 @@ TEST(EffectsScreenshot, TheHomeAreaShowsItsCarAndTheCarrier) {
     engine::Screen::SetResolution(540, 960);
     engine::RenderFrame frame;
     engine::RenderPipeline::Build(frame);
-    window.Draw(frame);
+    window.DrawWhole(frame);
     auto base = (fs::path(TIDEWIND_TEST_BINARY_DIR) / "home_area").string();
     ASSERT_TRUE(window.SaveScreenshot(base + ".png"));
     ASSERT_TRUE(WriteRenderProbe(base + ".txt", frame));

@@ -158,7 +158,7 @@ TEST(EffectsScreenshot, EachEffectIsDrawnWhereTheProbeSaysIt) {
             engine::Screen::SetResolution(540, 960);
             engine::RenderFrame frame;
             engine::RenderPipeline::Build(frame);
-            window.Draw(frame);
+            window.DrawWhole(frame);
             auto base = fs::path(TIDEWIND_TEST_BINARY_DIR) / ("effect_" + effect);
             ASSERT_TRUE(window.SaveScreenshot(base.string() + ".png"));
             ASSERT_TRUE(WriteRenderProbe(base.string() + ".txt", frame));

@@ -6,8 +6,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -17,6 +21,9 @@
 #include "engine/log/log.h"
 #include "engine/render/gl_particles.h"
 #include "engine/render/quality_settings.h"
+#include "engine/render/shelf_packer.h"
+#include "engine/render/sprite_decoder.h"
+#include "engine/render/sprite_prefetch.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/font_library.h"
 #include "engine/ui/text_layout.h"
@@ -87,51 +94,50 @@ void main() {
 }
 )";
 
-// Canvas vertices, for images and glyphs alike: position, uv and colour, so a run of items on
-// one texture is one draw.
+// Canvas vertices, for images and glyphs alike: position, uv, colour and whether it is a glyph,
+// so a run of items on one sprite page and one glyph atlas is one draw.
 const char* kUiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
+layout(location = 5) in float aGlyph;
 uniform vec2 uViewport;
 out vec2 vUv;
 out vec4 vColor;
+flat out float vGlyph;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vGlyph = aGlyph;
     gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
+// A sprite's colours, or a glyph's coverage (an alpha atlas, one of the run's faces: `vGlyph` is
+// its slot from 1) tinted by the character's colour. No mipmaps: level 0 is what texture() reads.
 const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-uniform sampler2D uTexture;
+flat in float vGlyph;
+uniform sampler2D uSprites;
+uniform sampler2D uGlyphs[6];
 out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
-)";
-
-// Glyphs: an alpha atlas tinted by each character's colour.
-const char* kTextVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aColor;
-uniform vec2 uViewport;
-out vec2 vUv;
-out vec4 vColor;
 void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
+    int slot = int(vGlyph + 0.5);
+    vec4 picture;
+    if (slot == 0) {
+        picture = textureLod(uSprites, vUv, 0.0);
+    } else {
+        float coverage = slot == 1 ? textureLod(uGlyphs[0], vUv, 0.0).r
+                       : slot == 2 ? textureLod(uGlyphs[1], vUv, 0.0).r
+                       : slot == 3 ? textureLod(uGlyphs[2], vUv, 0.0).r
+                       : slot == 4 ? textureLod(uGlyphs[3], vUv, 0.0).r
+                       : slot == 5 ? textureLod(uGlyphs[4], vUv, 0.0).r
+                                   : textureLod(uGlyphs[5], vUv, 0.0).r;
+        picture = vec4(1.0, 1.0, 1.0, coverage);
+    }
+    fragColor = vColor * picture;
 }
-)";
-
-const char* kTextFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uAtlas;
-out vec4 fragColor;
-void main() { fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r); }
 )";
 
 GLuint Compile(GLenum type, const char* source) {
@@ -199,34 +205,40 @@ struct GpuMesh {
     int64_t lastUsed = 0;
 };
 
-struct Texture {
-    GLuint id = 0;
-    int width = 0, height = 0;
-    int64_t lastUsed = 0;
-};
-
-// A surface as RGBA bytes in GL's row order (bottom row first).
-GLuint Upload(SDL_Surface* surface, int& w, int& h) {
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ABGR8888, 0);
-    if (!rgba) return 0;
-    w = rgba->w;
-    h = rgba->h;
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(h - 1 - y) * w * 4],
-                    static_cast<uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(w) * 4);
-    SDL_FreeSurface(rgba);
+// A linear, clamped texture of `width` x `height` RGBA texels, blank or from `pixels`.
+GLuint MakeTexture(int width, int height, const void* pixels) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return id;
 }
+
+// A decoded picture without its border, as a texture of its own.
+GLuint UploadOwn(const SpriteDecoder::Picture& p) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, p.stride());
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, SpriteDecoder::kBorder);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, SpriteDecoder::kBorder);
+    GLuint id = MakeTexture(p.width, p.height, p.rgba.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    return id;
+}
+
+// Canvas pictures share pages of this side (or the most the context allows); a bigger one (a
+// full-screen backdrop) keeps a texture of its own.
+constexpr int kPageSide = 2048;
+constexpr int kMaxPagedSide = 512;
+// Every page starts with a white block here: plain quads sample its middle, so they join the
+// runs of any page.
+constexpr int kWhiteSide = 4;
+// Decoded pictures handed to the driver in one frame, in bytes (at least one a frame).
+constexpr size_t kUploadBytesPerFrame = 8u << 20;
 
 // Looks names up without making a string of them: every image asks for its sprite every frame.
 struct NameHash {
@@ -240,7 +252,7 @@ unsigned detail::LinkGLProgram(const char* vertex, const char* fragment) {
     return Link(vertex, fragment);
 }
 
-struct GLRenderBackend::Impl {
+struct GLRenderBackend::Impl : SpritePrefetchTaker {
     GLuint meshProgram = 0, uiProgram = 0;
     GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
     int fboWidth = 0, fboHeight = 0;
@@ -250,9 +262,39 @@ struct GLRenderBackend::Impl {
     int scaledWidth = 0, scaledHeight = 0;
     GLuint uiVao = 0, uiVbo = 0;
     GLuint white = 0;
+    // An empty glyph atlas for the slots a run leaves unused: every run binds textures of the same
+    // kinds, so a driver that builds its shader per kind of bound texture builds it once.
+    GLuint noGlyphs = 0;
     int64_t frame = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
-    std::unordered_map<std::string, Texture, NameHash, std::equal_to<>> sprites;
+    // A sprite's picture on the GPU: in a shared page for canvas images, so runs of them share
+    // one texture, and in a texture of its own for meshes and particles or when too big for a page.
+    struct SpriteEntry {
+        // No file, or one that cannot be read: drawn as a plain quad.
+        bool missing = false, warned = false;
+        GLuint page = 0;
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+        GLuint own = 0;
+        // Meshes or particles draw it.
+        bool wantOwn = false;
+        bool hurried = false;
+        // Decodes asked for that have not arrived.
+        int requested = 0;
+        bool Ready() const { return page || own; }
+    };
+    std::unordered_map<std::string, SpriteEntry, NameHash, std::equal_to<>> sprites;
+    struct Page {
+        GLuint id = 0;
+        ShelfPacker packer{kPageSide};
+    };
+    std::vector<Page> pages;
+    int pageSide = kPageSide;
+    SpriteDecoder decoder;
+    // Arrived from the decoder, waiting for their upload.
+    std::deque<SpriteDecoder::Picture> arrived;
+    std::vector<SpriteDecoder::Picture> taken;
+    // What this frame left out because its picture was still being decoded.
+    int waiting = 0, waitingLastFrame = 0;
     struct Atlas {
         GLuint id = 0;
         uint64_t version = 0;
@@ -261,40 +303,59 @@ struct GLRenderBackend::Impl {
     };
     // Per font face (by its run-unique id).
     std::unordered_map<uint64_t, Atlas> atlases;
-    GLuint textProgram = 0;
-    GLint textViewport = -1, textAtlas = -1;
     std::vector<float> glyphVertices;
     std::vector<float> scratch;
-    std::vector<std::string> missingSprites;
     GLParticlePass particles;
 
     struct Uniforms {
         GLint model, normalMatrix, viewProjection, mode, outlineWidth, viewport, color, sideColor,
             lightDirection, lightColor, ambient, useTexture, texture, baseMapST, tiled;
     } u{};
-    GLint uiViewport = -1, uiTexture = -1;
+    GLint uiViewport = -1, uiSprites = -1, uiGlyphs = -1;
+    // Glyph atlases a run can draw from at once (texture units 1 on), so texts of several sizes
+    // between images stay in one run.
+    static constexpr int kGlyphSlots = 6;
 
-    // The canvas is drawn in runs: consecutive items with one program, texture, mask box and
-    // hole cut share one upload and one draw. Any kind of canvas draw joins through AddToRun.
+    // The canvas is drawn in runs: consecutive items on one sprite texture and up to kGlyphSlots
+    // glyph atlases, with one mask box and hole cut, share one upload and one draw. A sprite
+    // texture of 0 is any: a text joins whatever sprite page the run has. Any kind of canvas draw
+    // joins through AddToRun.
     struct UiRun {
-        GLuint program = 0, texture = 0;
+        GLuint sprites = 0;
+        // What a text wants: its face's atlas.
+        GLuint glyph = 0;
+        // The run's atlases, by slot.
+        GLuint glyphs[kGlyphSlots] = {};
+        int glyphCount = 0;
+        int SlotOf(GLuint id) const {
+            for (int i = 0; i < glyphCount; ++i)
+                if (glyphs[i] == id) return i;
+            return -1;
+        }
+        bool HasGlyphs(GLuint id) const { return SlotOf(id) >= 0; }
+        // `sprites` is a picture's own texture, which has no white block for plain quads.
+        bool ownSprite = false;
+        bool plain = false;
         bool clipped = false, cutByHoles = false;
         Rect clip{};
-        bool operator==(const UiRun&) const = default;
     };
-    static constexpr int kUiFloatsPerVertex = 8;
+    static constexpr int kUiFloatsPerVertex = 9;
     UiRun run;
     std::vector<float> runVertices;
-    // The mask box and cut last set on the context, so runs only change what differs.
+    // The mask box, cut and textures last set on the context, so runs only change what differs.
     UiRun applied;
     GLRenderBackend::UiDrawCounts uiCounts, lastUiCounts;
+    GLRenderBackend::SpriteLoadCounts spriteCounts;
 
     ~Impl() {
         for (auto& [_, m] : meshes) Free(m);
-        for (auto& [_, t] : sprites) glDeleteTextures(1, &t.id);
+        if (SpritePrefetch::Taker() == this) SpritePrefetch::SetTaker(nullptr);
+        for (auto& [_, t] : sprites)
+            if (t.own) glDeleteTextures(1, &t.own);
+        for (auto& p : pages) glDeleteTextures(1, &p.id);
         for (auto& [_, a] : atlases) glDeleteTextures(1, &a.id);
-        if (textProgram) glDeleteProgram(textProgram);
         if (white) glDeleteTextures(1, &white);
+        if (noGlyphs) glDeleteTextures(1, &noGlyphs);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -394,32 +455,139 @@ struct GLRenderBackend::Impl {
         return &g;
     }
 
-    const Texture* Sprite(std::string_view name) {
-        if (auto it = sprites.find(name); it != sprites.end()) {
-            it->second.lastUsed = frame;
-            return &it->second;
-        }
-        for (auto& m : missingSprites)
-            if (m == name) return nullptr;
+    // The sprite's entry, its decode asked for on first sight. Sprites are PNG or SVG files under
+    // the resources root, by name without extension.
+    SpriteEntry& Ask(std::string_view name, bool urgent) {
+        if (auto it = sprites.find(name); it != sprites.end()) return it->second;
         std::string key(name);
-        // Sprites are PNG or SVG files under the resources root, by name without extension.
+        SpriteEntry& e = sprites[key];
         std::string file;
         if (Resources::Exists(key + ".png"))
             file = (Resources::Root() / (key + ".png")).string();
         else if (Resources::Exists(key + ".svg"))
             file = (Resources::Root() / (key + ".svg")).string();
-        SDL_Surface* s = file.empty() ? nullptr : IMG_Load(file.c_str());
-        if (!s) {
-            Log::Warning("[Render] Sprite \"{}\" has no image; drawn as a plain quad", key);
-            missingSprites.push_back(key);
-            return nullptr;
+        if (file.empty()) {
+            e.missing = true;
+            return e;
         }
-        Texture t;
-        t.id = Upload(s, t.width, t.height);
-        SDL_FreeSurface(s);
-        t.lastUsed = frame;
-        return &(sprites[key] = t);
+        e.requested = 1;
+        e.hurried = urgent;
+        decoder.Request(std::move(key), std::move(file), urgent);
+        return e;
     }
+
+    // One that a frame draws: told once when it has no picture; a picture still queued goes first.
+    SpriteEntry& Drawn(std::string_view name, bool ownTexture) {
+        SpriteEntry& e = Ask(name, true);
+        if (e.missing && !e.warned) {
+            Log::Warning("[Render] Sprite \"{}\" has no image; drawn as a plain quad", name);
+            e.warned = true;
+        }
+        if (e.missing) return e;
+        if (ownTexture && !e.own) {
+            e.wantOwn = true;
+            // its picture went into a page only: it is decoded again for a texture of its own
+            if (e.requested == 0) Redecode(name, e, true);
+        }
+        if (!e.hurried && e.requested > 0) {
+            decoder.Hurry(name);
+            e.hurried = true;
+        }
+        if (ownTexture ? !e.own : !e.Ready()) ++waiting;
+        return e;
+    }
+
+    void Redecode(std::string_view name, SpriteEntry& e, bool urgent) {
+        std::string key(name);
+        std::string file =
+            (Resources::Root() / (key + (Resources::Exists(key + ".png") ? ".png" : ".svg"))).string();
+        ++e.requested;
+        e.hurried = urgent;
+        decoder.Request(std::move(key), std::move(file), urgent);
+    }
+
+    void Prefetch(std::string_view name, SpriteUse use) override {
+        SpriteEntry& e = Ask(name, false);
+        if (use != SpriteUse::Texture || e.missing || e.own) return;
+        e.wantOwn = true;
+        if (e.requested == 0) Redecode(name, e, false);
+    }
+
+    // Hands the decoded pictures to the driver, up to `budget` bytes (at least one).
+    void UploadArrived(size_t budget) {
+        decoder.TakeFinished(taken);
+        for (auto& p : taken) arrived.push_back(std::move(p));
+        taken.clear();
+        size_t spent = 0;
+        while (!arrived.empty() && (spent == 0 || spent + arrived.front().rgba.size() <= budget)) {
+            SpriteDecoder::Picture p = std::move(arrived.front());
+            arrived.pop_front();
+            spent += std::max<size_t>(p.rgba.size(), 1);
+            Place(p);
+        }
+    }
+
+    void Place(const SpriteDecoder::Picture& p) {
+        auto it = sprites.find(p.name);
+        if (it == sprites.end()) return;
+        SpriteEntry& e = it->second;
+        e.requested = std::max(0, e.requested - 1);
+        if (p.failed) {
+            if (!e.Ready()) e.missing = true;
+            Log::Warning("[Render] Sprite \"{}\" has no image; drawn as a plain quad ({})", p.name, p.error);
+            e.warned = true;
+            return;
+        }
+        const bool paged = p.width <= kMaxPagedSide && p.height <= kMaxPagedSide;
+        if (paged && !e.page) PlaceInPage(p, e);
+        if (!e.own && (e.wantOwn || !paged)) {
+            e.own = UploadOwn(p);
+            ++spriteCounts.uploads;
+        }
+    }
+
+    void PlaceInPage(const SpriteDecoder::Picture& p, SpriteEntry& e) {
+        const int w = p.stride(), h = p.height + 2 * SpriteDecoder::kBorder;
+        int x = 0, y = 0;
+        Page* page = nullptr;
+        for (auto& candidate : pages)
+            if (candidate.packer.Place(w, h, x, y)) {
+                page = &candidate;
+                break;
+            }
+        if (!page) {
+            page = &NewPage();
+            if (!page->packer.Place(w, h, x, y)) return;
+        }
+        glBindTexture(GL_TEXTURE_2D, page->id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+        ++spriteCounts.uploads;
+        const float inv = 1.0f / static_cast<float>(pageSide);
+        const int b = SpriteDecoder::kBorder;
+        e.page = page->id;
+        e.u0 = static_cast<float>(x + b) * inv;
+        e.v0 = static_cast<float>(y + b) * inv;
+        e.u1 = static_cast<float>(x + b + p.width) * inv;
+        e.v1 = static_cast<float>(y + b + p.height) * inv;
+    }
+
+    Page& NewPage() {
+        Page& page = pages.emplace_back(Page{0, ShelfPacker(pageSide)});
+        int x = 0, y = 0;
+        page.packer.Place(kWhiteSide, kWhiteSide, x, y);  // the first place: the corner
+        // Left blank: only the pictures' places (borders included) and the white block are ever
+        // sampled.
+        page.id = MakeTexture(pageSide, pageSide, nullptr);
+        const std::vector<uint8_t> whiteBlock(kWhiteSide * kWhiteSide * 4, 255);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWhiteSide, kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
+                        whiteBlock.data());
+        Log::Info("[Render] Sprite page {} of {}x{} opened", pages.size(), pageSide, pageSide);
+        return page;
+    }
+
+    // Where plain quads sample: the middle of every page's white block (and anywhere in the
+    // one-texel white texture).
+    float WhiteUv() const { return 0.5f * kWhiteSide / static_cast<float>(pageSide); }
 
     // The face's atlas on the GPU, uploaded again whenever glyphs were added.
     GLuint AtlasTexture(FontFace& face) {
@@ -474,17 +642,17 @@ struct GLRenderBackend::Impl {
                       c.color.a * item.color.a};
             for (int k : {0, 1, 2, 0, 2, 3})
                 glyphVertices.insert(glyphVertices.end(),
-                                     {p[k].x, p[k].y, uv[k].x, uv[k].y, col.r, col.g, col.b, col.a});
+                                     {p[k].x, p[k].y, uv[k].x, uv[k].y, col.r, col.g, col.b, col.a, 1.0f});
         }
         if (glyphVertices.empty()) return;
         // After the cells were made: the atlas holds every glyph of this text. Texts drawn before
         // with the atlas as it was go first.
         if (auto it = atlases.find(face->id());
             it != atlases.end() && it->second.version != face->atlasVersion())
-            if (run.texture == it->second.id) FlushRun();
-        GLuint atlas = AtlasTexture(*face);
-        AddToRun({textProgram, atlas, item.clipped, item.cutByHoles, item.clipped ? item.clip : Rect{}},
-                 glyphVertices.data(), glyphVertices.size());
+            if (run.HasGlyphs(it->second.id)) FlushRun();
+        UiRun want = Placement(item);
+        want.glyph = AtlasTexture(*face);
+        AddToRun(want, glyphVertices.data(), glyphVertices.size());
     }
 
     template <class Map, class Release>
@@ -571,15 +739,15 @@ struct GLRenderBackend::Impl {
             Color side = c.FindProperty(ShaderIds::SideColor()) ? c.GetColor(ShaderIds::SideColor()) : color;
             glUniform4f(u.sideColor, side.r, side.g, side.b, side.a);
             glUniform1f(u.outlineWidth, c.GetFloat(ShaderIds::OutlineWidth()));
-            const Texture* tex =
-                c.material->mainTexture().empty() ? nullptr : Sprite(c.material->mainTexture());
+            const GLuint tex =
+                c.material->mainTexture().empty() ? 0 : Drawn(c.material->mainTexture(), true).own;
             glUniform1i(u.useTexture, tex ? 1 : 0);
             static const int baseMapST = Shader::PropertyToID("_BaseMap_ST");
             bool tiled = c.FindProperty(baseMapST) != nullptr;
             Vector4 st = tiled ? c.GetVector(baseMapST) : Vector4{1, 1, 0, 0};
             glUniform4f(u.baseMapST, st.x, st.y, st.z, st.w);
             glUniform1i(u.tiled, tiled ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, tex ? tex->id : white);
+            glBindTexture(GL_TEXTURE_2D, tex ? tex : white);
             // A mirrored object turns its faces around.
             const auto& m = c.matrix;
             float det = m(0, 0) * (m(1, 1) * m(2, 2) - m(2, 1) * m(1, 2)) -
@@ -598,14 +766,44 @@ struct GLRenderBackend::Impl {
         glDepthMask(GL_TRUE);
     }
 
+    // The mask box and hole cut an item is drawn with.
+    static UiRun Placement(const CanvasItem& item) {
+        UiRun r;
+        r.clipped = item.clipped;
+        r.cutByHoles = item.cutByHoles;
+        if (item.clipped) r.clip = item.clip;
+        return r;
+    }
+
+    // Whether an item wanting `want` can join the run as it is.
+    static bool Joins(const UiRun& run, const UiRun& want) {
+        if (run.clipped != want.clipped || run.cutByHoles != want.cutByHoles) return false;
+        if (run.clipped && !(run.clip == want.clip)) return false;
+        if (want.sprites) {
+            if (run.sprites ? run.sprites != want.sprites : want.ownSprite && run.plain) return false;
+        }
+        if (want.plain && run.ownSprite) return false;
+        if (want.glyph && !run.HasGlyphs(want.glyph) && run.glyphCount == kGlyphSlots) return false;
+        return true;
+    }
+
     // Joins the vertices (kUiFloatsPerVertex floats each, triangles) to the run, drawing the run
     // so far first when they need another state.
-    void AddToRun(const UiRun& state, const float* vertices, size_t floats) {
-        if (!(state == run)) {
+    void AddToRun(const UiRun& want, const float* vertices, size_t floats) {
+        if (runVertices.empty() || !Joins(run, want)) {
             FlushRun();
-            run = state;
+            run = want;
+        } else {
+            if (want.sprites) run.sprites = want.sprites, run.ownSprite = want.ownSprite;
+            run.plain = run.plain || want.plain;
         }
+        const size_t first = runVertices.size();
         runVertices.insert(runVertices.end(), vertices, vertices + floats);
+        if (!want.glyph) return;
+        if (!run.HasGlyphs(want.glyph)) run.glyphs[run.glyphCount++] = want.glyph;
+        // the glyphs sample their atlas's slot
+        const float slot = static_cast<float>(run.SlotOf(want.glyph) + 1);
+        for (size_t v = first + 8; v < runVertices.size(); v += kUiFloatsPerVertex) runVertices[v] = slot;
     }
 
     void FlushRun() {
@@ -635,11 +833,13 @@ struct GLRenderBackend::Impl {
             }
             applied.cutByHoles = run.cutByHoles;
         }
-        if (run.program != applied.program) {
-            glUseProgram(run.program);
-            applied.program = run.program;
+        // Bound every time: a glyph atlas growing between runs binds itself to upload.
+        for (int i = 0; i < kGlyphSlots; ++i) {
+            glActiveTexture(GL_TEXTURE1 + i);
+            glBindTexture(GL_TEXTURE_2D, i < run.glyphCount ? run.glyphs[i] : noGlyphs);
         }
-        glBindTexture(GL_TEXTURE_2D, run.texture);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, run.sprites ? run.sprites : white);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(runVertices.size() * sizeof(float)),
                      runVertices.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(runVertices.size() / kUiFloatsPerVertex));
@@ -648,9 +848,23 @@ struct GLRenderBackend::Impl {
         runVertices.clear();
     }
 
-    void Quad(const CanvasItem& item, GLuint texture) {
+    // An image's quad: its sprite's picture where it has one (`sprite` null for a plain quad).
+    void Quad(const CanvasItem& item, const SpriteEntry* sprite) {
+        UiRun want = Placement(item);
+        float u0, v0, u1, v1;
+        if (!sprite) {
+            want.plain = true;
+            u0 = u1 = v0 = v1 = WhiteUv();
+        } else if (sprite->page) {
+            want.sprites = sprite->page;
+            u0 = sprite->u0, v0 = sprite->v0, u1 = sprite->u1, v1 = sprite->v1;
+        } else {
+            want.sprites = sprite->own;
+            want.ownSprite = true;
+            u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+        }
         // Two triangles: ll, ul, ur and ll, ur, lr.
-        static const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        const Vector2 uvs[4] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
         const int order[6] = {0, 1, 2, 0, 2, 3};
         float v[6 * kUiFloatsPerVertex];
         const Color c = item.color;
@@ -659,9 +873,9 @@ struct GLRenderBackend::Impl {
             p[0] = item.corners[order[i]].x, p[1] = item.corners[order[i]].y;
             p[2] = uvs[order[i]].x, p[3] = uvs[order[i]].y;
             p[4] = c.r, p[5] = c.g, p[6] = c.b, p[7] = c.a;
+            p[8] = 0;
         }
-        AddToRun({uiProgram, texture, item.clipped, item.cutByHoles, item.clipped ? item.clip : Rect{}}, v,
-                 std::size(v));
+        AddToRun(want, v, std::size(v));
     }
 
     void DrawCanvas(const RenderFrame& f) {
@@ -672,10 +886,9 @@ struct GLRenderBackend::Impl {
         }
         glUseProgram(uiProgram);
         glUniform2f(uiViewport, static_cast<float>(f.width), static_cast<float>(f.height));
-        glUniform1i(uiTexture, 0);
-        glUseProgram(textProgram);
-        glUniform2f(textViewport, static_cast<float>(f.width), static_cast<float>(f.height));
-        glUniform1i(textAtlas, 0);
+        glUniform1i(uiSprites, 0);
+        const GLint units[kGlyphSlots] = {1, 2, 3, 4, 5, 6};
+        glUniform1iv(uiGlyphs, kGlyphSlots, units);
         glActiveTexture(GL_TEXTURE0);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -685,13 +898,21 @@ struct GLRenderBackend::Impl {
         glDisable(GL_STENCIL_TEST);
         glBindVertexArray(uiVao);
         glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-        applied = {textProgram, 0, false, false, Rect{}};
+        applied = {};
         run = {};
         runVertices.clear();
         for (const CanvasItem& item : f.canvas) {
             if (item.kind == CanvasItemKind::Image) {
-                const Texture* t = item.sprite.empty() ? nullptr : Sprite(item.sprite);
-                Quad(item, t ? t->id : white);
+                if (item.sprite.empty()) {
+                    Quad(item, nullptr);
+                    continue;
+                }
+                // one still being decoded is left out until it can be drawn
+                const SpriteEntry& e = Drawn(item.sprite, false);
+                if (e.missing)
+                    Quad(item, nullptr);
+                else if (e.Ready())
+                    Quad(item, &e);
                 continue;
             }
             if (item.textInfo) DrawText(item);
@@ -725,23 +946,22 @@ bool GLRenderBackend::Initialize() {
     auto& d = *_impl;
     d.meshProgram = Link(kMeshVertex, kMeshFragment);
     d.uiProgram = Link(kUiVertex, kUiFragment);
-    d.textProgram = Link(kTextVertex, kTextFragment);
-    if (!d.meshProgram || !d.uiProgram || !d.textProgram || !d.particles.Initialize()) return false;
-    d.textViewport = glGetUniformLocation(d.textProgram, "uViewport");
-    d.textAtlas = glGetUniformLocation(d.textProgram, "uAtlas");
+    if (!d.meshProgram || !d.uiProgram || !d.particles.Initialize()) return false;
     auto loc = [&](const char* name) { return glGetUniformLocation(d.meshProgram, name); };
     d.u = {loc("uModel"),          loc("uNormalMatrix"), loc("uViewProjection"), loc("uMode"),
            loc("uOutlineWidth"),   loc("uViewport"),     loc("uColor"),          loc("uSideColor"),
            loc("uLightDirection"), loc("uLightColor"),   loc("uAmbient"),        loc("uUseTexture"),
            loc("uTexture"),        loc("uBaseMapST"),    loc("uTiled")};
     d.uiViewport = glGetUniformLocation(d.uiProgram, "uViewport");
-    d.uiTexture = glGetUniformLocation(d.uiProgram, "uTexture");
+    d.uiSprites = glGetUniformLocation(d.uiProgram, "uSprites");
+    d.uiGlyphs = glGetUniformLocation(d.uiProgram, "uGlyphs");
     glGenVertexArrays(1, &d.uiVao);
     glGenBuffers(1, &d.uiVbo);
     glBindVertexArray(d.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
-    // images and glyphs share the layout: position, uv, colour
-    for (auto [loc, size, offset] : {std::tuple{0, 2, 0}, std::tuple{2, 2, 2}, std::tuple{3, 4, 4}}) {
+    // images and glyphs share the layout: position, uv, colour, glyph or not
+    for (auto [loc, size, offset] :
+         {std::tuple{0, 2, 0}, std::tuple{2, 2, 2}, std::tuple{3, 4, 4}, std::tuple{5, 1, 8}}) {
         glEnableVertexAttribArray(loc);
         glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, Impl::kUiFloatsPerVertex * sizeof(float),
                               reinterpret_cast<void*>(static_cast<uintptr_t>(offset * sizeof(float))));
@@ -753,6 +973,22 @@ bool GLRenderBackend::Initialize() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const uint8_t noCoverage = 0;
+    glGenTextures(1, &d.noGlyphs);
+    glBindTexture(GL_TEXTURE_2D, d.noGlyphs);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &noCoverage);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (GLenum p : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+        glTexParameteri(GL_TEXTURE_2D, p, GL_LINEAR);
+    for (GLenum p : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+        glTexParameteri(GL_TEXTURE_2D, p, GL_CLAMP_TO_EDGE);
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    d.pageSide =
+        std::clamp(static_cast<int>(maxTexture), kMaxPagedSide + 2 * SpriteDecoder::kBorder, kPageSide);
+    // templates and materials loading from now on name the pictures to decode ahead
+    SpritePrefetch::SetTaker(&d);
     return true;
 }
 
@@ -760,6 +996,8 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
     auto& d = *_impl;
     if (!d.meshProgram) return;
     ++d.frame;
+    d.UploadArrived(kUploadBytesPerFrame);
+    d.waiting = 0;
     int w = std::max(1, frame.width), h = std::max(1, frame.height);
     d.EnsureTarget(w, h);
     // The resolution the quality tier asked for, never above the window's.
@@ -790,8 +1028,10 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
         glEnable(GL_DEPTH_TEST);
         d.DrawMeshes(frame, pass);
         d.particles.Draw(frame, pass, [&d](std::string_view name) {
-            const Texture* t = name.empty() ? nullptr : d.Sprite(name);
-            return t ? t->id : d.white;
+            if (name.empty()) return d.white;
+            const Impl::SpriteEntry& e = d.Drawn(name, true);
+            // 0 while its picture is decoded: that run is left out
+            return e.missing ? d.white : e.own;
         });
     }
     if (scaled) {
@@ -814,10 +1054,26 @@ void GLRenderBackend::Render(const RenderFrame& frame) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     d.Evict(d.meshes, [](GpuMesh& m) { Impl::Free(m); });
     d.Evict(d.atlases, [](Impl::Atlas& a) { glDeleteTextures(1, &a.id); });
+    d.waitingLastFrame = d.waiting;
+}
+
+bool GLRenderBackend::FinishSpriteLoads() {
+    auto& d = *_impl;
+    d.decoder.WaitIdle();
+    d.UploadArrived(std::numeric_limits<size_t>::max());
+    return d.waitingLastFrame > 0;
+}
+
+int GLRenderBackend::SpritesWaiting() const {
+    return _impl->waitingLastFrame;
 }
 
 GLRenderBackend::UiDrawCounts GLRenderBackend::LastUiDrawCounts() const {
     return _impl->lastUiCounts;
+}
+
+GLRenderBackend::SpriteLoadCounts GLRenderBackend::SpriteCounts() const {
+    return _impl->spriteCounts;
 }
 
 bool GLRenderBackend::ReadPixel(int x, int y, Color& out) const {

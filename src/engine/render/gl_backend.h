@@ -32,6 +32,20 @@ public:
         int bufferUploads = 0;
     };
     UiDrawCounts LastUiDrawCounts() const;
+    // What the sprites cost since the backend started: pictures decoded from their files on the
+    // game thread and the time that took, and pictures handed to the driver.
+    struct SpriteLoadCounts {
+        int gameThreadDecodes = 0;
+        double gameThreadDecodeSeconds = 0;
+        int uploads = 0;
+    };
+    SpriteLoadCounts SpriteCounts() const;
+    // Sprite pictures are decoded on a thread of their own; what a frame draws before its picture
+    // is there is left out of it. Waits for every picture asked for and uploads them; true when
+    // the last frame left something out (draw it again to see it whole).
+    bool FinishSpriteLoads();
+    // What the last frame left out for pictures still being decoded.
+    int SpritesWaiting() const;
     // Drawn over the frame into the same target before it is shown (the developer overlay), so
     // screenshots hold it too.
     std::function<void()> drawOver;

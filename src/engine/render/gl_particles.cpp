@@ -89,6 +89,11 @@ void GLParticlePass::Draw(const RenderFrame& frame, const CameraPass& pass,
         while (stop < end && frame.particles[stop].sprite == head.sprite &&
                frame.particles[stop].additive == head.additive)
             ++stop;
+        const unsigned tex = texture(head.sprite);
+        if (tex == 0) {  // its picture is not decoded yet
+            begin = stop;
+            continue;
+        }
         _vertices.clear();
         for (int i = begin; i < stop; ++i) {
             const ParticleSprite& p = frame.particles[i];
@@ -102,9 +107,9 @@ void GLParticlePass::Draw(const RenderFrame& frame, const CameraPass& pass,
             }
         }
         glBlendFunc(GL_SRC_ALPHA, head.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        glBindTexture(GL_TEXTURE_2D, texture(head.sprite));
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(float)), _vertices.data(),
-                     GL_STREAM_DRAW);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertices.size() * sizeof(float)),
+                     _vertices.data(), GL_STREAM_DRAW);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_vertices.size() / kStride));
         begin = stop;
     }

@@ -22,7 +22,8 @@ public:
     GLParticlePass& operator=(const GLParticlePass&) = delete;
     ~GLParticlePass();
     bool Initialize();
-    // `texture` gives the GL texture for a sprite name (a plain white one for none).
+    // `texture` gives the GL texture for a sprite name (a plain white one for none, 0 for one not
+    // ready yet, whose particles are left out).
     void Draw(const RenderFrame& frame, const CameraPass& pass,
               const std::function<unsigned(std::string_view)>& texture);
 

@@ -6,6 +6,7 @@
 #include "engine/object/game_object.h"
 #include "engine/render/instance_list.h"
 #include "engine/render/render_frame.h"
+#include "engine/render/sprite_prefetch.h"
 #include "engine/time/time.h"
 
 namespace tidewind::engine {
@@ -30,6 +31,8 @@ const std::vector<ParticleSystem*>& ParticleSystem::All() {
 }
 
 void ParticleSystem::OnEnable() {
+    // an effect is switched on (or pooled) ahead of its play: its picture is decoded meanwhile
+    SpritePrefetch::Want(sprite, SpriteUse::Texture);
     if (playOnAwake) Play();
 }
 
@@ -155,7 +158,8 @@ void ParticleSystem::Simulate(float dt) {
     Vector3 here = t ? t->position() : Vector3{};
     if (isEmitting()) {
         _emitDebt += rateOverTime * dt;
-        if (rateOverDistance > 0 && _hasLastPosition) _emitDebt += Vector3::Distance(_lastPosition, here) * rateOverDistance;
+        if (rateOverDistance > 0 && _hasLastPosition)
+            _emitDebt += Vector3::Distance(_lastPosition, here) * rateOverDistance;
         int n = static_cast<int>(_emitDebt);
         _emitDebt -= static_cast<float>(n);
         if (n > 0) Emit(n);

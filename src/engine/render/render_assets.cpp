@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/log/log.h"
+#include "engine/render/sprite_prefetch.h"
 #include "engine/resources/resources.h"
 
 namespace tidewind::engine {
@@ -117,7 +118,11 @@ MaterialPtr RenderAssets::MaterialFromJson(const nlohmann::json& j, std::string 
     if (j.contains("color") && ReadColor(j["color"], c)) m->SetColor(c);
     if (j.contains("renderQueue") && j["renderQueue"].is_number_integer())
         m->SetRenderQueue(j["renderQueue"]);
-    if (j.contains("mainTexture") && j["mainTexture"].is_string()) m->SetMainTexture(j["mainTexture"]);
+    if (j.contains("mainTexture") && j["mainTexture"].is_string()) {
+        m->SetMainTexture(j["mainTexture"]);
+        // drawn once the material is: its picture is decoded ahead
+        SpritePrefetch::Want(m->mainTexture(), SpriteUse::Texture);
+    }
     if (j.contains("floats") && j["floats"].is_object())
         for (auto& [key, value] : j["floats"].items())
             if (value.is_number()) m->DeclareFloat(key, value.get<float>());

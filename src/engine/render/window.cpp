@@ -284,8 +284,17 @@ void Window::Draw(const RenderFrame& frame) {
     SDL_GL_SwapWindow(d.window);
 }
 
+void Window::DrawWhole(const RenderFrame& frame) {
+    Draw(frame);
+    if (FinishSpriteLoads()) Draw(frame);
+}
+
 bool Window::SaveScreenshot(const std::string& path) const {
     return _impl->backend && _impl->backend->SaveScreenshot(path);
+}
+
+bool Window::FinishSpriteLoads() {
+    return _impl->backend && _impl->backend->FinishSpriteLoads();
 }
 
 const GLRenderBackend* Window::backend() const {
@@ -336,6 +345,7 @@ bool RenderLoop::SaveScreenshot(const std::string& path) const {
         Log::Error("[Render] A screenshot needs a window; {} not written", path);
         return false;
     }
+    if (_window->FinishSpriteLoads()) _window->Draw(_frame);
     return _window->SaveScreenshot(path);
 }
 

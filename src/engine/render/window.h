@@ -32,8 +32,14 @@ public:
     bool PollEvents();
     // Draws the frame and shows it.
     void Draw(const RenderFrame& frame);
+    // Draws the frame with every sprite picture it names, waiting for those still being decoded:
+    // for pictures and checks, never for the game's own frames.
+    void DrawWhole(const RenderFrame& frame);
     bool SaveScreenshot(const std::string& path) const;
     bool ReadPixel(int x, int y, Color& out) const;
+    // Waits for the sprite pictures being decoded and uploads them; true when the last frame
+    // left one out (draw it again to see it whole).
+    bool FinishSpriteLoads();
     // The backend drawing into it; null before Create.
     const GLRenderBackend* backend() const;
     void SetPointerCallback(PointerCallback callback) { _pointer = std::move(callback); }
@@ -59,7 +65,8 @@ public:
     bool PollEvents();
     // Builds the frame from the scene and draws it.
     void Draw();
-    // The last drawn frame as PNG; needs a window.
+    // The last drawn frame as PNG; needs a window. A frame that left out sprites still being
+    // decoded is drawn again once they are, so the picture holds everything it shows.
     bool SaveScreenshot(const std::string& path) const;
     Window* window() const { return _window.get(); }
     const NullRenderBackend& nullBackend() const { return _null; }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "engine/render/sprite_prefetch.h"
 #include "engine/resources/resources.h"
 
 namespace tidewind::engine {
@@ -77,12 +78,22 @@ SpritePtr SpriteAtlas::GetSprite(const std::string& name) const {
 
 SpritePtr Sprites::Load(const std::string& path) {
     auto& c = Cache().sprites;
-    if (auto it = c.find(path); it != c.end()) return it->second;
-    if (auto svg = Resources::LoadText(path + ".svg")) return c[path] = ReadSvgSprite(*svg, path);
+    // A loaded sprite is about to be drawn: its picture is decoded ahead (where a window draws).
+    if (auto it = c.find(path); it != c.end()) {
+        if (it->second) SpritePrefetch::Want(it->second->name);
+        return it->second;
+    }
+    if (auto svg = Resources::LoadText(path + ".svg")) {
+        auto& sprite = c[path] = ReadSvgSprite(*svg, path);
+        SpritePrefetch::Want(sprite->name);
+        return sprite;
+    }
     if (!Resources::Exists(path)) return nullptr;
     auto json = Resources::LoadJson(path);
     if (!json || !json->is_object() || !json->contains("sprite")) return nullptr;
-    return c[path] = ReadSprite((*json)["sprite"], LastName(path));
+    auto& sprite = c[path] = ReadSprite((*json)["sprite"], LastName(path));
+    SpritePrefetch::Want(sprite->name);
+    return sprite;
 }
 
 SpriteAtlasPtr Sprites::LoadAtlas(const std::string& path) {
