@@ -164,13 +164,9 @@ void RunFrames(benchmark::State& state, RidingLevel& level, bool draw) {
     state.counters["fixed_steps_per_frame"] = static_cast<double>(times.steps) / n;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
     state.counters["store_selects_per_frame"] = static_cast<double>(selects) / n;
-    // Bullet's own step, and the engine's work around it (transforms in, poses and triggers out)
+    // Bullet's own step, and everything else of the frame around it
     state.counters["bullet_us_per_frame"] = times.simulationSeconds / n * 1e6;
-    state.counters["physics_sync_us_per_frame"] = (times.stepSeconds - times.simulationSeconds) / n * 1e6;
-    state.counters["physics_sync_share"] =
-        frameSeconds > 0 ? (times.stepSeconds - times.simulationSeconds) / n / frameSeconds : 0;
     state.counters["bullet_share"] = frameSeconds > 0 ? times.simulationSeconds / n / frameSeconds : 0;
-    // everything of the frame but Bullet's own step: the engine and the game around it
     state.counters["around_bullet_share"] =
         frameSeconds > 0 ? 1 - times.simulationSeconds / n / frameSeconds : 0;
     state.counters["frame_cpu_us"] = frameSeconds * 1e6;
