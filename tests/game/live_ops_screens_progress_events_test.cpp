@@ -9,17 +9,17 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
-#include "core/vocabulary/extensions.h"
 #include "core/states/game_machine.h"
+#include "core/vocabulary/extensions.h"
 #include "data/sheet_test_support.h"
 #include "engine/log/log.h"
+#include "engine/math/rect_clip.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
-#include "engine/math/rect_clip.h"
-#include "engine/ui/rect_transform.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/skeletal/skeleton_graphic.h"
 #include "engine/time/frame_loop.h"
+#include "engine/ui/rect_transform.h"
 #include "game/game_app.h"
 #include "gameplay/level/level_messages.h"
 #include "liveops/battlepass/battle_pass.h"
@@ -505,7 +505,9 @@ TEST_F(ProgressEventsGameTest, ATallTowerShowsTheStagesInViewAndKeepsTheRestOff)
     ASSERT_NE(scroll, nullptr);
     ASSERT_EQ(Get<SheetContainer>()->StreakTower->Count(), kStages);
     auto* viewport = dynamic_cast<engine::RectTransform*>(scroll->transform());
-    auto labelOf = [&](int id) { return Ext::GetObject(screen->StageView(id), ObjectRole::Stage)->Object.Get(); };
+    auto labelOf = [&](int id) {
+        return Ext::GetObject(screen->StageView(id), ObjectRole::Stage)->Object.Get();
+    };
     for (float offset : {scroll->MinOffset(), 0.f}) {
         SCOPED_TRACE(offset);
         scroll->SetOffset(offset);

@@ -263,7 +263,9 @@ void ConveyorBlockGroupSystem::OnUpdate(float) {
         _visitedIn[e] = _pass;
         groups.Ensure(s->Entity()).GroupId = g;
     };
-    auto linkOf = [&](ConveyorSlot* s) { return s && links.Has(s->Entity()) ? &links.Get(s->Entity()) : nullptr; };
+    auto linkOf = [&](ConveyorSlot* s) {
+        return s && links.Has(s->Entity()) ? &links.Get(s->Entity()) : nullptr;
+    };
     int g = 0;
     _links->ForEach([&](int e) {
         auto* c = links.Get(e).Current;
@@ -318,7 +320,8 @@ void ConveyorSlotMergeSystem::OnUpdate(float) {
         // each slot is in one group and each group closes up once: no slot is listed twice
         _links->ForEach([&](int other) {
             auto* s = links.Get(other).Current;
-            if (s && groups.Has(s->Entity()) && groups.Get(s->Entity()).GroupId == a) _mergeSlots.push_back(s);
+            if (s && groups.Has(s->Entity()) && groups.Get(s->Entity()).GroupId == a)
+                _mergeSlots.push_back(s);
         });
     });
     std::sort(_mergeSlots.begin(), _mergeSlots.end());

@@ -1,14 +1,13 @@
 #pragma once
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "engine/ecs/world.h"
-#include "gameplay/conveyor/conveyor_slot.h"
 #include "data/remote/remote_configs.h"
-
+#include "engine/ecs/world.h"
 #include "engine/object/object.h"
 #include "gameplay/config/gameplay_configs.h"
+#include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/level/system_base.h"
 
 namespace tidewind {

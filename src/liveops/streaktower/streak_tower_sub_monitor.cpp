@@ -130,7 +130,9 @@ void StreakTowerSubMonitor::BuildStages() {
         if (!element) continue;
         int s = stage.StageMilestone;
         (*_stageViews)[stage.Id] = element;
-        _spans->push_back({element, {}, bottom[stage.Id],
+        _spans->push_back({element,
+                           {},
+                           bottom[stage.Id],
                            bottom[stage.Id] + LabelHeight + stage.MilestoneCount * StepHeight});
         if (auto* rect = RectOf(element)) {
             rect->SetAnchoredPosition({0, bottom[stage.Id]});

@@ -1,7 +1,7 @@
 #pragma once
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "core/views/fresh_on_copy.h"
 #include "engine/async/cancellation.h"
