@@ -56,11 +56,15 @@ inline bool IsPlaying() {
 
 // A fresh engine booted from scene 0 with `level` as the saved level, stepped until the level's
 // slots exist (and, with `playing`, until the level is being played). Null when it does not get
-// there in `maxFrames`.
-inline SceneScope* BootLevel(int level, bool playing, int maxFrames = 900) {
+// there in `maxFrames`. With `database` the progress lives in the game's own database store, on a
+// new file, as on a device.
+inline SceneScope* BootLevel(int level, bool playing, int maxFrames = 900, bool database = false) {
     GameApp::ResetEngine();
     UseTempDataDir();
-    engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    if (database)
+        UseFreshDatabase();
+    else
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
     GameApp::Configure();
     Prefs::Level.WriteStore(level);
     GameApp::Boot();

@@ -11,6 +11,7 @@
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/step_timing.h"
+#include "engine/prefs/sqlite_preference_store.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/render_pipeline.h"
 #include "engine/time/frame_loop.h"
@@ -45,7 +46,7 @@ double ThreadSeconds() {
 class RidingLevel {
 public:
     bool Boot() {
-        _level = bench::BootLevel(bench::LargestLevelIndex(), true);
+        _level = bench::BootLevel(bench::LargestLevelIndex(), true, 900, true);
         if (!_level) return false;
         _bus = _level->Container()->TryResolve<engine::MessageBus>();
         _carriers.clear();
@@ -135,17 +136,20 @@ void RunFrames(benchmark::State& state, RidingLevel& level, bool draw) {
     engine::Physics::ResetStepTimes();
     engine::Physics::SetStepTiming(true);
     long allocs = 0;
+    uint64_t selects = 0;
     int64_t riding = 0;
     double frameSeconds = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
-        long before = allocations.load();
+        const long before = allocations.load();
+        const uint64_t selectsBefore = engine::SqlitePreferenceStore::SelectsStepped();
         loop.Step(kFrame);
         if (draw) {
             engine::RenderPipeline::Build(frame);
             backend.Render(frame);
         }
         allocs += allocations.load() - before;
+        selects += engine::SqlitePreferenceStore::SelectsStepped() - selectsBefore;
         frameSeconds += ThreadSeconds() - start;
         state.PauseTiming();
         riding += level.Riding();
@@ -159,12 +163,12 @@ void RunFrames(benchmark::State& state, RidingLevel& level, bool draw) {
     state.counters["blocks_riding"] = static_cast<double>(riding) / n;
     state.counters["fixed_steps_per_frame"] = static_cast<double>(times.steps) / n;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
-    // Bullet's own step, and the engine's work around it (transforms in, poses and triggers out)
+    state.counters["store_selects_per_frame"] = static_cast<double>(selects) / n;
+    // Bullet's own step, and everything else of the frame around it
     state.counters["bullet_us_per_frame"] = times.simulationSeconds / n * 1e6;
-    state.counters["physics_sync_us_per_frame"] = (times.stepSeconds - times.simulationSeconds) / n * 1e6;
-    state.counters["physics_sync_share"] =
-        frameSeconds > 0 ? (times.stepSeconds - times.simulationSeconds) / n / frameSeconds : 0;
     state.counters["bullet_share"] = frameSeconds > 0 ? times.simulationSeconds / n / frameSeconds : 0;
+    state.counters["around_bullet_share"] =
+        frameSeconds > 0 ? 1 - times.simulationSeconds / n / frameSeconds : 0;
     state.counters["frame_cpu_us"] = frameSeconds * 1e6;
     if (draw) state.counters["draws"] = static_cast<double>(frame.commands.size());
 }

@@ -16,18 +16,20 @@
 #include "core/states/game_machine.h"
 #include "data/sheet_test_support.h"
 #include "engine/log/log.h"
-#include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
+#include "engine/prefs/sqlite_preference_store.h"
 #include "engine/render/gl_backend.h"
 #include "engine/render/render_pipeline.h"
 #include "engine/render/window.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/time/frame_loop.h"
 #include "game/game_app.h"
+#include "level_boot.h"
 #include "liveops/scheduler/live_ops_module.h"
 #include "platform/sdk/publisher_sdk.h"
 #include "screens/home/home_navigation_monitor.h"
 #include "screens/liveops/live_ops_monitor.h"
+#include "screens/outcome/win_monitor.h"
 #include "screens/overlays/transition_monitor.h"
 #include "screens/rewards/fulfill_reward_monitor.h"
 #include "screens/rewards/reward_claim_monitor.h"
@@ -96,8 +98,7 @@ void ClaimPopup() {
 // (a window's run also draws it).
 bool BootHome(platform::PublisherSdk::RemoteItems items = {}, const std::function<void()>& step = {}) {
     GameApp::ResetEngine();
-    bench::UseTempDataDir();
-    engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+    bench::UseFreshDatabase();
     Prefs::Level.Set(19);
     auto at = engine::DateTimeOffset(2026, 12, 30, 9, 0, 0, engine::TimeSpan());
     TimeProvider::Offset.Set(at - engine::DateTimeOffset::UtcNow());
@@ -137,18 +138,23 @@ void RunFrames(benchmark::State& state) {
         traceAllocations = false;
     }
     long allocs = 0;
+    uint64_t selects = 0;
     double seconds = 0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
         const long before = allocations.load();
+        const uint64_t selectsBefore = engine::SqlitePreferenceStore::SelectsStepped();
         loop.Step(kFrame);
         engine::RenderPipeline::Build(frame);
         backend.Render(frame);
         allocs += allocations.load() - before;
+        selects += engine::SqlitePreferenceStore::SelectsStepped() - selectsBefore;
         seconds += ThreadSeconds() - start;
     }
     const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
+    // reads that went to the preference file
+    state.counters["store_selects_per_frame"] = static_cast<double>(selects) / n;
     state.counters["frame_cpu_us"] = seconds / n * 1e6;
     state.counters["canvas_items"] = static_cast<double>(frame.canvas.size());
 }
@@ -177,6 +183,27 @@ void BM_ShopPopupFrame(benchmark::State& state) {
     GameApp::ResetEngine();
 }
 BENCHMARK(BM_ShopPopupFrame)->Unit(benchmark::kMicrosecond);
+
+// The win screen over a won level, its rewards shown, waiting for Continue.
+void BM_WinScreenFrame(benchmark::State& state) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    // past the first two levels, whose wins go straight on to the next level
+    constexpr int kLevel = 3;
+    auto* win = bench::BootLevel(kLevel, true, 900, true) ? Registry()->TryGet<WinMonitor>() : nullptr;
+    auto* variant = win ? win->GetComponent<WinStandartVariant>() : nullptr;
+    if (!variant) {
+        state.SkipWithError("the level or its win screen did not come up");
+    } else {
+        Root()->Resolve<GameMachine>()->RequestStateChange(std::string("GameWinState"));
+        for (int i = 0; i < 900 && !variant->IsRevealed(); ++i) engine::FrameLoop::Main().Step(kFrame);
+        if (!variant->IsRevealed())
+            state.SkipWithError("the win screen did not show its rewards");
+        else
+            RunFrames(state);
+    }
+    GameApp::ResetEngine();
+}
+BENCHMARK(BM_WinScreenFrame)->Unit(benchmark::kMicrosecond);
 
 // A tower of `stages` stages, as a remote sheet replaces the shipped one.
 std::string TowerSheet(int stages) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/prefs/data_paths.h"
+#include "engine/prefs/player_prefs.h"
 
 namespace tidewind::bench {
 
@@ -27,6 +28,18 @@ inline void UseTempDataDir() {
         return path;
     }();
     if (!dir.empty()) engine::DataPaths::SetDataDir(dir);
+}
+
+// The game's own database store on a new file in the run's folder, as a player's device runs
+// it (a frame's reads of the file show in SqlitePreferenceStore::SelectsStepped); what an
+// earlier benchmark of the run saved is gone.
+inline void UseFreshDatabase() {
+    UseTempDataDir();
+    engine::PlayerPrefs::SetStore(nullptr);  // the last one closes first
+    const std::string file = engine::DataPaths::PreferencesFile();
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ignored);
+    engine::PlayerPrefs::UseDatabase();
 }
 
 }  // namespace tidewind::bench

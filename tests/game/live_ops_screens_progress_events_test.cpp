@@ -9,15 +9,17 @@
 #include "core/bootstrap/scope_h.h"
 #include "core/prefs/prefs.h"
 #include "core/prefs/time_provider.h"
-#include "core/vocabulary/extensions.h"
 #include "core/states/game_machine.h"
+#include "core/vocabulary/extensions.h"
 #include "data/sheet_test_support.h"
 #include "engine/log/log.h"
+#include "engine/math/rect_clip.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/skeletal/skeleton_graphic.h"
 #include "engine/time/frame_loop.h"
+#include "engine/ui/rect_transform.h"
 #include "game/game_app.h"
 #include "gameplay/level/level_messages.h"
 #include "liveops/battlepass/battle_pass.h"
@@ -477,6 +479,60 @@ TEST_F(ProgressEventsGameTest, TheTowersLabelsRiseIntoOneLayerAboveItAndStayOnTh
             EXPECT_NEAR((label->position() - element->transform()->position()).magnitude(), 0.f, 1e-3f)
                 << "stage " << id << " at offset " << offset;
         }
+    }
+    CloseHost();
+}
+
+// A tall tower keeps on only the stages near the view, each with its label, and a stage scrolled
+// back into view shows its milestone as it was built.
+TEST_F(ProgressEventsGameTest, ATallTowerShowsTheStagesInViewAndKeepsTheRestOff) {
+    constexpr int kStages = 40;
+    std::string rows = "[";
+    // no chest at the foot, so none opens at the start
+    for (int id = 1; id <= kStages; ++id)
+        rows += (id > 1 ? "," : "") + std::string("{\"Id\": ") + std::to_string(id) +
+                ", \"MilestoneCount\": " + (id < kStages ? "3" : "0") + ", \"Rewards\": \"" +
+                (id > 1 ? "Gold:10" : "") + "\"}";
+    Boot({{"StreakTowerSheet", test::WrapRemote(rows + "]")}});
+    auto tower = Get<StreakTower>();
+    auto save = tower->Save();
+    save.CurrentWinStreak = save.PreviousWinStreak = 4;  // on the second stage: the first complete
+    Prefs::StreakTowerSave.Set(save);
+    auto* view = Open(LiveOps::StreakTower);
+    ASSERT_NE(view, nullptr);
+    auto* screen = view->GetComponent<StreakTowerSubMonitor>();
+    auto* scroll = Ext::GetObject(view, ObjectRole::Scroll)->Object->GetComponent<EventScrollView>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(Get<SheetContainer>()->StreakTower->Count(), kStages);
+    auto* viewport = dynamic_cast<engine::RectTransform*>(scroll->transform());
+    auto labelOf = [&](int id) {
+        return Ext::GetObject(screen->StageView(id), ObjectRole::Stage)->Object.Get();
+    };
+    for (float offset : {scroll->MinOffset(), 0.f}) {
+        SCOPED_TRACE(offset);
+        scroll->SetOffset(offset);
+        Frames(1);
+        int on = 0;
+        for (int id = 1; id <= kStages; ++id) {
+            auto* element = screen->StageView(id);
+            ASSERT_NE(element, nullptr) << id;
+            auto* rect = dynamic_cast<engine::RectTransform*>(element->transform());
+            const bool inView = engine::IntersectRects(rect->WorldRect(), viewport->WorldRect()).height > 0;
+            const bool shown = element->gameObject()->activeInHierarchy();
+            if (inView) {
+                EXPECT_TRUE(shown && labelOf(id)->activeInHierarchy()) << "stage " << id << " is in view";
+            }
+            EXPECT_EQ(labelOf(id)->activeSelf(), element->gameObject()->activeSelf()) << "stage " << id;
+            on += shown;
+        }
+        EXPECT_GT(on, 0);
+        EXPECT_LT(on, kStages / 3) << "the stages far from the view are off";
+    }
+    // back at the foot: the first stages as they were built
+    for (auto [id, milestone] : {std::pair{1, "0"}, {2, "3"}}) {
+        auto* text = Ext::GetText(screen->StageView(id), TextRole::Stage);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_EQ(text->Value(), milestone) << "stage " << id;
     }
     CloseHost();
 }

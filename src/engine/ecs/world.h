@@ -21,15 +21,22 @@ struct PackedEntity {
     bool operator==(const PackedEntity&) const = default;
 };
 
-// Type-erased side of a component pool.
+// Type-erased side of a component pool. Which entities it holds is kept here, not behind a
+// virtual call: filters ask it for every entity of every system each frame.
 class IPool {
 public:
     virtual ~IPool() = default;
-    virtual bool Has(int entity) const = 0;
+    bool Has(int entity) const {
+        return entity >= 0 && entity < static_cast<int>(_sparse.size()) && _sparse[entity] >= 0;
+    }
     virtual void Del(int entity) = 0;
-    virtual int Count() const = 0;
-    virtual int EntityAt(int denseIndex) const = 0;
+    int Count() const { return static_cast<int>(_entities.size()); }
+    int EntityAt(int denseIndex) const { return _entities[denseIndex]; }
     virtual std::type_index Type() const = 0;
+
+protected:
+    std::vector<int> _entities;
+    std::vector<int> _sparse;  // entity → dense index, -1 when absent
 };
 
 // The components of one type, dense in insertion order: iteration and every
@@ -40,9 +47,6 @@ class Pool final : public IPool {
 public:
     explicit Pool(World* world) : _world(world) {}
 
-    bool Has(int entity) const override {
-        return entity >= 0 && entity < static_cast<int>(_sparse.size()) && _sparse[entity] >= 0;
-    }
     // Adds a default component; adding one the entity already has is a fault.
     T& Add(int entity);
     T& Get(int entity) {
@@ -53,15 +57,11 @@ public:
     // The component, added when missing.
     T& Ensure(int entity) { return Has(entity) ? Get(entity) : Add(entity); }
     void Del(int entity) override;
-    int Count() const override { return static_cast<int>(_entities.size()); }
-    int EntityAt(int denseIndex) const override { return _entities[denseIndex]; }
     std::type_index Type() const override { return typeid(T); }
 
 private:
     World* _world;
     std::vector<T> _dense;
-    std::vector<int> _entities;
-    std::vector<int> _sparse;  // entity → dense index, -1 when absent
 };
 
 // The entities that have every included and none of the excluded components,

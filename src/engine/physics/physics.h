@@ -145,10 +145,9 @@ void Simulate(float dt);
 // bodies that still exist join a fresh simulation at the next step.
 void Reset();
 
-// Thread CPU time spent in the steps since the last ResetStepTimes, for benchmarks: the whole
-// step, and the simulation library's own share of it.
+// Thread CPU time spent in the simulation library's own step since the last ResetStepTimes,
+// and the steps taken, for benchmarks.
 struct StepTimes {
-    double stepSeconds = 0;
     double simulationSeconds = 0;
     int64_t steps = 0;
 };

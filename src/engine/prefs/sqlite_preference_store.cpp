@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +27,8 @@ constexpr int kCommitsPerCheckpoint = 256;
 constexpr int kWriterBusyMs = 250;
 constexpr auto kLongestRetryPause = std::chrono::seconds(2);
 constexpr auto kCloseWait = std::chrono::seconds(2);
+
+std::atomic<uint64_t> selectsStepped{0};
 
 // Resets the statement when the reading or writing is done, whatever path leaves.
 struct StatementScope {
@@ -436,10 +439,15 @@ std::optional<T> SqlitePreferenceStore::UnsavedAs(std::string_view key, const T&
 bool SqlitePreferenceStore::SelectRow(std::string_view key) {
     sqlite3_stmt* s = _main->select;
     if (!BindKey(s, key)) return false;
+    selectsStepped.fetch_add(1, std::memory_order_relaxed);
     int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) Log::Error("[Prefs] Could not read {}: {}", key, _main->Error());
     return false;
+}
+
+uint64_t SqlitePreferenceStore::SelectsStepped() {
+    return selectsStepped.load(std::memory_order_relaxed);
 }
 
 bool SqlitePreferenceStore::RowHasKind(Kind kind) const {

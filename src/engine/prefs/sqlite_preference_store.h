@@ -68,6 +68,9 @@ public:
     size_t UnsavedCount() const;
     // Waits until the queue reached the file, up to `timeout`; true when nothing is left.
     bool WaitUntilSaved(std::chrono::milliseconds timeout);
+    // Reads that went to the file (selects stepped) by every store of the process so far: a
+    // steady frame should make none.
+    static uint64_t SelectsStepped();
 
     // A connection with its statements; one per thread that touches the file.
     struct Connection;

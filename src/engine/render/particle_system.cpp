@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/object/game_object.h"
 #include "engine/render/instance_list.h"
@@ -198,9 +201,19 @@ void CollectParticles(RenderFrame& frame, CameraPass& pass) {
     pass.particleCount = static_cast<int>(frame.particles.size()) - pass.firstParticle;
     // Far to near: blended sprites over one another.
     const Matrix4x4& view = pass.view;
-    auto depth = [&view](const ParticleSprite& s) { return view.MultiplyPoint3x4(s.position).z; };
-    std::stable_sort(frame.particles.begin() + pass.firstParticle, frame.particles.end(),
-                     [&](const ParticleSprite& a, const ParticleSprite& b) { return depth(a) < depth(b); });
+    // Each depth once, equal depths in the order made; the lists are kept, so a frame allocates
+    // nothing (a stable sort takes a buffer each time).
+    static std::vector<std::pair<float, int>> order;
+    static std::vector<ParticleSprite> sorted;
+    order.clear();
+    for (int i = pass.firstParticle; i < static_cast<int>(frame.particles.size()); ++i) {
+        const float z = view.MultiplyPoint3x4(frame.particles[i].position).z;
+        order.push_back({std::isnan(z) ? -std::numeric_limits<float>::infinity() : z, i});
+    }
+    std::sort(order.begin(), order.end());
+    sorted.clear();
+    for (const auto& [z, i] : order) sorted.push_back(frame.particles[i]);
+    std::copy(sorted.begin(), sorted.end(), frame.particles.begin() + pass.firstParticle);
 }
 
 }  // namespace tidewind::engine

@@ -107,15 +107,30 @@ void AnimationState::ClearTrack(int track) {
 void AnimationState::Update(float deltaTime) {
     deltaTime *= timeScale;
     if (deltaTime <= 0) return;
-    auto tracks = _tracks;
+    // a step inside a listener of a step takes a list of its own
+    std::vector<std::pair<int, std::shared_ptr<TrackEntry>>> own;
+    auto& tracks = _inStep ? own : _stepping;
+    const bool outer = !_inStep;
+    _inStep = true;
+    struct EndStep {
+        AnimationState* self;
+        bool outer;
+        ~EndStep() {
+            if (!outer) return;
+            self->_stepping.clear();
+            self->_inStep = false;
+        }
+    } endStep{this, outer};
+    tracks.assign(_tracks.begin(), _tracks.end());
     for (auto& [track, entry] : tracks) {
         entry->Advance(deltaTime);
         // The next queued entry starts once this one has played through and its delay passed.
         auto q = _queues.find(track);
-        if (q == _queues.end() || q->second.empty() || _tracks[track] != entry) continue;
+        auto now = _tracks.find(track);
+        if (q == _queues.end() || q->second.empty() || now == _tracks.end() || now->second != entry) continue;
         const Queued& next = q->second.front();
         if (!entry->IsComplete() || entry->TrackTime() < entry->Animation().duration + next.delay) continue;
-        _tracks[track] = next.entry;
+        now->second = next.entry;
         q->second.erase(q->second.begin());
         if (q->second.empty()) _queues.erase(q);
     }

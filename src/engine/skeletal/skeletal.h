@@ -86,6 +86,9 @@ private:
     const SkeletonData* _data;
     std::map<int, std::shared_ptr<TrackEntry>> _tracks;
     std::map<int, std::vector<Queued>> _queues;
+    // The tracks as a step began (a listener may change them); kept, so a step allocates nothing.
+    std::vector<std::pair<int, std::shared_ptr<TrackEntry>>> _stepping;
+    bool _inStep = false;
 };
 
 }  // namespace tidewind::engine

@@ -196,18 +196,19 @@ void ConveyorSlotLinkSystem::OnUpdate(float) {
     _ordered.clear();
     for (int i = 0; i < _slotViews->Count(); ++i)
         if (auto* slot = _slotViews->Get(_slotViews->EntityAt(i)).Behaviour; slot && slot->Follower())
-            _ordered.push_back(slot);
-    std::stable_sort(_ordered.begin(), _ordered.end(), [](ConveyorSlot* a, ConveyorSlot* b) {
-        return a->Follower()->GetPercent() < b->Follower()->GetPercent();
+            _ordered.push_back({slot->Follower()->GetPercent(), i, slot});
+    // sorted in place, pool order breaking ties (a stable sort would take a buffer each step)
+    std::sort(_ordered.begin(), _ordered.end(), [](const Placed& a, const Placed& b) {
+        return a.percent != b.percent ? a.percent < b.percent : a.index < b.index;
     });
     int n = static_cast<int>(_ordered.size());
     for (int i = 0; i < n; ++i) {
-        auto* current = _ordered[i];
-        auto* next = _ordered[(i + 1) % n];
-        auto* previous = _ordered[(i + n - 1) % n];
-        double at = current->Follower()->GetPercent();
-        double nextAt = next->Follower()->GetPercent();
-        double previousAt = previous->Follower()->GetPercent();
+        auto* current = _ordered[i].slot;
+        auto* next = _ordered[(i + 1) % n].slot;
+        auto* previous = _ordered[(i + n - 1) % n].slot;
+        double at = _ordered[i].percent;
+        double nextAt = _ordered[(i + 1) % n].percent;
+        double previousAt = _ordered[(i + n - 1) % n].percent;
         auto& link = _linkPool->Ensure(current->Entity());
         link.Current = current;
         link.Next = next;
@@ -251,28 +252,36 @@ void ConveyorBlockGroupSystem::OnUpdate(float) {
     float reach = conveyor->SlotCollisionDistance + kTouchSlack;
     auto& links = World().GetPool<ConveyorSlotLink>();
     auto& groups = World().GetPool<ConveyorBlockGroup>();
+    ++_pass;
+    auto visited = [&](ConveyorSlot* s) {
+        const auto e = static_cast<size_t>(s->Entity());
+        return e < _visitedIn.size() && _visitedIn[e] == _pass;
+    };
     auto mark = [&](ConveyorSlot* s, int g) {
-        _visited.insert(s);
+        const auto e = static_cast<size_t>(s->Entity());
+        if (e >= _visitedIn.size()) _visitedIn.resize(e + 1, 0);
+        _visitedIn[e] = _pass;
         groups.Ensure(s->Entity()).GroupId = g;
     };
-    auto linkOf = [&](ConveyorSlot* s) { return s && links.Has(s->Entity()) ? &links.Get(s->Entity()) : nullptr; };
-    _visited.clear();
+    auto linkOf = [&](ConveyorSlot* s) {
+        return s && links.Has(s->Entity()) ? &links.Get(s->Entity()) : nullptr;
+    };
     int g = 0;
     _links->ForEach([&](int e) {
         auto* c = links.Get(e).Current;
-        if (!c || _visited.count(c)) return;
+        if (!c || visited(c)) return;
         groups.Ensure(c->Entity()).GroupId = -1;
         if (c->IsElementBeingAdded()) return;
         mark(c, g);
         for (auto* s = links.Get(e).Next; s && c->IsCompatibleWith(*s);) {
             auto* l = linkOf(s);
-            if (!l || _visited.count(s) || s->IsElementBeingAdded() || l->PreviousDistanceUnclamped > reach) break;
+            if (!l || visited(s) || s->IsElementBeingAdded() || l->PreviousDistanceUnclamped > reach) break;
             mark(s, g);
             s = l->Next;
         }
         for (auto* s = links.Get(e).Previous; s && c->IsCompatibleWith(*s);) {
             auto* l = linkOf(s);
-            if (!l || _visited.count(s) || l->NextDistanceUnclamped > reach) break;
+            if (!l || visited(s) || l->NextDistanceUnclamped > reach) break;
             mark(s, g);
             s = l->Previous;
         }
@@ -302,19 +311,28 @@ void ConveyorSlotMergeSystem::OnUpdate(float) {
             return;
         int a = groups.Get(c->Entity()).GroupId, b = groups.Get(x->Entity()).GroupId;
         // a slot with a block still arriving is in no run yet: nothing to close up with
-        if (a < 0 || b < 0 || a == b || _mergingIds.count(a) || _targetIds.count(a)) return;
-        _mergingIds.insert(a);
-        _targetIds.insert(b);
+        auto listed = [](const std::vector<int>& ids, int id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+        if (a < 0 || b < 0 || a == b || listed(_mergingIds, a) || listed(_targetIds, a)) return;
+        _mergingIds.push_back(a);
+        if (!listed(_targetIds, b)) _targetIds.push_back(b);
+        // each slot is in one group and each group closes up once: no slot is listed twice
         _links->ForEach([&](int other) {
             auto* s = links.Get(other).Current;
-            if (s && groups.Has(s->Entity()) && groups.Get(s->Entity()).GroupId == a) _mergeSlots.insert(s);
+            if (s && groups.Has(s->Entity()) && groups.Get(s->Entity()).GroupId == a)
+                _mergeSlots.push_back(s);
         });
     });
+    std::sort(_mergeSlots.begin(), _mergeSlots.end());
+    auto in = [](const std::vector<ConveyorSlot*>& list, ConveyorSlot* slot) {
+        return std::binary_search(list.begin(), list.end(), slot);
+    };
     for (auto* slot : _mergeSlots)
-        if (!_previousMergeSlots.count(slot)) conveyor->SetSpeedOffset(slot, conveyor->UnscaledSpeed * 0.5f);
+        if (!in(_previousMergeSlots, slot)) conveyor->SetSpeedOffset(slot, conveyor->UnscaledSpeed * 0.5f);
     for (auto* slot : _previousMergeSlots)
-        if (!_mergeSlots.count(slot)) conveyor->SetSpeedOffset(slot, 0);
-    _previousMergeSlots = _mergeSlots;
+        if (!in(_mergeSlots, slot)) conveyor->SetSpeedOffset(slot, 0);
+    _previousMergeSlots.swap(_mergeSlots);
 }
 
 }  // namespace tidewind

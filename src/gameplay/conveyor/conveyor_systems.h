@@ -1,14 +1,13 @@
 #pragma once
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
-#include "engine/ecs/world.h"
-#include "gameplay/conveyor/conveyor_slot.h"
 #include "data/remote/remote_configs.h"
-
+#include "engine/ecs/world.h"
 #include "engine/object/object.h"
 #include "gameplay/config/gameplay_configs.h"
+#include "gameplay/conveyor/conveyor_slot.h"
 #include "gameplay/level/system_base.h"
 
 namespace tidewind {
@@ -38,15 +37,17 @@ protected:
 private:
     engine::Handle<Conveyor> _conveyor;
     engine::ecs::Filter* _links = nullptr;
-    std::unordered_set<ConveyorSlot*> _visited;
+    // Per entity, the pass that last put its slot in a run: a steady frame allocates nothing.
+    std::vector<uint32_t> _visitedIn;
+    uint32_t _pass = 0;
 };
 
 // In slot mode, speeds up a run that has a compatible run ahead of it until the two touch.
 class ConveyorSlotMergeSystem : public SystemBase {
 public:
     void OnUpdate(float deltaTime) override;
-    // The slots that were closing up on the last frame.
-    const std::unordered_set<ConveyorSlot*>& Merging() const { return _previousMergeSlots; }
+    // The slots that were closing up on the last frame, in address order.
+    const std::vector<ConveyorSlot*>& Merging() const { return _previousMergeSlots; }
 
 protected:
     void Inject(engine::IObjectResolver& resolver) override;
@@ -55,8 +56,9 @@ private:
     engine::Handle<Conveyor> _conveyor;
     ConveyorSystemConfig _systemConfig;
     engine::ecs::Filter* _links = nullptr;
-    std::unordered_set<int> _mergingIds, _targetIds;
-    std::unordered_set<ConveyorSlot*> _mergeSlots, _previousMergeSlots;
+    // Lists kept between frames, so a steady frame allocates nothing; a run has a few groups.
+    std::vector<int> _mergingIds, _targetIds;
+    std::vector<ConveyorSlot*> _mergeSlots, _previousMergeSlots;
 };
 
 // Physics-step slot systems that take their stores when they wake and have no step work: the
@@ -96,7 +98,13 @@ private:
     engine::ecs::Pool<ConveyorSlotView>* _slotViews = nullptr;
     engine::ecs::Pool<ConveyorSlotLink>* _linkPool = nullptr;
     engine::ecs::Filter* _links = nullptr;
-    std::vector<ConveyorSlot*> _ordered;
+    // The slots by spline position, pool order among equals; kept between steps.
+    struct Placed {
+        double percent;
+        int index;
+        ConveyorSlot* slot;
+    };
+    std::vector<Placed> _ordered;
 };
 
 // Creates the conveyor's slots when the level is built, sets the base speed and spaces them a

@@ -1,6 +1,7 @@
 #include "liveops/streaktower/streak_tower_sub_monitor.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "data/sheets/sheet_container.h"
 #include "engine/async/loop_awaiters.h"
@@ -60,6 +61,7 @@ void StreakTowerSubMonitor::Setup() {
     UpdatePlayer().Forget();
     RaiseLabels();
     PlaceBackground();
+    ShowStagesNearView();
 }
 
 void StreakTowerSubMonitor::Render() {
@@ -67,6 +69,21 @@ void StreakTowerSubMonitor::Render() {
     SetText(TextRole::Time,
             EventViews::TimeLeft(_sheetContainer.get(), _scheduler.get(), LiveOps::StreakTower));
     PlaceBackground();
+    ShowStagesNearView();
+}
+
+void StreakTowerSubMonitor::ShowStagesNearView() {
+    auto* scroll = _scroll.Get();
+    if (!scroll) return;
+    // A view's height of room on either side: a chest or label reaching past its stage, and a
+    // scroll between two frames, never shows a stage that is off.
+    const float view = scroll->ViewHeight();
+    const float low = -scroll->Offset() - view, high = -scroll->Offset() + 2 * view;
+    for (auto& span : *_spans) {
+        const bool near = span.top >= low && span.bottom <= high;
+        if (auto* element = span.element.Get()) element->gameObject()->SetActive(near);
+        if (auto* label = span.label.Get()) label->gameObject()->SetActive(near);
+    }
 }
 
 void StreakTowerSubMonitor::OnDestroy() {
@@ -92,6 +109,7 @@ void StreakTowerSubMonitor::BuildStages() {
         if (auto* list = GetContainer(role)) list->Clear();
     _stageViews->clear();
     _stepY->clear();
+    _spans->clear();
     // stage y from the bottom of the tower
     std::map<int, float> bottom;
     float y = 0;
@@ -112,6 +130,10 @@ void StreakTowerSubMonitor::BuildStages() {
         if (!element) continue;
         int s = stage.StageMilestone;
         (*_stageViews)[stage.Id] = element;
+        _spans->push_back({element,
+                           {},
+                           bottom[stage.Id],
+                           bottom[stage.Id] + LabelHeight + stage.MilestoneCount * StepHeight});
         if (auto* rect = RectOf(element)) {
             rect->SetAnchoredPosition({0, bottom[stage.Id]});
             rect->SetSizeDelta({rect->sizeDelta().x, LabelHeight + stage.MilestoneCount * StepHeight});
@@ -155,10 +177,13 @@ void StreakTowerSubMonitor::RaiseLabels() {
     auto* layer = GetObject(ObjectRole::Stages);
     if (!layer) return;
     layer->transform()->SetAsLastSibling();
-    for (auto& [id, view] : *_stageViews)
-        if (auto* element = view.Get())
-            if (auto* label = Ext::GetObject(element, ObjectRole::Stage); label && label->Object.Get())
+    // bottom stage first, as the labels have always been layered
+    for (auto& span : std::views::reverse(*_spans))
+        if (auto* element = span.element.Get())
+            if (auto* label = Ext::GetObject(element, ObjectRole::Stage); label && label->Object.Get()) {
                 label->Object->transform()->SetParent(layer->transform(), true);
+                span.label = label->Object->transform();
+            }
 }
 
 StatefulComponent* StreakTowerSubMonitor::StageView(int id) const {

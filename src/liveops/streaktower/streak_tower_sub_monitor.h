@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/views/fresh_on_copy.h"
 #include "engine/async/cancellation.h"
@@ -45,7 +46,17 @@ private:
     engine::Task<> ChestClaimMotion();
     void RaiseLabels();
     void PlaceBackground();
+    // Only the stages near the view are switched on: a tall tower costs a frame what shows of it.
+    void ShowStagesNearView();
     float ContentOffsetFor(int step) const;
+
+    // A stage's element and label (the label lives in the layer above the tower), with the
+    // stretch of the tower they stand on, from the tower's bottom.
+    struct StageSpan {
+        engine::Handle<StatefulComponent> element;
+        engine::Handle<engine::Transform> label;
+        float bottom = 0, top = 0;
+    };
 
     std::shared_ptr<SheetContainer> _sheetContainer;
     std::shared_ptr<StreakTower> _model;
@@ -57,6 +68,7 @@ private:
     FreshOnCopy<engine::CancellationTokenSource> _destroyed;
     FreshOnCopy<std::map<int, engine::Handle<StatefulComponent>>> _stageViews;
     FreshOnCopy<std::map<int, float>> _stepY;
+    FreshOnCopy<std::vector<StageSpan>> _spans;
     engine::Handle<engine::RectTransform> _player, _content, _background;
     engine::Handle<EventScrollView> _scroll;
     const StreakTowerSheetStage* _claimableStage = nullptr;
