@@ -70,16 +70,8 @@ bool BoardPlayer::Accepts(Carrier* carrier) {
 }
 
 std::vector<Carrier*> BoardPlayer::Carriers() {
-    std::vector<Carrier*> out;
     auto* world = World();
-    if (!world) return out;
-    auto& views = world->GetPool<CarrierView>();
-    auto& enabled = world->GetPool<Enabled>();
-    for (int i = 0; i < views.Count(); ++i) {
-        int e = views.EntityAt(i);
-        if (enabled.Has(e) && views.Get(e).Behaviour) out.push_back(views.Get(e).Behaviour);
-    }
-    return out;
+    return world ? EnabledBehaviours<Carrier>(*world) : std::vector<Carrier*>{};
 }
 
 Conveyor* BoardPlayer::TheConveyor() {

@@ -64,18 +64,10 @@ void GuidedTutorialBase::Inject(engine::IObjectResolver& resolver) {
 }
 
 std::vector<Carrier*> GuidedTutorialBase::StoreCarriers() const {
-    std::vector<Carrier*> out;
     auto* scene = _sceneModule ? _sceneModule->Container() : nullptr;
     auto world = scene ? scene->TryResolve<engine::ecs::World>() : nullptr;
-    if (!world) return out;
-    auto& views = world->GetPool<CarrierView>();
-    auto& enabled = world->GetPool<Enabled>();
     // spare carriers stay hidden until a booster calls them: never the one to tap
-    for (int i = 0; i < views.Count(); ++i) {
-        int e = views.EntityAt(i);
-        if (enabled.Has(e) && views.Get(e).Behaviour) out.push_back(views.Get(e).Behaviour);
-    }
-    return out;
+    return world ? EnabledBehaviours<Carrier>(*world) : std::vector<Carrier*>{};
 }
 
 std::unique_ptr<engine::CancellationTokenSource> GuidedTutorialBase::Link(
