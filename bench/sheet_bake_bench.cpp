@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "data/files/file_systems.h"
+#include "data/sheet_test_support.h"
 #include "data/sheets/sheet_container.h"
 #include "engine/log/log.h"
 #include "engine/prefs/memory_preference_store.h"
 #include "engine/prefs/player_prefs.h"
 #include "engine/resources/resources.h"
-#include "data/sheet_test_support.h"
 #include "temp_data_dir.h"
 
 using namespace tidewind;
@@ -90,8 +90,10 @@ static void BM_BakeShippedSheets(benchmark::State& state) {
 // With --benchmark_repetitions, min and max show how far a loaded machine spreads the runs.
 void Spread(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+        ->ComputeStatistics(
+            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics(
+            "max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 }
 BENCHMARK(BM_BakeShippedSheets)->Apply(Spread);
 
