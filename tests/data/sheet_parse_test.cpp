@@ -48,7 +48,7 @@ TEST(SheetParseTest, TreeIsTheLibrarysOwn) {
             ours = e.what();
         }
         try {
-            (void)SheetJson::parse(text);
+            theirs = SheetJson::parse(text).dump();  // not reached for these texts
         } catch (const SheetJson::parse_error& e) {
             theirs = e.what();
         }
