@@ -273,7 +273,8 @@ private:
         } catch (const std::exception& e) {
             throw SheetError("row " + KeyText(row->Id) + ": " + e.what());
         }
-        if (!_byId.emplace(row->Id, _rows.size()).second) throw SheetError("duplicate Id " + KeyText(row->Id));
+        if (!_byId.emplace(row->Id, _rows.size()).second)
+            throw SheetError("duplicate Id " + KeyText(row->Id));
         _rows.push_back(std::move(row));
     }
     void Loaded() {
