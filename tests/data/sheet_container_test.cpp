@@ -95,6 +95,11 @@ TEST_F(SheetContainerTest, MalformedRemoteSheetKeepsTheLocalSheet) {
         {"Constants", WrapRemote(R"({"Id": "WinReward"})")},  // no row list
         {"Carriers",
          WrapRemote(R"([{"Id": 1, "Colors": {"A": ["R"]}, "Features": "-"}])")},  // rows levels need
+        // rows already read when the text breaks, or when a later row fails, go with the sheet
+        {"Levels", WrapRemote(std::string(kOneLevel) + " x")},
+        {"Levels",
+         WrapRemote(R"([{"Id": 1, "Grids": 1, "Carriers": 1, "Spline": 1}, {"Id": 2, "Grids": 1,)")},
+        {"Levels", WrapRemote(R"([{"Id": 1, "Grids": 1, "Carriers": 1, "Spline": 1}, {"Id": 1}])")},
     };
     auto shipped = Bake(ShippedResources());
     for (const auto& c : cases) {

@@ -72,10 +72,11 @@ struct FreshPrefs {
     }
 };
 
+// A sheet read from its text, as the bake reads it.
 template <class S>
 std::shared_ptr<S> LoadSheet(const std::string& json) {
     auto s = std::make_shared<S>();
-    s->Load(SheetJson::parse(json));
+    s->LoadText(json);
     return s;
 }
 

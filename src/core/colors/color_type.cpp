@@ -6,35 +6,45 @@ namespace tidewind {
 
 namespace {
 
-// Removes every occurrence of word, ignoring case; true when there was one.
-bool RemoveWord(std::string& text, std::string_view word) {
+// Removes every occurrence of word, ignoring case.
+void RemoveWord(std::string& text, std::string_view word) {
     std::string lower = ToLowerInvariant(text);
     std::string lw = ToLowerInvariant(word);
-    bool found = false;
     for (size_t pos = lower.find(lw); pos != std::string::npos; pos = lower.find(lw, pos)) {
         lower.erase(pos, lw.size());
         text.erase(pos, lw.size());
-        found = true;
     }
-    return found;
+}
+
+// Tells first, without copying: most of a sheet's thousands of cells carry no shade word.
+bool HasWord(std::string_view text, std::string_view word) {
+    for (size_t i = 0; i + word.size() <= text.size(); ++i)
+        if (EqualsIgnoreCase(text.substr(i, word.size()), word)) return true;
+    return false;
 }
 
 }  // namespace
 
 ColorType::ColorType(std::string_view text) {
-    std::string rest(text);
-    if (RemoveWord(rest, "Light")) {
+    std::string rest;  // the text less its shade word, when it has one
+    if (HasWord(text, "Light")) {
+        rest = text;
+        RemoveWord(rest, "Light");
         Shade = ColorShade::Light;
-    } else if (RemoveWord(rest, "Dark")) {
+        text = rest;
+    } else if (HasWord(text, "Dark")) {
+        rest = text;
+        RemoveWord(rest, "Dark");
         Shade = ColorShade::Dark;
-    } else if (!rest.empty() && (rest[0] == 'L' || rest[0] == 'l')) {
+        text = rest;
+    } else if (!text.empty() && (text[0] == 'L' || text[0] == 'l')) {
         Shade = ColorShade::Light;
-        rest.erase(0, 1);
-    } else if (!rest.empty() && (rest[0] == 'D' || rest[0] == 'd')) {
+        text.remove_prefix(1);
+    } else if (!text.empty() && (text[0] == 'D' || text[0] == 'd')) {
         Shade = ColorShade::Dark;
-        rest.erase(0, 1);
+        text.remove_prefix(1);
     }
-    Base = ParseEnum<BaseColor>(rest).value_or(BaseColor::None);
+    Base = ParseEnum<BaseColor>(text).value_or(BaseColor::None);
 }
 
 std::string ColorType::ToString() const {

@@ -71,6 +71,7 @@ void CarrierSheetRow::Read(const SheetJson& j) {
     auto colors = j.find("Colors");
     if (colors != j.end()) {
         if (!colors->is_object()) throw SheetError("Colors: an object of carrier columns");
+        Colors.reserve(colors->size());
         for (auto c = colors->begin(); c != colors->end(); ++c) {
             auto type = ParseEnum<CarrierType>(c.key());
             if (!type) throw SheetError("Colors: unknown carrier '" + c.key() + "'");
@@ -96,12 +97,15 @@ void CarrierSheetRow::Parse() {
         for (const std::string& cell : cells) {
             if (cell.empty()) throw SheetError("empty colour cell of carrier " + EnumName(carrier));
             if (cell[0] == '-') continue;
-            auto parts = SplitText(cell, '_');
+            TextParts parts(cell, '_');  // colour, then feature and its data
             CarrierColorArgs args;
-            args.Color = ColorType(parts[0]);
-            if (parts.size() > 1) args.Feature = ParseEnum<FeatureType>(parts[1]).value_or(FeatureType::None);
-            if (parts.size() > 2) args.FeatureData = parts[2];
-            _carriers[carrier].push_back(args);
+            args.Color = ColorType(*parts.Next());
+            if (auto feature = parts.Next())
+                args.Feature = ParseEnum<FeatureType>(*feature).value_or(FeatureType::None);
+            if (auto data = parts.Next()) args.FeatureData = *data;
+            auto& list = _carriers[carrier];
+            if (list.empty()) list.reserve(cells.size());
+            list.push_back(args);
             AddDistinct(CarrierTypes, carrier);
             AddDistinct(ColorTypes, args.Color);
             FeatureType recorded =
@@ -136,8 +140,8 @@ void CarrierSheetRow::Parse() {
 // keeps its carriers as the gameplay rules say, without crashing).
 void CarrierSheetRow::CheckFeatureData() const {
     auto hasColumn = [&](CarrierType type) {
-        auto it = _carriers.find(type);
-        return it != _carriers.end() && !it->second.empty();
+        auto* cells = _carriers.Find(type);
+        return cells && !cells->empty();
     };
     auto anyCell = [&](ColorType color) {
         for (const auto& [carrier, cells] : _carriers)
@@ -190,12 +194,12 @@ namespace {
 // The carrier's non-empty list, copied out; an empty `list` and false otherwise.
 template <class Map, class List>
 bool TryCopyList(const Map& lists, CarrierType carrierType, List& list) {
-    auto it = lists.find(carrierType);
-    if (it == lists.end() || it->second.empty()) {
+    auto* found = lists.Find(carrierType);
+    if (!found || found->empty()) {
         list.clear();
         return false;
     }
-    list = it->second;
+    list = *found;
     return true;
 }
 }  // namespace
@@ -212,9 +216,9 @@ bool CarrierSheetRow::TryGetCarrierFeatures(CarrierType carrierType,
 bool CarrierSheetRow::TryGetCarrierFeature(CarrierType carrierType, FeatureType featureType,
                                            CarrierFeatureArgs& args) const {
     args = {};
-    auto it = _features.find(carrierType);
-    if (it == _features.end()) return false;
-    for (const auto& f : it->second)
+    auto* features = _features.Find(carrierType);
+    if (!features) return false;
+    for (const auto& f : *features)
         if (f.Feature == featureType) {
             args = f;
             return true;
@@ -229,12 +233,12 @@ bool CarrierSheetRow::HasCarrierFeature(CarrierType carrierType, FeatureType fea
 
 bool CarrierSheetRow::TryGetCarrierGroup(CarrierType carrierType, FeatureType featureType,
                                          std::vector<CarrierType>& group) const {
-    auto it = _groups.find({carrierType, featureType});
-    if (it == _groups.end()) {
+    auto* found = _groups.Find({carrierType, featureType});
+    if (!found) {
         group.clear();
         return false;
     }
-    group = it->second;
+    group = *found;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The level description: a level row names a grid row, a carrier row and a spline row by Id.
+#include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
@@ -91,6 +92,28 @@ TIDEWIND_ENUM_NAMES(CarrierType, {CarrierType::None, "None"}, {CarrierType::A, "
                     {CarrierType::V, "V"}, {CarrierType::W, "W"}, {CarrierType::X, "X"},
                     {CarrierType::Y, "Y"}, {CarrierType::Z, "Z"})
 
+// A few entries by key in one list, walked in key order as std::map walks them: a row holds a
+// handful, and a bake reads thousands of rows.
+template <class K, class V>
+class SmallSortedMap {
+public:
+    const V* Find(const K& key) const {
+        auto it = std::lower_bound(_items.begin(), _items.end(), key, Before);
+        return it != _items.end() && it->first == key ? &it->second : nullptr;
+    }
+    V& operator[](const K& key) {
+        auto it = std::lower_bound(_items.begin(), _items.end(), key, Before);
+        if (it == _items.end() || !(it->first == key)) it = _items.emplace(it, key, V{});
+        return it->second;
+    }
+    auto begin() const { return _items.begin(); }
+    auto end() const { return _items.end(); }
+
+private:
+    static bool Before(const std::pair<K, V>& item, const K& key) { return item.first < key; }
+    std::vector<std::pair<K, V>> _items;
+};
+
 struct CarrierColorArgs {
     ColorType Color;
     FeatureType Feature = FeatureType::None;
@@ -127,9 +150,9 @@ struct CarrierSheetRow : SheetRowBase<int> {
 private:
     void Parse();
     void CheckFeatureData() const;
-    std::map<CarrierType, std::vector<CarrierColorArgs>> _carriers;
-    std::map<CarrierType, std::vector<CarrierFeatureArgs>> _features;
-    std::map<std::pair<CarrierType, FeatureType>, std::vector<CarrierType>> _groups;
+    SmallSortedMap<CarrierType, std::vector<CarrierColorArgs>> _carriers;
+    SmallSortedMap<CarrierType, std::vector<CarrierFeatureArgs>> _features;
+    SmallSortedMap<std::pair<CarrierType, FeatureType>, std::vector<CarrierType>> _groups;
 };
 
 class CarrierSheet : public Sheet<int, CarrierSheetRow> {

@@ -4,6 +4,7 @@
 // too), references to rows of other sheets by their Id. Rows are numbered by position (Index)
 // just before their after-load step (OnLoaded), then the sheet's own OnLoaded runs.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +22,10 @@
 namespace tidewind {
 
 using SheetJson = nlohmann::ordered_json;
+
+// Fields of one row (or entries of one map cell) a sheet may hold. The ordered JSON keeps each
+// object's keys in a list, so a hostile object of a million keys would take hours to read.
+inline constexpr int kMaxSheetObjectKeys = 256;
 
 class SheetContainer;
 
@@ -34,11 +40,18 @@ public:
     using SheetError::SheetError;
 };
 
+// Parses a sheet text. Raises SheetError for an object of more than kMaxSheetObjectKeys keys or
+// nesting deeper than the engine's JSON cap, and the library's parse error for text that is no JSON.
+SheetJson ParseSheetText(std::string_view text);
+// The same for a whole sheet, handing each row to `row` as soon as it is read and dropping it
+// after, so that no tree of the whole sheet is built. Raises SheetError when the root is no array.
+void ParseSheetRows(std::string_view text, const std::function<void(const SheetJson&)>& row);
+
 // --- cell readers -------------------------------------------------------------------------------
 
 inline void ReadValue(const SheetJson& j, std::string& out) {
     if (j.is_string())
-        out = j.get<std::string>();
+        out = j.get_ref<const std::string&>();
     else if (j.is_null())
         out.clear();
     else
@@ -123,6 +136,7 @@ template <class T>
 void ReadValue(const SheetJson& j, std::vector<T>& out) {
     if (!j.is_array()) throw SheetError("not a list: " + CellText(j));
     out.clear();
+    out.reserve(j.size());
     for (const auto& e : j) ReadValue(e, out.emplace_back());
 }
 
@@ -182,6 +196,8 @@ public:
     virtual ~SheetBase() = default;
     // Reads the rows and runs the rows' and then the sheet's after-load steps.
     virtual void Load(const SheetJson& root) = 0;
+    // The same from the sheet's text.
+    virtual void LoadText(std::string_view text) = 0;
     // Links references to rows of other sheets; runs once every sheet is loaded.
     virtual void ResolveReferences(const SheetContainer&) {}
     // The sheets whose rows this one names.
@@ -196,27 +212,15 @@ public:
 
     void Load(const SheetJson& root) override {
         if (!root.is_array()) throw SheetError("a sheet is a JSON array of rows");
-        _rows.clear();
-        _byId.clear();
+        Clear();
         _rows.reserve(root.size());
-        for (const auto& j : root) {
-            if (!j.is_object()) throw SheetError("a row is a JSON object");
-            auto row = std::make_unique<R>();
-            row->Id = ReadKey<K>(j);
-            try {
-                row->Read(j);
-            } catch (const std::exception& e) {
-                throw SheetError("row " + KeyText(row->Id) + ": " + e.what());
-            }
-            if (!_byId.emplace(row->Id, _rows.size()).second)
-                throw SheetError("duplicate Id " + KeyText(row->Id));
-            _rows.push_back(std::move(row));
-        }
-        for (size_t i = 0; i < _rows.size(); ++i) {
-            _rows[i]->Index = static_cast<int>(i);
-            if constexpr (requires(R & r) { r.OnLoaded(); }) _rows[i]->OnLoaded();
-        }
-        OnLoaded();
+        for (const auto& j : root) AddRow(j);
+        Loaded();
+    }
+    void LoadText(std::string_view text) override {
+        Clear();
+        ParseSheetRows(text, [this](const SheetJson& j) { AddRow(j); });
+        Loaded();
     }
 
     const R* Find(const K& id) const {
@@ -256,6 +260,31 @@ protected:
     virtual void OnLoaded() {}
 
 private:
+    void Clear() {
+        _rows.clear();
+        _byId.clear();
+    }
+    void AddRow(const SheetJson& j) {
+        if (!j.is_object()) throw SheetError("a row is a JSON object");
+        auto row = std::make_unique<R>();
+        row->Id = ReadKey<K>(j);
+        try {
+            row->Read(j);
+        } catch (const std::exception& e) {
+            throw SheetError("row " + KeyText(row->Id) + ": " + e.what());
+        }
+        if (!_byId.emplace(row->Id, _rows.size()).second)
+            throw SheetError("duplicate Id " + KeyText(row->Id));
+        _rows.push_back(std::move(row));
+    }
+    void Loaded() {
+        for (size_t i = 0; i < _rows.size(); ++i) {
+            _rows[i]->Index = static_cast<int>(i);
+            if constexpr (requires(R & r) { r.OnLoaded(); }) _rows[i]->OnLoaded();
+        }
+        OnLoaded();
+    }
+
     std::vector<std::unique_ptr<R>> _rows;
     std::map<K, size_t> _byId;
 };

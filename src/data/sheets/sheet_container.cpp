@@ -4,7 +4,6 @@
 
 #include "data/files/file_systems.h"
 #include "engine/log/log.h"
-#include "engine/resources/json_text.h"
 
 namespace tidewind {
 
@@ -74,28 +73,9 @@ const std::vector<SheetSlot>& Slots() {
     return slots;
 }
 
-// Fields of one row (or entries of one map cell) a sheet may hold. The ordered JSON keeps each
-// object's keys in a list, so a hostile object of a million keys would take hours to read.
-constexpr int kMaxObjectKeys = 256;
-
-SheetJson ParseSheet(const std::string& text) {
-    if (!engine::JsonDepthWithin(text))
-        throw SheetError(fmt::format("nested deeper than {} levels", engine::kMaxJsonDepth));
-    std::vector<int> keys;  // per open object
-    SheetJson::parser_callback_t count = [&keys](int, SheetJson::parse_event_t event, SheetJson&) {
-        using E = SheetJson::parse_event_t;
-        if (event == E::object_start) keys.push_back(0);
-        if (event == E::object_end && !keys.empty()) keys.pop_back();
-        if (event == E::key && !keys.empty() && ++keys.back() > kMaxObjectKeys)
-            throw SheetError(fmt::format("an object holds more than {} keys", kMaxObjectKeys));
-        return true;
-    };
-    return SheetJson::parse(text, count);
-}
-
 std::shared_ptr<SheetBase> LoadText(const SheetSlot& slot, const std::string& text) {
     auto sheet = slot.make();
-    sheet->Load(ParseSheet(text));
+    sheet->LoadText(text);
     return sheet;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,29 @@ inline std::vector<std::string> SplitText(std::string_view text, char separator)
     }
     return parts;
 }
+
+// The parts of a text between separators, one after another, without copying them; empty parts
+// are kept as SplitText keeps them.
+class TextParts {
+public:
+    TextParts(std::string_view text, char separator) : _rest(text), _separator(separator) {}
+    // The next part; none once every part is taken.
+    std::optional<std::string_view> Next() {
+        if (_done) return std::nullopt;
+        size_t pos = _rest.find(_separator);
+        std::string_view part = _rest.substr(0, pos);
+        if (pos == std::string_view::npos)
+            _done = true;
+        else
+            _rest.remove_prefix(pos + 1);
+        return part;
+    }
+
+private:
+    std::string_view _rest;
+    char _separator;
+    bool _done = false;
+};
 
 // Sheet texts written on Windows carry "\r\n"; the grammars split at '\n' only.
 inline std::string StripCarriageReturn(std::string s) {
