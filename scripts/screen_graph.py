@@ -12,7 +12,7 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-SAVES = ["fresh", "level3", "level20", "nolives", "nogold", "gold5000"]
+SAVES = ["fresh", "level3", "level20", "nolives", "onelife", "nogold", "gold5000"]
 LANGUAGES = ["English", "German"]
 # the instant every test starts at, so the graph is the one the tests walk
 CLOCK = "2026-12-30T09:00:00Z"

@@ -55,6 +55,7 @@
 #include "services/interaction/interaction_module.h"
 #include "services/localization/localization.h"
 #include "services/purchasing/purchasing_module.h"
+#include "ui/monitors/monitor_lookup.h"
 #include "ui/monitors/monitors.h"
 #include "ui/stateful/role_utils.h"
 #include "ui/stateful/stateful_component.h"
@@ -91,7 +92,8 @@ bool BoardMove(const std::string& id) {
     return id == kBoardWin || id == kBoardLose;
 }
 
-const std::vector<std::string> kSaves = {"fresh", "level3", "level20", "nolives", "nogold", "gold5000"};
+const std::vector<std::string> kSaves = {"fresh",   "level3", "level20", "nolives",
+                                         "onelife", "nogold", "gold5000"};
 
 engine::LifetimeScope* Root() {
     auto* scope = ScopeH::FindScope<BootstrapScope>();
@@ -243,6 +245,8 @@ private:
         if (save == "fresh") return;
         Prefs::Level.Set(save == "level20" ? 19 : 2);
         if (save == "nolives") Prefs::Life.Set(0);
+        // the loss on the board spends the last life: the lose screen's retry meets the refill
+        if (save == "onelife") Prefs::Life.Set(1);
         if (save == "nogold") gold(0);
         if (save == "gold5000") gold(5000);
     }
@@ -280,7 +284,7 @@ private:
         if (events && events->currentSelectedGameObject())
             seen.focus = events->currentSelectedGameObject()->name();
         if (!layer) return seen;
-        const auto& shown = layer->ActiveMonitors();
+        const auto shown = Shown(*layer);
         bool covered = false;
         for (auto* screen : shown) {
             auto name = ScreenName(screen);
@@ -352,6 +356,27 @@ private:
             if (!Restricted()) seen.buttons.push_back({kBoardLose, {}});
         }
         return seen;
+    }
+
+    // The screens as the player sees them: the registry's active ones, then those that switch
+    // themselves on (the stand-in video) while they offer a button; the overlays that are always
+    // on with nothing to tap (highlight, tutorial, counters) are no screen of their own.
+    static std::vector<MonitorBase*> Shown(const Monitors& layer) {
+        const auto& active = layer.ActiveMonitors();
+        std::vector<MonitorBase*> shown;
+        for (auto* screen : ShownMonitors(layer))
+            if (std::find(active.begin(), active.end(), screen) != active.end() || OffersButton(*screen))
+                shown.push_back(screen);
+        return shown;
+    }
+
+    static bool OffersButton(MonitorBase& screen) {
+        for (auto* view : screen.gameObject()->GetComponentsInChildren<StatefulComponent>())
+            for (const auto& entry : view->Buttons)
+                if (auto* button = entry.Button.Get();
+                    button && button->gameObject()->activeInHierarchy() && button->IsInteractable())
+                    return true;
+        return false;
     }
 
     static bool Restricted() {
@@ -594,7 +619,10 @@ private:
         // a level played to its end is a new start, not a step aside: the taps since count
         auto last = std::find_if(path.rbegin(), path.rend(), BoardMove);
         auto depth = std::distance(path.rbegin(), last);
-        if (depth >= MaxDepth) {
+        // the lose screen lies past the give-up panel and both revive pages: what it offers (the
+        // refill once the loss took the last life) is one tap further
+        int limit = MaxDepth + (_nodes.at(key).name.starts_with("GameLoseState ") ? 1 : 0);
+        if (depth >= limit) {
             ++_unexplored;
             return;
         }
@@ -620,7 +648,8 @@ private:
                 AddFault("unreachable", _nodes.at(key).name, "the screen did not come back on the same taps");
                 return;
             }
-            LearnRestless();
+            // a video ends by itself after its short play time: its Close is tapped while it runs
+            if (_nodes.at(key).name.find(" FakeAdMonitor") == std::string::npos) LearnRestless();
             auto before = Look(false);
             auto drawn = Drawn();
             auto store = Store().All();

@@ -16,7 +16,8 @@ class RenderLoop;
 // with a window, a picture of every screen.
 class ScreenCrawler {
 public:
-    // The starting saves by name: "fresh", "level3", "level20", "nolives", "nogold", "gold5000".
+    // The starting saves by name: "fresh", "level3", "level20", "nolives", "onelife",
+    // "nogold", "gold5000".
     static const std::vector<std::string>& SaveNames();
     // 0 when the walk ran (faults are in the graph), 2 when it could not start.
     static int Run(const engine::CommandLine& options, engine::RenderLoop& render, bool windowed);

@@ -697,7 +697,8 @@ constexpr std::array<float, 3> kTeal{0.18f, 0.77f, 0.71f};
 constexpr std::array<float, 3> kGold{0.957f, 0.706f, 0.0f};
 }  // namespace
 
-// Level 3 won from its script: the win screen waits with its reward list and Continue.
+// Level 3 won from its script: the win screen waits with its reward list, the progress toward
+// the next feature and Continue.
 TEST(LevelScreenshot, TheWinScreenShowsItsRewardsAndContinue) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Shot shot("win_shot");
@@ -708,6 +709,31 @@ TEST(LevelScreenshot, TheWinScreenShowsItsRewardsAndContinue) {
     EXPECT_TRUE(Near(picture.At(180, 220), kTeal));
     // the gold coin of the reward list (layout 0,230)
     EXPECT_TRUE(Near(picture.At(270, 595), kGold));
+
+    // the progress panel shows what its bar leads to above it (the closed gift box and its
+    // caption), not an empty panel over a bar
+    auto drawn = ReadDrawn(shot.probe);
+    auto inside = [](const Drawn& d, const Drawn& in) {
+        return d.x0 >= in.x0 && d.x1 <= in.x1 && d.y0 >= in.y0 && d.y1 <= in.y1;
+    };
+    const Drawn* bar = nullptr;
+    for (auto& d : drawn)
+        if (d.kind == "image" && d.what == "Sprites/BarTrack") bar = &d;
+    ASSERT_NE(bar, nullptr) << "no progress bar drawn: the win screen is not up";
+    const Drawn* panel = nullptr;
+    for (auto& d : drawn)
+        if (d.kind == "image" && d.what == "Sprites/Panel" && inside(*bar, d)) panel = &d;
+    ASSERT_NE(panel, nullptr);
+    // above the bar (the probe counts up from the bottom), inside the panel
+    auto above = [&](const Drawn& d) { return inside(d, *panel) && d.y0 >= bar->y1; };
+    bool box = false, caption = false;
+    for (auto& d : drawn) {
+        if (!above(d)) continue;
+        box |= d.kind == "image" && d.what == "Sprites/Outcome/GiftBox";
+        caption |= d.kind == "text" && d.what == "Next feature";
+    }
+    EXPECT_TRUE(box) << "the closed gift box";
+    EXPECT_TRUE(caption) << "the caption";
 }
 
 // Level 8 lost from its script: the revive screen offers a revive for its price.

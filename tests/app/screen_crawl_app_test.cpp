@@ -62,15 +62,17 @@ std::string Unexpected(const nlohmann::json& graph) {
     return out;
 }
 
-// Some tap of `button` on a screen named `from...` led to a screen named `to...`.
-bool Leads(const nlohmann::json& graph, const std::string& from, const std::string& button,
-           const std::string& to) {
+// Some tap of `button` on a screen named `from...` led to a screen named `to...` (named `to` and
+// nothing more when it starts with '=').
+bool Leads(const nlohmann::json& graph, const std::string& from, const std::string& button, std::string to) {
+    bool exact = to.starts_with('=');
+    if (exact) to.erase(0, 1);
     std::map<int, std::string> names;
     for (const auto& node : graph.value("nodes", nlohmann::json::array()))
         names[node.value("id", -1)] = node.value("name", "");
     for (const auto& edge : graph.value("edges", nlohmann::json::array()))
         if (edge.value("button", "") == button && names[edge.value("from", -1)].starts_with(from) &&
-            names[edge.value("to", -1)].starts_with(to))
+            (exact ? names[edge.value("to", -1)] == to : names[edge.value("to", -1)].starts_with(to)))
             return true;
     return false;
 }
@@ -112,10 +114,22 @@ const std::map<std::string, std::vector<Link>> kBoardLinks = {
        "GamePlayingState PlayingMonitor (level 4)"},
       {"GameReviveState ReviveMonitor", "ReviveMonitor.Reason.Revive",
        "GamePlayingState PlayingMonitor (level 4)"}}},
-    // no life left: Play offers the refill
+    // no life left: Play offers the refill, whose video shows and is closed by its Close
     {"nolives",
      {{"GameMainMenuState HomeNavigationMonitor/HomeMonitor (level 3)", "HomeMonitor.Play",
-       "GameMainMenuState HomeNavigationMonitor/HomeMonitor RefillLivesMonitor"}}},
+       "GameMainMenuState HomeNavigationMonitor/HomeMonitor RefillLivesMonitor"},
+      {"GameMainMenuState HomeNavigationMonitor/HomeMonitor RefillLivesMonitor", "RefillLivesMonitor.RV",
+       "GameMainMenuState HomeNavigationMonitor/HomeMonitor RefillLivesMonitor FakeAdMonitor"},
+      {"GameMainMenuState HomeNavigationMonitor/HomeMonitor RefillLivesMonitor FakeAdMonitor",
+       "FakeAdMonitor.Close", "=GameMainMenuState HomeNavigationMonitor/HomeMonitor RefillLivesMonitor"}}},
+    // the loss takes the last life: retrying offers the refill over the lose screen
+    {"onelife",
+     {{"GameReviveState ReviveMonitor", "ReviveMonitor.Continue.Close", "GameLoseState LoseMonitor"},
+      {"GameLoseState LoseMonitor", "LoseMonitor.TryAgain", "GameLoseState LoseMonitor RefillLivesMonitor"},
+      {"GameLoseState LoseMonitor RefillLivesMonitor", "RefillLivesMonitor.RV",
+       "GameLoseState LoseMonitor RefillLivesMonitor FakeAdMonitor"},
+      {"GameLoseState LoseMonitor RefillLivesMonitor", "RefillLivesMonitor.Close",
+       "=GameMainMenuState HomeNavigationMonitor/HomeMonitor (level 4)"}}},
 };
 
 struct ScreenCrawl : ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
@@ -138,11 +152,13 @@ TEST_P(ScreenCrawl, EveryTapFromTheSaveLeadsSomewhereAndNothingLooksBroken) {
     EXPECT_EQ(Unexpected(walk.graph), "") << see;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, ScreenCrawl,
-    ::testing::Combine(::testing::Values("fresh", "level3", "level20", "nolives", "nogold", "gold5000"),
-                       ::testing::Values("English", "German")),
-    [](const auto& info) { return std::get<0>(info.param) + "_" + std::get<1>(info.param); });
+INSTANTIATE_TEST_SUITE_P(Saves, ScreenCrawl,
+                         ::testing::Combine(::testing::Values("fresh", "level3", "level20", "nolives",
+                                                              "onelife", "nogold", "gold5000"),
+                                            ::testing::Values("English", "German")),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param);
+                         });
 
 // The same walk in a window takes a picture of every screen it reaches.
 TEST(ScreenCrawlWindow, EveryScreenReachedHasItsPictureInBothLanguages) {

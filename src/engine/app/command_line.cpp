@@ -60,7 +60,7 @@ const char* CommandLine::Usage() {
            "                         window, a picture per screen) to DIR\n"
            "  --crawl-save NAME      the save the walk starts from: fresh (default), level3, level20, "
            "nolives,\n"
-           "                         nogold or gold5000\n";
+           "                         onelife, nogold or gold5000\n";
 }
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
@@ -136,8 +136,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             if (auto at = DateTimeOffset::TryParse(v))
                 cl.clock = *at;
             else
-                cl.errors.push_back("--clock takes an instant such as 2026-12-30T09:00:00Z, not \"" + LogExcerpt(v) +
-                                    "\"");
+                cl.errors.push_back("--clock takes an instant such as 2026-12-30T09:00:00Z, not \"" +
+                                    LogExcerpt(v) + "\"");
         } else if (arg == "--notification") {
             int n = 0;
             if (!value(v)) continue;
