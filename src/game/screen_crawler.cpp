@@ -627,6 +627,7 @@ private:
             return;
         }
         auto buttons = _nodes.at(key).buttons;
+        bool onBoard = std::find(buttons.begin(), buttons.end(), kBoardWin) != buttons.end();
         bool here = Look(false).name == _nodes.at(key).name;
         // a row of like buttons (the shop's packs) met again over another screen: its first
         // stands for the rest there, each of which was tapped where the row was first met
@@ -684,9 +685,13 @@ private:
             auto nextPath = path;
             nextPath.push_back(id);
             Record(after, nextPath);
+            // a board a tap changed (a booster spent, blocks moved) is not the board the path
+            // reaches: the next button starts again from the path, so every screen it finds is
+            // found again on the same taps
+            bool boardChanged = onBoard && !edge.changes.empty();
             _edges.push_back(std::move(edge));
-            here = after.name == _nodes.at(key).name;
-            if (!here) here = GoBack(key, before);
+            here = after.name == _nodes.at(key).name && !boardChanged;
+            if (!here && !boardChanged) here = GoBack(key, before);
         }
     }
 

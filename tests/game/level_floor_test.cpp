@@ -103,8 +103,9 @@ TEST_F(LevelFloorTest, TheFloorLiesUnderTheBoardWithoutLevelWorldEntities) {
 }
 
 // The floor is laid under the board it belongs to: on the narrow, middle and wide tracks (levels
-// 7, 3 and 16; 0-based 6, 2 and 15) it stands out past the track by as much on the left as on the
-// right, and as much at the front as at the back.
+// 7, 3 and 16; 0-based 6, 2 and 15) it stands out past the track and its carriers (the spares beyond
+// the track's far end too, so one switched on stands on it) by as much on the left as on the right,
+// and as much at the front as at the back.
 struct LevelFloorUnderBoard : LevelFloorTest, ::testing::WithParamInterface<int> {};
 
 TEST_P(LevelFloorUnderBoard, TheFloorIsCentredUnderTheTrack) {
@@ -118,10 +119,12 @@ TEST_P(LevelFloorUnderBoard, TheFloorIsCentredUnderTheTrack) {
     auto bounds = container->GetGrids()[0]->Bounds;
     auto* spline = Level()->Resolve<Conveyor>()->GetSpline();
     float left = 1e9f, right = -1e9f, front = 1e9f, back = -1e9f;
-    for (const auto& p : spline->GetPoints(engine::SplineSpace::World)) {
-        left = std::min(left, p.position.x), right = std::max(right, p.position.x);
-        front = std::min(front, p.position.z), back = std::max(back, p.position.z);
-    }
+    auto take = [&](engine::Vector3 p) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        front = std::min(front, p.z), back = std::max(back, p.z);
+    };
+    for (const auto& p : spline->GetPoints(engine::SplineSpace::World)) take(p.position);
+    for (auto* carrier : engine::FindObjectsOfType<Carrier>(true)) take(carrier->transform()->position());
     float minX = bounds.center.x - bounds.extents.x, maxX = bounds.center.x + bounds.extents.x;
     float minZ = bounds.center.z - bounds.extents.z, maxZ = bounds.center.z + bounds.extents.z;
     EXPECT_NEAR(left - minX, maxX - right, 0.01f);
