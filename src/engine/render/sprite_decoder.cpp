@@ -56,6 +56,10 @@ int SpriteDecoder::Outstanding() const {
 }
 
 void SpriteDecoder::Run() {
+    // SDL keeps per-thread state (its error text) for a thread it did not start; this one frees it.
+    struct ThreadState {
+        ~ThreadState() { SDL_TLSCleanup(); }
+    } threadState;
     std::unique_lock lock(_mutex);
     for (;;) {
         _wake.wait(lock, [this] { return _stop || !_urgent.empty() || !_ahead.empty(); });
