@@ -52,6 +52,12 @@ struct ScreenLinksTest : test::WholeGameTest {
         WholeGameTest::SetUp();
         TimeProvider::Offset.Set(At - engine::DateTimeOffset::UtcNow());
     }
+    // A new game on an empty store for the next case, at the walk's instant.
+    static void StartOver() {
+        GameApp::ResetEngine();
+        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
+        TimeProvider::Offset.Set(At - engine::DateTimeOffset::UtcNow());
+    }
     void TearDown() override {
         taps.clear();
         WholeGameTest::TearDown();
@@ -186,9 +192,7 @@ TEST_F(ScreenLinksTest, GoldCountersAndShortPaymentsOpenTheShopPopup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GameApp::ResetEngine();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-        TimeProvider::Offset.Set(At - engine::DateTimeOffset::UtcNow());
+        StartOver();
         Save(10, 2);
         c.reach(*this);
         if (HasFatalFailure()) return;
@@ -274,9 +278,7 @@ TEST_F(ScreenLinksTest, TheRefillsVideoPlaysOnTheVideoScreenAndItsEndGrantsALife
     for (auto c :
          {Case{"watched", false, 1, "GamePlayingState"}, Case{"closed", true, 0, "GameMainMenuState"}}) {
         SCOPED_TRACE(c.name);
-        GameApp::ResetEngine();
-        engine::PlayerPrefs::SetStore(std::make_unique<engine::MemoryPreferenceStore>());
-        TimeProvider::Offset.Set(At - engine::DateTimeOffset::UtcNow());
+        StartOver();
         Save(0, 0);
         BootHome(3);
         ASSERT_TRUE(Tap("Play"));

@@ -6,22 +6,8 @@
 
 namespace tidewind {
 
-// Splits at every separator, keeping empty parts (as the sheet grammars expect).
-inline std::vector<std::string> SplitText(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t pos = text.find(separator, start);
-        parts.emplace_back(
-            text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
-        if (pos == std::string_view::npos) break;
-        start = pos + 1;
-    }
-    return parts;
-}
-
 // The parts of a text between separators, one after another, without copying them; empty parts
-// are kept as SplitText keeps them.
+// are kept (as the sheet grammars expect).
 class TextParts {
 public:
     TextParts(std::string_view text, char separator) : _rest(text), _separator(separator) {}
@@ -42,6 +28,14 @@ private:
     char _separator;
     bool _done = false;
 };
+
+// Splits at every separator, keeping empty parts (as the sheet grammars expect).
+inline std::vector<std::string> SplitText(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    TextParts each(text, separator);
+    while (auto part = each.Next()) parts.emplace_back(*part);
+    return parts;
+}
 
 // Sheet texts written on Windows carry "\r\n"; the grammars split at '\n' only.
 inline std::string StripCarriageReturn(std::string s) {
